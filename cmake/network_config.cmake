@@ -1,0 +1,7 @@
+# The network's own hosts: build-time values with placeholders under the reserved .example domain.
+set(ZARNO_WEB_ORIGIN "https://morvadi.example" CACHE STRING "The network's web site origin")
+set(ZARNO_GAME_HOST "play.morvadi.example" CACHE STRING "The network's default game address")
+set(ZARNO_AUTH_BASE "https://auth.morvadi.example" CACHE STRING "The network's authentication service")
+set(ZARNO_FILES_BASE "https://files.morvadi.example" CACHE STRING "The network's news and update files")
+set(ZARNO_MAP_ORIGIN "https://map.morvadi.example" CACHE STRING "The network's web map")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/network_config.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/network_config_values.h @ONLY)

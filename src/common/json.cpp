@@ -1,0 +1,320 @@
+#include "common/json.h"
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace json_io {
+
+std::string dump(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dump(const OrderedJson& value, int indent) {
+  return value.dump(indent, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+std::optional<Json> parse_lenient(std::string_view text) {
+  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::optional<OrderedJson> parse_lenient_ordered(std::string_view text) {
+  OrderedJson parsed = OrderedJson::parse(text.begin(), text.end(), nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+std::string at_position(const std::string& message, SourcePos pos) {
+  return message + " at line " + std::to_string(pos.line) + " column " + std::to_string(pos.column);
+}
+
+std::string pointer_child(const std::string& pointer, std::string_view key) {
+  std::string out = pointer + "/";
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+std::string pointer_child(const std::string& pointer, std::size_t index) {
+  return pointer + "/" + std::to_string(index);
+}
+
+SourcePos StrictDocument::begin_of(const std::string& pointer) const {
+  auto it = spans.find(pointer);
+  return it == spans.end() ? SourcePos{} : it->second.first;
+}
+
+SourcePos StrictDocument::end_of(const std::string& pointer) const {
+  auto it = spans.find(pointer);
+  return it == spans.end() ? SourcePos{} : it->second.second;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+class StrictParser {
+ public:
+  explicit StrictParser(std::string_view text) : text_(text) {}
+
+  Result<StrictDocument> run() {
+    StrictDocument doc;
+    skip_space();
+    if (at_end()) return failure("EOF while parsing a value");
+    if (!parse_value(doc.root, "", doc, 0)) return Error{error_};
+    skip_space();
+    if (!at_end()) return failure("trailing characters");
+    return doc;
+  }
+
+ private:
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  SourcePos here() const { return {line_, column_}; }
+
+  void advance() {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
+      ++column_;
+    }
+    ++pos_;
+  }
+
+  void skip_space() {
+    while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) advance();
+  }
+
+  Error failure(const std::string& what) { return Error{at_position(what, here())}; }
+
+  bool fail_with(const std::string& what) {
+    error_ = at_position(what, here());
+    return false;
+  }
+
+  bool parse_value(Json& out, const std::string& pointer, StrictDocument& doc, int depth) {
+    if (depth > kMaxDepth) return fail_with("recursion limit exceeded");
+    SourcePos begin = here();
+    bool ok = false;
+    switch (peek()) {
+      case '{': ok = parse_object(out, pointer, doc, depth); break;
+      case '[': ok = parse_array(out, pointer, doc, depth); break;
+      case '"': {
+        std::string s;
+        ok = parse_string(s);
+        if (ok) out = std::move(s);
+        break;
+      }
+      case 't': ok = parse_literal("true", Json(true), out); break;
+      case 'f': ok = parse_literal("false", Json(false), out); break;
+      case 'n': ok = parse_literal("null", Json(nullptr), out); break;
+      default: ok = parse_number(out); break;
+    }
+    if (ok) doc.spans[pointer] = {begin, here()};
+    return ok;
+  }
+
+  bool parse_literal(std::string_view word, Json value, Json& out) {
+    if (text_.substr(pos_, word.size()) != word) return fail_with("expected value");
+    for (std::size_t i = 0; i < word.size(); ++i) advance();
+    out = std::move(value);
+    return true;
+  }
+
+  bool parse_number(Json& out) {
+    std::size_t start = pos_;
+    auto digits = [&] {
+      std::size_t n = 0;
+      while (!at_end() && peek() >= '0' && peek() <= '9') {
+        advance();
+        ++n;
+      }
+      return n;
+    };
+    bool negative = false;
+    if (!at_end() && peek() == '-') {
+      negative = true;
+      advance();
+    }
+    if (at_end() || peek() < '0' || peek() > '9') return fail_with("expected value");
+    if (peek() == '0') {
+      advance();
+      if (!at_end() && peek() >= '0' && peek() <= '9') return fail_with("invalid number");
+    } else {
+      digits();
+    }
+    bool is_float = false;
+    if (!at_end() && peek() == '.') {
+      is_float = true;
+      advance();
+      if (digits() == 0) return fail_with("invalid number");
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      is_float = true;
+      advance();
+      if (!at_end() && (peek() == '+' || peek() == '-')) advance();
+      if (digits() == 0) return fail_with("invalid number");
+    }
+    std::string token(text_.substr(start, pos_ - start));
+    try {
+      if (!is_float && negative) out = static_cast<std::int64_t>(std::stoll(token));
+      else if (!is_float) out = static_cast<std::uint64_t>(std::stoull(token));
+      else out = std::stod(token);
+    } catch (const std::exception&) {
+      out = std::stod(token);  // integers beyond 64 bits read as floating point
+    }
+    return true;
+  }
+
+  bool parse_hex4(unsigned& code) {
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) return fail_with("EOF while parsing a string");
+      char c = peek();
+      int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (v < 0) return fail_with("invalid escape");
+      code = code * 16 + static_cast<unsigned>(v);
+      advance();
+    }
+    return true;
+  }
+
+  bool parse_escape(std::string& out) {
+    advance();  // backslash
+    if (at_end()) return fail_with("EOF while parsing a string");
+    char c = peek();
+    advance();
+    switch (c) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return fail_with("invalid escape");
+    }
+    unsigned code = 0;
+    if (!parse_hex4(code)) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (text_.substr(pos_, 2) != "\\u") return fail_with("lone leading surrogate in hex escape");
+      advance();
+      advance();
+      unsigned low = 0;
+      if (!parse_hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail_with("invalid unicode code point");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      return fail_with("invalid unicode code point");
+    }
+    out += text::utf8_encode(code);
+    return true;
+  }
+
+  bool parse_string(std::string& out) {
+    advance();  // opening quote
+    std::size_t run_start = pos_;
+    while (true) {
+      if (at_end()) return fail_with("EOF while parsing a string");
+      char c = peek();
+      if (c == '"') break;
+      if (c == '\\') {
+        out.append(text_.substr(run_start, pos_ - run_start));
+        if (!parse_escape(out)) return false;
+        run_start = pos_;
+        continue;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return fail_with("control character while parsing a string");
+      advance();
+    }
+    out.append(text_.substr(run_start, pos_ - run_start));
+    advance();  // closing quote
+    if (!text::is_valid_utf8(out)) return fail_with("invalid UTF-8 in string");
+    return true;
+  }
+
+  bool parse_object(Json& out, const std::string& pointer, StrictDocument& doc, int depth) {
+    advance();
+    out = Json::object();
+    skip_space();
+    if (!at_end() && peek() == '}') {
+      advance();
+      return true;
+    }
+    while (true) {
+      skip_space();
+      if (at_end()) return fail_with("EOF while parsing an object");
+      if (peek() != '"') return fail_with("key must be a string");
+      std::string key;
+      if (!parse_string(key)) return false;
+      if (out.contains(key)) return fail_with("duplicate field `" + key + "`");
+      skip_space();
+      if (at_end() || peek() != ':') return fail_with("expected `:`");
+      advance();
+      skip_space();
+      if (at_end()) return fail_with("EOF while parsing a value");
+      Json& slot = out[key];
+      if (!parse_value(slot, pointer_child(pointer, key), doc, depth + 1)) return false;
+      skip_space();
+      if (at_end()) return fail_with("EOF while parsing an object");
+      if (peek() == ',') {
+        advance();
+        continue;
+      }
+      if (peek() == '}') {
+        advance();
+        return true;
+      }
+      return fail_with("expected `,` or `}`");
+    }
+  }
+
+  bool parse_array(Json& out, const std::string& pointer, StrictDocument& doc, int depth) {
+    advance();
+    out = Json::array();
+    skip_space();
+    if (!at_end() && peek() == ']') {
+      advance();
+      return true;
+    }
+    while (true) {
+      skip_space();
+      if (at_end()) return fail_with("EOF while parsing a list");
+      Json item;
+      if (!parse_value(item, pointer_child(pointer, out.size()), doc, depth + 1)) return false;
+      out.push_back(std::move(item));
+      skip_space();
+      if (at_end()) return fail_with("EOF while parsing a list");
+      if (peek() == ',') {
+        advance();
+        continue;
+      }
+      if (peek() == ']') {
+        advance();
+        return true;
+      }
+      return fail_with("expected `,` or `]`");
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<StrictDocument> parse_strict(std::string_view text) { return StrictParser(text).run(); }
+
+}  // namespace json_io

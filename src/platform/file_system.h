@@ -1,0 +1,29 @@
+// File-system facilities the standard library lacks.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace platform {
+
+// Creates or truncates path, writes bytes, flushes them to disk; mode 0600 when private_mode.
+Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode);
+
+int current_process_id();
+
+// Holds an exclusive advisory lock on a lock file for the lifetime of the object.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& lock_file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

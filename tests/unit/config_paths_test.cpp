@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ScopedEnv;
+
+struct RootCase {
+  std::optional<std::string> appdata, userprofile, home;
+  std::string expected_root;
+  std::string expected_log;
+};
+
+// Each CTest case runs in its own process, so changing the environment stays local.
+class DataRootTable : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(DataRootTable, FollowsTheEnvironmentOrder) {
+  const RootCase& c = GetParam();
+  ScopedEnv a("APPDATA", c.appdata), u("USERPROFILE", c.userprofile), h("HOME", c.home);
+  EXPECT_EQ(config::game_root_dir(), fs::path(c.expected_root));
+  EXPECT_EQ(config::debug_log_path(), fs::path(c.expected_log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, DataRootTable,
+    ::testing::Values(RootCase{"/a", "/u", "/h", "/a/.morvadi", "/u/zarno-debug.log"},
+                      RootCase{std::nullopt, "/u", "/h", "/u/.morvadi", "/u/zarno-debug.log"},
+                      RootCase{std::nullopt, std::nullopt, "/h", "/h/.morvadi", "/h/zarno-debug.log"},
+                      RootCase{std::nullopt, std::nullopt, std::nullopt, ".morvadi", "zarno-debug.log"},
+                      RootCase{"", "/u", "/h", ".morvadi", "/u/zarno-debug.log"}));
+
+TEST(InstanceDir, NormalisesIdsAndNeverLeavesInstances) {
+  ScopedEnv a("APPDATA", "/r");
+  EXPECT_EQ(config::instance_dir("26.2-Sodium-zarno-pack-default"), fs::path("/r/.morvadi/instances/26.2_Sodium_zarno_pack_default"));
+  EXPECT_EQ(config::instance_dir("  my:inst-1 "), fs::path("/r/.morvadi/instances/my_inst_1"));
+  EXPECT_EQ(config::instance_dir(""), fs::path("/r/.morvadi/instances/default"));
+  EXPECT_EQ(config::instance_dir(" \t "), fs::path("/r/.morvadi/instances/default"));
+  EXPECT_EQ(config::instance_dir("A.B"), fs::path("/r/.morvadi/instances/A.B"));
+  for (std::string hostile : std::vector<std::string>{"..", ".", "../../etc", "/etc/passwd", "a\\..\\..\\b", "C:\\Windows", std::string("x\0y", 3)}) {
+    fs::path dir = config::instance_dir(hostile);
+    EXPECT_EQ(dir.parent_path(), fs::path("/r/.morvadi/instances")) << hostile;
+    EXPECT_NE(dir.filename(), "..");
+    EXPECT_NE(dir.filename(), ".");
+  }
+}
+
+TEST(FriendsApiBase, DefaultsAndTrailingSlashes) {
+  struct Case {
+    std::optional<std::string> value;
+    std::string expected;
+  };
+  for (const Case& c : {Case{std::nullopt, "http://127.0.0.1:4545"}, Case{"   ", "http://127.0.0.1:4545"},
+                        Case{"http://x:1//", "http://x:1"}, Case{"http://x:1/ ", "http://x:1/ "},
+                        Case{"///", ""}, Case{" http://y", " http://y"}, Case{"\xff", "http://127.0.0.1:4545"}}) {
+    ScopedEnv e("ZARNO_FRIENDS_API_BASE", c.value);
+    EXPECT_EQ(config::friends_api_base(), c.expected);
+  }
+}
+
+TEST(OfflineUuid, MatchesTheGameAndMarksVersionThree) {
+  EXPECT_EQ(config::offline_uuid("Notch"), "b50ad385829d3141a2167e7d7539ba7f");
+  EXPECT_NE(config::offline_uuid("notch"), config::offline_uuid("Notch"));
+  for (std::string name : {"", "a", "Çağrı", "x y"}) {
+    std::string uuid = config::offline_uuid(name);
+    ASSERT_EQ(uuid.size(), 32u);
+    EXPECT_EQ(uuid[12], '3');
+    EXPECT_NE(std::string("89ab").find(uuid[16]), std::string::npos);
+  }
+}
+
+TEST(DebugLog, LineFormatAndErrorPrefix) {
+  testkit::ScopedHome home;
+  config::log_info("[Test] one\ntwo");
+  config::log_error("[Test] bad");
+  std::string log = testkit::read_file(home.home() / "zarno-debug.log");
+  std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[Test\] one\ntwo\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[ERROR\] \[Test\] bad\n)");
+  EXPECT_TRUE(std::regex_match(log, line)) << log;
+}
+
+TEST(DebugLog, UnwritableFolderIsSilentlyIgnored) {
+  ScopedEnv u("USERPROFILE", "/nonexistent/folder");
+  config::log_info("lost");
+  config::rotate_debug_log_if_oversized();
+  SUCCEED();
+}
+
+TEST(DebugLog, RotatesOnlyAboveFiveMebibytes) {
+  testkit::ScopedHome home;
+  fs::path log = home.home() / "zarno-debug.log";
+  fs::path old = home.home() / "zarno-debug.old.log";
+  testkit::write_file(log, std::string(5'242'880, 'x'));
+  config::rotate_debug_log_if_oversized();
+  EXPECT_EQ(fs::file_size(log), 5'242'880u);
+  EXPECT_FALSE(fs::exists(old));
+
+  testkit::write_file(old, "older generation");
+  testkit::write_file(log, std::string(5'242'881, 'y'));
+  config::rotate_debug_log_if_oversized();
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_EQ(fs::file_size(old), 5'242'881u);
+  config::log_info("fresh");
+  EXPECT_LT(fs::file_size(log), 100u);
+}
+
+TEST(DebugLog, LinesFromManyThreadsNeverInterleave) {
+  testkit::ScopedHome home;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) config::log_info("[T" + std::to_string(t) + "] " + std::string(300, static_cast<char>('a' + t)));
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::string log = testkit::read_file(home.home() / "zarno-debug.log");
+  std::regex line(R"(\[[^\]]+\] \[T(\d)\] ([a-h])\2{299})");
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_TRUE(std::regex_match(log.substr(start, end - start), line)) << log.substr(start, end - start);
+    start = end + 1;
+    ++count;
+  }
+  EXPECT_EQ(count, 1600u);
+}
+
+}  // namespace
