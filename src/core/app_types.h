@@ -8,10 +8,7 @@
 #include <string>
 
 #include "common/json.h"
-
-namespace platform {
-class ChildProcess;
-}
+#include "platform/process.h"
 
 // One window command, applied only on the UI thread.
 enum class WindowAction : std::uint8_t {
