@@ -1,0 +1,21 @@
+// The custom instance list (instances.json) and the network's locked pack.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace config {
+
+// The stored list with the locked pack entry first; never writes.
+Json get_custom_instances();
+// Writes the page's list with the locked pack entry put back in front.
+Status save_custom_instances(const std::vector<Json>& instances);
+// Drops every entry claiming the locked pack's uuid and puts the canonical entry first.
+std::vector<Json> enforce_locked_zarno_pack_list(std::vector<Json> instances);
+// Whether an instance id names the network's sealed pack.
+bool is_protected_zarno_instance(std::string_view instance_id);
+
+}  // namespace config
