@@ -1,0 +1,30 @@
+// Decoding PNG and ICO pictures to RGBA pixels, and resampling them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace image {
+
+// 8-bit RGBA, rows from top to bottom, no padding; alpha not premultiplied.
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// A PNG file.
+Result<Rgba> decode_png(std::string_view bytes);
+
+// An ICO file: its largest image, whether stored as PNG or as a 1, 4, 8, 24 or 32-bit bitmap
+// with its transparency mask.
+Result<Rgba> decode_ico(std::string_view bytes);
+
+// Three-lobe Lanczos resampling to the given size (both at least 1), on premultiplied alpha so
+// that transparent pixels do not bleed their colour into the edges.
+Rgba resize_lanczos3(const Rgba& source, int width, int height);
+
+}  // namespace image

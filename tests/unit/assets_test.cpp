@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/image.h"
+#include "common/text.h"
+#include "core/assets.h"
+#include "network_config_values.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCacheable = "public, max-age=86400";
+const std::string kNoStore = "no-store";
+
+std::string source_file(const std::string& relative) { return testkit::read_file(testkit::source_dir() / relative); }
+
+std::string header(const assets::HttpResponse& response, std::string_view name) {
+  const std::string* value = response.find_header(name);
+  return value != nullptr ? *value : "<none>";
+}
+
+// Without an override folder: only the embedded files answer.
+assets::HttpResponse embedded_request(std::string_view uri) {
+  return assets::handle_protocol_request(uri, fs::temp_directory_path(), std::nullopt);
+}
+
+struct ServedCase {
+  std::string uri;
+  std::string source;  // file whose bytes are served
+  std::string content_type;
+  std::string cache_control;
+};
+
+TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
+  const std::vector<ServedCase> cases = {
+      {"zarevuvo://localhost/", "ui/index.html", "text/html; charset=utf-8", kNoStore},
+      {"http://zarevuvo.localhost/", "ui/index.html", "text/html; charset=utf-8", kNoStore},
+      {"https://zarevuvo.localhost", "ui/index.html", "text/html; charset=utf-8", kNoStore},
+      {"zarevuvo:", "ui/index.html", "text/html; charset=utf-8", kNoStore},
+      {"zarevuvo:/style.css", "ui/style.css", "text/css; charset=utf-8", kNoStore},
+      {"zarevuvo:renderer.js", "ui/renderer.js", "application/javascript; charset=utf-8", kNoStore},
+      {"/ecosystem.js", "ui/ecosystem.js", "application/javascript; charset=utf-8", kNoStore},
+      {"http://zarevuvo.localhost/changelog.json", "ui/changelog.json", "application/json; charset=utf-8", kNoStore},
+      {"http://zarevuvo.localhost/assets/fonts/Inter-latin.woff2?v=3", "ui/assets/fonts/Inter-latin.woff2",
+       "font/woff2", kCacheable},
+      {"http://zarevuvo.localhost/assets%2Ffonts%2FJetBrainsMono-latin-ext.woff2",
+       "ui/assets/fonts/JetBrainsMono-latin-ext.woff2", "font/woff2", kCacheable},
+      {"http://zarevuvo.localhost///assets/versions/12.png", "ui/assets/versions/12.png", "image/png", kCacheable},
+      {"http://zarevuvo.localhost/mascot.png", "ui/mascot.png", "image/png", kCacheable},
+      {"http://zarevuvo.localhost/wallpaper-pop.jpg", "ui/wallpaper-pop.jpg", "image/jpeg", kCacheable},
+      {"http://zarevuvo.localhost/icon.ico", "assets/icon.ico", "image/x-icon", kCacheable},
+  };
+  for (const ServedCase& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const assets::HttpResponse response = embedded_request(c.uri);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, source_file(c.source));
+    EXPECT_EQ(header(response, "Content-Type"), c.content_type);
+    EXPECT_EQ(header(response, "Cache-Control"), c.cache_control);
+    EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(response.headers.size(), 3u);
+  }
+}
+
+TEST(AssetServer, AnswersNotFoundForAnyOtherName) {
+  for (const char* uri : {"http://zarevuvo.localhost/index.htm", "http://zarevuvo.localhost/Index.html",
+                          "http://zarevuvo.localhost/assets/versions/13.png",
+                          "http://zarevuvo.localhost/assets/fonts/Inter-latin.woff",
+                          "http://zarevuvo.localhost/zarno-client-1.0.0.jar",  // jars are not front-end files
+                          "http://zarevuvo.localhost/index.html#top",          // "#" is part of the name
+                          "http://zarevuvo.localhost/config.json.in", "zarnoapp://localhost/",
+                          "http://zarevuvo.localhost/%2e%2e/index.html", "http://zarevuvo.localhost/assets/../index.html",
+                          "http://zarevuvo.localhost/index.html%00"}) {
+    SCOPED_TRACE(uri);
+    const assets::HttpResponse response = embedded_request(uri);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body, "Not found");
+  }
+}
+
+TEST(AssetServer, NotFoundAnswerIsPlainText) {
+  const assets::HttpResponse response = assets::empty_404();
+  EXPECT_EQ(response.status, 404);
+  EXPECT_EQ(response.body, "Not found");
+  ASSERT_EQ(response.headers.size(), 1u);
+  EXPECT_EQ(header(response, "Content-Type"), "text/plain; charset=utf-8");
+}
+
+TEST(AssetServer, UiFolderBesideTheExecutableOverridesFiles) {
+  testkit::TempDir exe;
+  testkit::write_file(exe / "ui" / "style.css", "body { color: red; }");
+  testkit::write_file(exe / "ui" / "index.html", "");
+  testkit::write_file(exe / "ui" / "%FF.css", "kept undecoded");
+  testkit::write_file(exe / "ui" / "notes" / "extra.txt", "extra");
+  testkit::write_file(exe / "secret.css", "outside the ui folder");
+  const fs::path root = exe.path();
+  auto request = [&](std::string_view uri) { return assets::handle_protocol_request(uri, root, exe.path()); };
+
+  assets::HttpResponse css = request("http://zarevuvo.localhost/style.css?x=1");
+  EXPECT_EQ(css.body, "body { color: red; }");
+  EXPECT_EQ(header(css, "Content-Type"), "text/css; charset=utf-8");
+
+  // An empty override is still served: an empty page or style sheet is valid.
+  assets::HttpResponse page = request("zarevuvo://localhost/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "");
+
+  // Percent-decoding that does not give UTF-8 keeps the path as written.
+  EXPECT_EQ(request("http://zarevuvo.localhost/%FF.css").body, "kept undecoded");
+  EXPECT_EQ(header(request("http://zarevuvo.localhost/notes/extra.txt"), "Content-Type"), "application/octet-stream");
+  // Files not overridden still come from the executable.
+  EXPECT_EQ(request("http://zarevuvo.localhost/renderer.js").body, source_file("ui/renderer.js"));
+
+  for (const char* uri : {"http://zarevuvo.localhost/../secret.css", "http://zarevuvo.localhost/%2E%2E/secret.css",
+                          "http://zarevuvo.localhost/notes/..%2F..%2Fsecret.css"}) {
+    SCOPED_TRACE(uri);
+    EXPECT_EQ(request(uri).status, 404);
+  }
+}
+
+TEST(AssetServer, IdenticalPicturePairsAndTheirFormats) {
+  auto bytes = [](std::string_view name) { return assets::load_ui_asset(name, std::nullopt).value().bytes; };
+  EXPECT_EQ(bytes("logo.png"), bytes("header-logo.png"));
+  EXPECT_EQ(bytes("bg.png"), bytes("wallpaper.png"));
+
+  auto size_of = [&](std::string_view name) {
+    image::Rgba decoded = image::decode_png(bytes(name)).value();
+    return std::to_string(decoded.width) + "x" + std::to_string(decoded.height);
+  };
+  EXPECT_EQ(size_of("bg.png"), "1920x1080");
+  EXPECT_EQ(size_of("logo.png"), "256x256");
+  for (int n = 1; n <= 12; ++n) EXPECT_EQ(size_of("assets/versions/" + std::to_string(n) + ".png"), "1920x1008");
+
+  const std::string mascot = bytes("mascot.png");
+  EXPECT_EQ(mascot.substr(0, 4), "RIFF");
+  EXPECT_EQ(mascot.substr(8, 4), "WEBP");
+  EXPECT_EQ(assets::load_ui_asset("mascot.png", std::nullopt)->content_type, "image/png");
+  EXPECT_EQ(bytes("wallpaper-pop.jpg").substr(0, 3), "\xFF\xD8\xFF");
+}
+
+TEST(AssetServer, EmbedsSixteenFonts) {
+  for (const char* family :
+       {"Inter", "Outfit", "PlusJakartaSans", "SpaceGrotesk", "Rubik", "Montserrat", "ShantellSans", "JetBrainsMono"}) {
+    for (const char* subset : {"latin", "latin-ext"}) {
+      const std::string name = std::string("assets/fonts/") + family + "-" + subset + ".woff2";
+      SCOPED_TRACE(name);
+      const std::optional<assets::UiAsset> font = assets::load_ui_asset(name, std::nullopt);
+      ASSERT_TRUE(font.has_value());
+      EXPECT_EQ(font->bytes.substr(0, 4), "wOF2");
+      EXPECT_EQ(font->content_type, "font/woff2");
+    }
+  }
+}
+
+TEST(ContentTypes, BySuffixIgnoringCase) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a/index.HTML", "text/html; charset=utf-8"},
+      {"page.htm", "application/octet-stream"},
+      {"style.css", "text/css; charset=utf-8"},
+      {"x.js", "application/javascript; charset=utf-8"},
+      {"x.json", "application/json; charset=utf-8"},
+      {"shot.PNG", "image/png"},
+      {"a.jpg", "image/jpeg"},
+      {"a.JPEG", "image/jpeg"},
+      {"a.webp", "image/webp"},
+      {"a.gif", "image/gif"},
+      {"icon.ico", "image/x-icon"},
+      {"logo.svg", "image/svg+xml"},
+      {"f.woff2", "font/woff2"},
+      {"f.woff", "font/woff"},
+      {"f.ttf", "font/ttf"},
+      {"f.otf", "font/otf"},
+      {"README", "application/octet-stream"},
+      {"archive.tar.gz", "application/octet-stream"},
+      {"", "application/octet-stream"},
+  };
+  for (const auto& [name, type] : cases) EXPECT_EQ(assets::mime_for_ext(name), type) << name;
+}
+
+// Pictures of the data root served to the page under "/local-file".
+class LocalFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testkit::write_file(root() / "skin.PNG", "png bytes");
+    testkit::write_file(root() / "screenshots" / "a b.jpg", "jpg bytes");
+    testkit::write_file(root() / "saved-accounts.json", "{\"token\":\"secret\"}");
+    testkit::write_file(outside_.path() / "elsewhere.png", "outside bytes");
+    fs::create_symlink(outside_.path() / "elsewhere.png", root() / "linked.png");
+    fs::create_symlink(root() / "saved-accounts.json", root() / "accounts.png");
+  }
+  fs::path root() const { return root_.path() / ".morvadi"; }
+  assets::HttpResponse request_path(const std::string& path) const {
+    return assets::handle_protocol_request("http://zarevuvo.localhost/local-file?path=" + text::percent_encode(path),
+                                           root(), std::nullopt);
+  }
+
+  testkit::TempDir root_, outside_;
+};
+
+TEST_F(LocalFiles, ServesPicturesInsideTheDataRoot) {
+  const assets::HttpResponse skin = request_path((root() / "skin.PNG").string());
+  EXPECT_EQ(skin.status, 200);
+  EXPECT_EQ(skin.body, "png bytes");
+  EXPECT_EQ(header(skin, "Content-Type"), "image/png");
+  EXPECT_EQ(header(skin, "Cache-Control"), kNoStore);
+  EXPECT_EQ(header(skin, "Access-Control-Allow-Origin"), "*");
+
+  const assets::HttpResponse shot = request_path((root() / "screenshots" / "a b.jpg").string());
+  EXPECT_EQ(shot.body, "jpg bytes");
+  EXPECT_EQ(header(shot, "Content-Type"), "image/jpeg");
+}
+
+TEST_F(LocalFiles, TheAddressMadeForThePageServesTheFile) {
+  const std::string url = assets::local_file_url(root() / "screenshots" / "a b.jpg");
+  EXPECT_TRUE(url.starts_with("zarevuvo://localhost/local-file?path=%2F")) << url;
+  EXPECT_EQ(assets::handle_protocol_request(url, root(), std::nullopt).body, "jpg bytes");
+}
+
+TEST_F(LocalFiles, RefusesEverythingElse) {
+  const std::string skin = text::percent_encode((root() / "skin.PNG").string());
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"not a picture", "path=" + text::percent_encode((root() / "saved-accounts.json").string())},
+      {"missing file", "path=" + text::percent_encode((root() / "none.png").string())},
+      {"a folder", "path=" + text::percent_encode((root() / "screenshots.png").string())},
+      {"outside the data root", "path=" + text::percent_encode((outside_.path() / "elsewhere.png").string())},
+      {"dot-dot out of the data root",
+       "path=" + text::percent_encode((root() / ".." / ".." / outside_.path().filename() / "elsewhere.png").string())},
+      {"link to a file outside", "path=" + text::percent_encode((root() / "linked.png").string())},
+      {"picture name on a link to another file", "path=" + text::percent_encode((root() / "accounts.png").string())},
+      {"NUL before the suffix", "path=" + text::percent_encode((root() / "saved-accounts.json").string()) + "%00.png"},
+      {"no path key", "file=" + skin},
+      {"key is case-sensitive", "Path=" + skin},
+      {"path without value separator", "path"},
+      {"empty query", ""},
+  };
+  fs::create_directories(root() / "screenshots.png");
+  for (const auto& [why, query] : refused) {
+    SCOPED_TRACE(why);
+    const assets::HttpResponse response =
+        assets::handle_protocol_request("http://zarevuvo.localhost/local-file?" + query, root(), std::nullopt);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body, "Not found");
+  }
+}
+
+TEST_F(LocalFiles, QueryRulesAndMissingDataRoot) {
+  const std::string skin = text::percent_encode((root() / "skin.PNG").string());
+  auto status = [&](const std::string& uri, const fs::path& data_root) {
+    return assets::handle_protocol_request(uri, data_root, std::nullopt).status;
+  };
+  // A value that does not decode to UTF-8 is skipped; the next "path" counts.
+  EXPECT_EQ(status("http://zarevuvo.localhost/local-file?path=%FF.png&x&path=" + skin, root()), 200);
+  EXPECT_EQ(status("zarevuvo:local-file?path=" + skin, root()), 200);
+  EXPECT_EQ(status("http://zarevuvo.localhost/local-file/?path=" + skin, root()), 404);
+  EXPECT_EQ(status("http://zarevuvo.localhost/local-file?path=" + skin, root_.path() / "missing-root"), 404);
+}
+
+TEST(LocalFileUrl, EncodesEveryByteButUnreservedOnes) {
+  EXPECT_EQ(assets::local_file_url("C:\\a b\\c.png"), "zarevuvo://localhost/local-file?path=C%3A%5Ca%20b%5Cc.png");
+  EXPECT_EQ(assets::local_file_url("/home/ünal/~x_y-1.png"),
+            "zarevuvo://localhost/local-file?path=%2Fhome%2F%C3%BCnal%2F~x_y-1.png");
+  // Bytes that are not UTF-8 become the replacement character.
+  EXPECT_EQ(assets::local_file_url("/a\xFF.png"), "zarevuvo://localhost/local-file?path=%2Fa%EF%BF%BD.png");
+}
+
+TEST(FrontEndConfig, EmbeddedCopyCarriesTheBuildsAddresses) {
+  const Json config = assets::load_config_json(std::nullopt);
+  const std::string origin = ZARNO_CFG_WEB_ORIGIN;
+  EXPECT_EQ(config["updateUrls"], Json::array({origin + "/launcher/download/update.json"}));
+  EXPECT_EQ(config["socials"]["website"], origin);
+  for (const char* key : {"facebook", "twitter", "instagram", "tiktok", "youtube", "discord"}) {
+    EXPECT_TRUE(config["socials"][key].get<std::string>().starts_with("https://")) << key;
+  }
+}
+
+TEST(FrontEndConfig, FileBesideTheExecutableWinsAndInvalidGivesEmptyObject) {
+  testkit::TempDir exe;
+  testkit::write_file(exe / "ui" / "config.json", R"({"updateUrls": ["https://mirror.example/u.json"]})");
+  EXPECT_EQ(assets::load_config_json(exe.path())["updateUrls"][0], "https://mirror.example/u.json");
+  testkit::write_file(exe / "ui" / "config.json", "{not json");
+  EXPECT_EQ(assets::load_config_json(exe.path()), Json::object());
+}
+
+TEST(ModJars, EmbeddedJarsAreArchivesNamingTheirMods) {
+  for (const std::string& jar : {assets::zarno_client_jar_bytes(), assets::zarno_core_26_2_jar_bytes()}) {
+    EXPECT_EQ(jar.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_NE(jar.find("fabric.mod.json"), std::string::npos);
+  }
+  EXPECT_NE(assets::zarno_client_jar_bytes().find("net/zarno/client/ZarnoClient.class"), std::string::npos);
+  EXPECT_NE(assets::zarno_core_26_2_jar_bytes().find("net/zarno/core/ZarnoCore.class"), std::string::npos);
+}
+
+TEST(ModJars, NonEmptyFileBesideTheExecutableOverrides) {
+  testkit::TempDir exe;
+  const std::string name = "zarno-core-26.2-1.0.0.jar";
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", exe.path()), "embedded");
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", std::nullopt), "embedded");
+
+  testkit::write_file(exe / name, "beside");
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", exe.path()), "beside");
+  testkit::write_file(exe / "assets" / name, "in assets");
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", exe.path()), "in assets");
+
+  // An empty file is a failed copy, never a jar: the next candidate is used.
+  testkit::write_file(exe / "assets" / name, "");
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", exe.path()), "beside");
+  testkit::write_file(exe / name, "");
+  EXPECT_EQ(assets::load_jar_asset(name, "embedded", exe.path()), "embedded");
+}
+
+TEST(WindowIcon, DecodesTheEmbeddedIconAtItsLargestSize) {
+  const std::optional<image::Rgba> icon = assets::load_window_icon();
+  ASSERT_TRUE(icon.has_value());
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  EXPECT_EQ(icon->pixels.size(), 256u * 256u * 4u);
+}
+
+}  // namespace
