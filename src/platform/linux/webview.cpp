@@ -1,0 +1,198 @@
+#include "platform/webview.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <system_error>
+
+#include "platform/linux/gtk_window.h"
+
+namespace platform {
+
+namespace {
+
+GdkRGBA to_rgba(Rgb c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0}; }
+
+class GtkWebView;
+
+// Evaluation callbacks outlive nothing: they only carry the error reporter.
+struct EvalCall {
+  std::function<void(const std::string&)> on_error;
+};
+
+class GtkWebView final : public WebView {
+ public:
+  GtkWebView(Window& window, WebViewSpec spec) : spec_(std::move(spec)) {
+    std::string data = (spec_.data_dir / "data").string();
+    std::string cache = (spec_.data_dir / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, spec_.scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec_.scheme.c_str());
+    webkit_web_context_register_uri_scheme(context_, spec_.scheme.c_str(), on_scheme_request, this, nullptr);
+
+    if (spec_.automation) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+
+    content_ = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(spec_.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler(content_, "ipc");
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                         content_, "settings", settings, "is-controlled-by-automation",
+                                         spec_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(view_);
+    GdkRGBA background = to_rgba(spec_.background);
+    webkit_web_view_set_background_color(view_, &background);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+
+    gtk_container_add(GTK_CONTAINER(gtk::native_window(window)), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, spec_.start_url.c_str());
+  }
+
+  ~GtkWebView() override {
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+    g_object_unref(content_);
+    g_object_unref(context_);
+  }
+
+  void evaluate_script(const std::string& script, std::function<void(const std::string&)> on_error) override {
+    auto* call = new EvalCall{std::move(on_error)};
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, on_evaluated, call);
+  }
+
+  void open_devtools() override { webkit_web_inspector_show(webkit_web_view_get_inspector(view_)); }
+
+  std::string current_uri() const override {
+    const gchar* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+  }
+
+  void load_uri(const std::string& uri) override { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+ private:
+  static void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<EvalCall> call(static_cast<EvalCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) g_object_unref(value);
+    if (error) {
+      if (call->on_error) call->on_error(error->message);
+      g_error_free(error);
+    }
+  }
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* me = static_cast<GtkWebView*>(self);
+    SchemeReply reply;
+    if (me->spec_.on_scheme_request) reply = me->spec_.on_scheme_request(webkit_uri_scheme_request_get_uri(request));
+    else reply.status = 404;
+    GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
+    if (!reply.content_type.empty()) webkit_uri_scheme_response_set_content_type(response, reply.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    auto* me = static_cast<GtkWebView*>(self);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value) || !me->spec_.on_message) return;
+    gchar* text = jsc_value_to_string(value);
+    std::string message = text ? text : "";
+    g_free(text);
+    me->spec_.on_message(message);
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self) {
+    auto* me = static_cast<GtkWebView*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string url = uri ? uri : "";
+    const auto& filter =
+        type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? me->spec_.allow_navigation : me->spec_.allow_new_window;
+    if (!filter || filter(url)) webkit_policy_decision_use(decision);
+    else webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // An allowed new window: a plain window of its own sharing the view's process and filters.
+  static GtkWidget* on_create(WebKitWebView* related, WebKitNavigationAction*, gpointer self) {
+    GtkWidget* child = webkit_web_view_new_with_related_view(related);
+    g_signal_connect(child, "decide-policy", G_CALLBACK(on_decide_policy), self);
+    g_signal_connect(child, "ready-to-show", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                       GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+                       gtk_window_set_default_size(GTK_WINDOW(window), 1024, 700);
+                       gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+                       gtk_widget_show_all(window);
+                     }),
+                     nullptr);
+    g_signal_connect(child, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                       gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                     }),
+                     nullptr);
+    return child;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "zarno-launcher");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer me) {
+                       return static_cast<GtkWebView*>(me)->view_;
+                     }),
+                     self);
+  }
+
+  WebViewSpec spec_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spec) {
+  if (!gdk_display_get_default()) return fail("Ekran bağlantısı yok");
+  std::error_code ec;
+  std::filesystem::create_directories(spec.data_dir, ec);  // a failure shows up when the view stores data
+  return std::unique_ptr<WebView>(std::make_unique<GtkWebView>(window, std::move(spec)));
+}
+
+}  // namespace platform

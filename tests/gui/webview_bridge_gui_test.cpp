@@ -1,0 +1,185 @@
+// The bridge through a real web view: invokes, events, drags, links, refused navigations and a
+// frame of another origin, with a test page served by a stand-in for the asset server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "commands/app_backend.h"
+#include "core/main_window.h"
+#include "core/ui_events.h"
+#include "core/ui_loop.h"
+#include "core/webview_bridge.h"
+#include "core/webview_host.h"
+#include "platform/gui.h"
+#include "platform/ui_loop.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTestPage = R"html(<!doctype html>
+<html><head><meta charset="utf-8"></head>
+<body>
+<div class="top-header" id="bar">bar</div>
+<a id="outside" href="https://example.org/page?q=1">outside</a>
+<a id="anchor" href="#section">anchor</a>
+<script>
+  const report = (name, value) =>
+    window.ipc.postMessage(JSON.stringify({ kind: 'send', channel: 'test-report', payload: { name, value } }));
+  window.addEventListener('message', (event) => {
+    if (event.data === 'frame-done') report('frame-done', true);
+  });
+  electronAPI.onWebDeeplink((data) => report('event', data));
+  electronAPI.getConfig().then((answer) => report('unknown-invoke', answer));
+  electronAPI.openDevTools.length;  // the method exists
+  // A message whose channel is not text still gets an answer.
+  const handler = window.webkit.messageHandlers.ipc;
+  handler.postMessage = (text) => Object.getPrototypeOf(handler).postMessage.call(handler, text.replace('"channel":"get-play-stats"', '"channel":7'));
+  const broken = electronAPI.getPlayStats();
+  delete handler.postMessage;
+  broken.then((answer) => report('malformed-invoke', answer));
+
+  window.runActions = () => {
+    const bar = document.getElementById('bar');
+    bar.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 1 }));
+    bar.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 1, shiftKey: true }));
+    bar.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 2 }));
+    document.getElementById('anchor').click();
+    document.getElementById('outside').click();
+    report('actions-done', location.href);
+  };
+  window.addFrame = () => {
+    const frame = document.createElement('iframe');
+    frame.src = 'data:text/html,<script>' +
+      'window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({kind:"send",channel:"close-app"}));' +
+      'try { parent.ipc.postMessage("x"); } catch (e) {}' +
+      'parent.postMessage("frame-done", "*");<' + '/script>';
+    document.body.appendChild(frame);
+  };
+</script>
+</body></html>)html";
+
+platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri) {
+  const std::string prefix = "zarevuvo://localhost/";
+  platform::SchemeReply reply;
+  std::string path = uri.starts_with(prefix) ? uri.substr(prefix.size()) : "";
+  path = path.substr(0, path.find('?'));
+  if (path.empty() || !fs::is_regular_file(folder / path)) {
+    reply.status = 404;
+    return reply;
+  }
+  reply.content_type = path.ends_with(".html") ? "text/html" : "application/octet-stream";
+  reply.body = testkit::read_file(folder / path);
+  return reply;
+}
+
+struct BridgeGui : ::testing::Test {
+  testkit::ScopedHome home;
+  testkit::TempDir ui;
+  std::vector<std::string> raw_messages;
+  std::vector<WindowAction> actions;
+  std::vector<std::string> opened_outside;
+  std::map<std::string, Json> reports;
+  std::string key = webview_bridge::new_message_key();
+
+  void SetUp() override {
+    ASSERT_TRUE(platform::init_gui().ok());
+    testkit::write_file(ui / "index.html", kTestPage);
+  }
+
+  // Sends that reached the backend, seen through the page's own report channel.
+  void record(const std::string& text) {
+    raw_messages.push_back(text);
+    if (!text.starts_with(key + ":")) return;
+    auto message = webview_bridge::parse_ipc_message(text.substr(key.size() + 1));
+    if (!message) return;
+    if (auto* send = std::get_if<webview_bridge::SendMessage>(&*message)) {
+      if (send->channel == "test-report") reports[send->payload["name"]] = send->payload["value"];
+      if (send->channel == "open-external") opened_outside.push_back("page:" + send->payload.get<std::string>());
+    }
+  }
+
+  bool wait_for_report(const std::string& name) {
+    return platform::run_ui_loop_until([&] { return reports.contains(name); }, std::chrono::seconds(30));
+  }
+};
+
+TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
+  auto loop = ui_loop::Loop::create();
+  ASSERT_TRUE(loop.ok());
+  auto emit = ui_loop::make_event_emitter(loop->proxy());
+  auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{
+      DiscordRpcHandle::start(), emit, [&](WindowAction a) { actions.push_back(a); }, make_running_game_slot()});
+  webview_bridge::PageMessageHandler bridge(backend, loop->proxy(), key);
+
+  auto window = main_window::build(std::nullopt);
+  ASSERT_TRUE(window.ok()) << window.error();
+  platform::WebView* view_ptr = nullptr;
+  webview_host::HostSetup setup;
+  setup.data_root = home.data_root();
+  setup.init_script = webview_bridge::injected_script(key);
+  setup.serve = [&](const std::string& uri, const fs::path&) { return serve_from(ui.path(), uri); };
+  setup.open_outside = [&](const std::string& url) { opened_outside.push_back(url); };
+  setup.on_message = [&](const std::string& text) {
+    record(text);
+    bridge.handle(text, view_ptr->current_uri());
+  };
+  auto view = webview_host::build_web_view(**window, std::move(setup));
+  ASSERT_TRUE(view.ok()) << view.error();
+  view_ptr = view->get();
+  EXPECT_TRUE(fs::is_directory(home.data_root() / "webview2-data"));
+
+  auto ready = std::make_shared<std::atomic<bool>>(false);
+  ui_events::Handler handler(**window, **view, ready, ui_events::Hooks{nullptr, nullptr, nullptr});
+  loop->set_handler([&](ui_loop::EventBatch& batch) { handler.handle(batch); });
+
+  // Invoke round trips: an unknown channel answers null, a malformed invoke a failure.
+  ASSERT_TRUE(wait_for_report("unknown-invoke"));
+  EXPECT_TRUE(reports["unknown-invoke"].is_null());
+  ASSERT_TRUE(wait_for_report("malformed-invoke"));
+  EXPECT_EQ(reports["malformed-invoke"]["success"], false);
+  EXPECT_NE(reports["malformed-invoke"]["error"].get<std::string>().find("`channel`"), std::string::npos);
+
+  // "app-ready" arrives through the bridge; an event reaches the page's listener unchanged.
+  ASSERT_TRUE(platform::run_ui_loop_until(
+      [&] { return std::find(actions.begin(), actions.end(), WindowAction::AppReady) != actions.end(); },
+      std::chrono::seconds(30)));
+  Json payload = {{"action", "sso-prompt"}, {"uri", "zarno://sso?x=\"q\"\\\n ğüş </script>"}};
+  emit("web-deeplink", payload);
+  ASSERT_TRUE(wait_for_report("event"));
+  EXPECT_EQ(reports["event"], payload);
+
+  // Drag areas, links and a refused navigation.
+  actions.clear();
+  (*view)->evaluate_script("runActions()", nullptr);
+  ASSERT_TRUE(wait_for_report("actions-done"));
+  EXPECT_EQ(actions, (std::vector<WindowAction>{WindowAction::StartDrag, WindowAction::ToggleMaximize}));
+  EXPECT_EQ(opened_outside, std::vector<std::string>{"page:https://example.org/page?q=1"});
+  EXPECT_EQ(reports["actions-done"], "zarevuvo://localhost/index.html#section");
+
+  opened_outside.clear();
+  (*view)->evaluate_script("location.href = 'https://example.com/away'", nullptr);
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return !opened_outside.empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(opened_outside, std::vector<std::string>{"https://example.com/away"});
+  (*view)->evaluate_script("window.open('https://example.net/popup')", nullptr);
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return opened_outside.size() == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(opened_outside[1], "https://example.net/popup");
+  EXPECT_TRUE((*view)->current_uri().starts_with("zarevuvo://localhost/index.html"));
+
+  // A frame of another origin reaches the message handler, but nothing it posts is acted on.
+  actions.clear();
+  std::size_t before = raw_messages.size();
+  (*view)->evaluate_script("addFrame()", nullptr);
+  ASSERT_TRUE(wait_for_report("frame-done"));
+  bool frame_posted = false;
+  for (std::size_t i = before; i < raw_messages.size(); ++i) {
+    if (raw_messages[i] == R"({"kind":"send","channel":"close-app"})") frame_posted = true;
+  }
+  EXPECT_TRUE(frame_posted);
+  EXPECT_TRUE(actions.empty());
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Runs the node tests of the injected bridge script.
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(BridgeScript, MethodsMatchTheChannelListInNode) {
+  platform::SpawnOptions options;
+  options.argv = {"node", "--test", (testkit::source_dir() / "tests/unit/bridge_script.test.mjs").string()};
+  auto run = platform::run_captured(options, std::chrono::seconds(60));
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->status.code, 0) << run->out << run->err;
+}
+
+}  // namespace
