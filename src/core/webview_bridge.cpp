@@ -2,11 +2,11 @@
 
 #include "bridge_script.h"
 #include "common/digest.h"
+#include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/threads.h"
 #include "core/webview_host.h"
-#include "network_config_values.h"
 
 namespace webview_bridge {
 
@@ -22,12 +22,6 @@ Result<std::string> string_field(const Json& object, const char* field) {
   if (found == object.end()) return fail(missing(field));
   if (!found->is_string()) return fail(wrong_type(field, "a string"));
   return found->get<std::string>();
-}
-
-std::string host_of_origin(std::string_view origin) {
-  auto start = origin.find("://");
-  std::string_view host = start == std::string_view::npos ? origin : origin.substr(start + 3);
-  return std::string(host.substr(0, host.find_first_of(":/")));
 }
 
 }  // namespace
@@ -82,7 +76,7 @@ Json failure_answer(const std::string& error) { return Json{{"success", false}, 
 std::string injected_script(const std::string& message_key) {
   Json host = {{"protocol", std::string(webview_host::kScheme) + ":"},
                {"key", message_key},
-               {"webMapAddress", host_of_origin(ZARNO_CFG_MAP_ORIGIN) + ":8123"}};
+               {"webMapAddress", webview_host::host_of(network_config::map_origin()) + ":8123"}};
   return std::string(kBridgeScript) + "(" + json_io::dump(host) + ");\n";
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/text.h"
-#include "network_config_values.h"
+#include "common/network_config.h"
 
 namespace webview_host {
 
@@ -57,10 +57,6 @@ std::optional<UrlParts> parse_url(std::string_view address) {
 
 bool is_web_scheme(const UrlParts& url) { return url.scheme == "http" || url.scheme == "https"; }
 
-std::string host_of(std::string_view origin) {
-  auto parts = parse_url(origin);
-  return parts ? parts->host : std::string();
-}
 
 bool is_video_embed(const UrlParts& url) {
   static constexpr std::array<std::string_view, 4> kEmbedHosts = {"youtube.com", "www.youtube.com",
@@ -71,6 +67,11 @@ bool is_video_embed(const UrlParts& url) {
 }
 
 }  // namespace
+
+std::string host_of(std::string_view origin) {
+  auto parts = parse_url(origin);
+  return parts ? parts->host : std::string();
+}
 
 bool is_app_page(std::string_view address) {
   auto url = parse_url(address);
@@ -84,7 +85,7 @@ bool is_allowed_webview_url(std::string_view address) {
   if (is_app_page(address)) return true;
   if (is_web_scheme(*url) && url->host == "zarevuvo.localhost" && !url->port) return true;
   if (url->scheme == "http" && (url->host == "localhost" || url->host == "127.0.0.1") && url->port == 4545) return true;
-  static const std::string map_host = host_of(ZARNO_CFG_MAP_ORIGIN);
+  static const std::string map_host = host_of(network_config::map_origin());
   if (is_web_scheme(*url) && !map_host.empty() && url->host == map_host && url->port == 8123) return true;
   return is_video_embed(*url);
 }

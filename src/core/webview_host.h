@@ -20,6 +20,9 @@ inline constexpr const char* kScheme = "zarevuvo";
 // allowed name into its user part, query or a longer port.
 bool is_allowed_webview_url(std::string_view address);
 
+// The lower-cased host of an absolute address ("" when it has none).
+std::string host_of(std::string_view address);
+
 // The launcher's own page: the only one the bridge answers.
 bool is_app_page(std::string_view address);
 
