@@ -54,12 +54,13 @@ std::string detect_java_path_string(const fs::path& data_root,
 
 // The Java major version a game version needs: the one its version file declares when given,
 // else judged from the id (8, 17, 21 or 25).
-std::uint32_t required_java_major(std::string_view version_id, std::optional<int> declared_major = std::nullopt);
+std::uint32_t required_java_major(std::string_view version_id,
+                                  std::optional<std::uint32_t> declared_major = std::nullopt);
 
 // <data root>/java and its java-<major> folders hold the runtimes the launcher installed.
 fs::path managed_java_dir(const fs::path& data_root);
 std::optional<fs::path> get_auto_java_path_for_version(const fs::path& data_root, std::string_view version_id,
-                                                       std::optional<int> declared_major = std::nullopt);
+                                                       std::optional<std::uint32_t> declared_major = std::nullopt);
 
 struct JavaCheck {
   std::uint32_t required_major = 0;
@@ -68,7 +69,13 @@ struct JavaCheck {
 
 // A managed runtime for the version, else the first discovered one of exactly the required major.
 JavaCheck check_java_for_version(const fs::path& data_root, std::string_view version_id,
-                                 std::optional<int> declared_major = std::nullopt);
+                                 std::optional<std::uint32_t> declared_major = std::nullopt);
+
+// Installs the newest Eclipse Temurin build of the required major (linux/x64, JRE for 8, else JDK) into
+// <data root>/java/java-<major> unless one is there, checked against the vendor's published SHA-256.
+// Blocks for the whole download; one installation per major runs at a time.
+Result<fs::path> install_java_for_version(const fs::path& data_root, std::string_view version_id,
+                                          std::optional<std::uint32_t> declared_major = std::nullopt);
 
 // The closest runtime of the list: exactly the required major, else the smallest higher one, else the
 // first; without a requirement Java 8, else the first. Fails only on an empty list.

@@ -38,13 +38,13 @@ std::uint32_t major_from_id(std::string_view version_id) {
 
 }  // namespace
 
-std::uint32_t required_java_major(std::string_view version_id, std::optional<int> declared_major) {
-  if (declared_major && *declared_major > 0) return static_cast<std::uint32_t>(*declared_major);
+std::uint32_t required_java_major(std::string_view version_id, std::optional<std::uint32_t> declared_major) {
+  if (declared_major && *declared_major > 0) return *declared_major;
   return major_from_id(version_id);
 }
 
 std::optional<fs::path> get_auto_java_path_for_version(const fs::path& data_root, std::string_view version_id,
-                                                       std::optional<int> declared_major) {
+                                                       std::optional<std::uint32_t> declared_major) {
   std::uint32_t major = required_java_major(version_id, declared_major);
   fs::path folder = managed_java_dir(data_root) / ("java-" + std::to_string(major));
   std::error_code ec;
@@ -53,7 +53,7 @@ std::optional<fs::path> get_auto_java_path_for_version(const fs::path& data_root
 }
 
 JavaCheck check_java_for_version(const fs::path& data_root, std::string_view version_id,
-                                 std::optional<int> declared_major) {
+                                 std::optional<std::uint32_t> declared_major) {
   JavaCheck check;
   check.required_major = required_java_major(version_id, declared_major);
   check.path = get_auto_java_path_for_version(data_root, version_id, declared_major);

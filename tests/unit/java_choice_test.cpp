@@ -23,7 +23,6 @@ TEST(RequiredJavaMajor, TheVersionFilesDeclarationWins) {
   EXPECT_EQ(java::required_java_major("1.17.1", 16), 16u);
   EXPECT_EQ(java::required_java_major("1.20.5", 21), 21u);
   EXPECT_EQ(java::required_java_major("1.18", 0), 17u);
-  EXPECT_EQ(java::required_java_major("1.18", -3), 17u);
 }
 
 java::JavaInstallation runtime(const char* path, std::optional<std::uint32_t> major) {
