@@ -19,6 +19,12 @@ std::string_view mojang_libraries_base() { return "https://libraries.minecraft.n
 std::string_view mojang_resources_base() { return "https://resources.download.minecraft.net"; }
 std::string_view mojang_api_base() { return "https://api.mojang.com"; }
 std::string_view mojang_session_base() { return "https://sessionserver.mojang.com"; }
+std::string_view fabric_maven_base() { return "https://maven.fabricmc.net"; }
+std::string_view sponge_maven_base() { return "https://repo.spongepowered.org/repository/maven-public/"; }
+std::string_view creeperhost_maven_base() { return "https://maven.creeperhost.net/"; }
+std::string_view maven_central_base() { return "https://repo1.maven.org/maven2/"; }
+std::string_view bmclapi_maven_base() { return "https://bmclapi2.bangbang93.com/maven/"; }
+std::string_view bmclapi_assets_base() { return "https://bmclapi2.bangbang93.com/assets/"; }
 std::string_view fabric_meta_base() { return "https://meta.fabricmc.net"; }
 std::string_view modrinth_api_base() { return "https://api.modrinth.com"; }
 std::string_view adoptium_api_base() { return "https://api.adoptium.net"; }

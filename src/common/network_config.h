@@ -26,6 +26,13 @@ std::string_view mojang_libraries_base();  // game libraries
 std::string_view mojang_resources_base();  // asset objects
 std::string_view mojang_api_base();        // profile look-ups by name
 std::string_view mojang_session_base();    // profiles with signed textures
+std::string_view fabric_maven_base();      // Fabric's Maven repository, host root
+// Public mirrors of the game-file repositories (each base ends with "/", the rest is appended).
+std::string_view sponge_maven_base();
+std::string_view creeperhost_maven_base();
+std::string_view maven_central_base();
+std::string_view bmclapi_maven_base();
+std::string_view bmclapi_assets_base();
 std::string_view fabric_meta_base();
 std::string_view modrinth_api_base();
 std::string_view adoptium_api_base();

@@ -1,136 +1,12 @@
 #include "game/version_json.h"
 
-#include <limits>
-#include <utility>
+#include "common/json_record.h"
 
 namespace version {
 
 namespace {
 
-// Thrown inside this file only; the two entry points turn it into an Error.
-struct Fault {
-  std::string message;
-};
-
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + json_io::dump(value);
-    case Json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
-// Walks one document; faults carry the position where the offending value ends
-// (when the tree came from a file) and stop the whole reading.
-class Reader {
- public:
-  explicit Reader(const json_io::StrictDocument* doc) : doc_(doc) {}
-
-  [[noreturn]] void fault(const std::string& what, const std::string& pointer) const {
-    if (!doc_) throw Fault{what};
-    throw Fault{json_io::at_position(what, doc_->end_of(pointer))};
-  }
-
-  [[noreturn]] void wrong_type(const Json& value, const char* expected, const std::string& pointer) const {
-    fault("invalid type: " + describe(value) + ", expected " + expected, pointer);
-  }
-
- private:
-  const json_io::StrictDocument* doc_;
-};
-
-// One JSON value and where it sits in the document.
-struct Node {
-  const Reader& reader;
-  const Json& value;
-  std::string pointer;
-
-  Node child(const Json& v, std::string_view key) const { return {reader, v, json_io::pointer_child(pointer, key)}; }
-  Node item(const Json& v, std::size_t index) const { return {reader, v, json_io::pointer_child(pointer, index)}; }
-};
-
-void expect_object(const Node& node, const char* record) {
-  if (!node.value.is_object()) node.reader.wrong_type(node.value, record, node.pointer);
-}
-
-std::string read_text(const Node& node) {
-  if (!node.value.is_string()) node.reader.wrong_type(node.value, "a string", node.pointer);
-  return node.value.get<std::string>();
-}
-
-bool read_flag(const Node& node) {
-  if (!node.value.is_boolean()) node.reader.wrong_type(node.value, "a boolean", node.pointer);
-  return node.value.get<bool>();
-}
-
-template <class Int>
-Int read_whole(const Node& node) {
-  const Json& v = node.value;
-  const char* expected = sizeof(Int) == 4 ? "u32" : "u64";
-  if (v.is_number_integer() && !v.is_number_unsigned()) {
-    node.reader.fault("invalid value: " + describe(v) + ", expected " + expected, node.pointer);
-  }
-  if (!v.is_number_unsigned()) node.reader.wrong_type(v, expected, node.pointer);
-  auto n = v.get<std::uint64_t>();
-  if (n > std::numeric_limits<Int>::max()) {
-    node.reader.fault("invalid value: " + describe(v) + ", expected " + expected, node.pointer);
-  }
-  return static_cast<Int>(n);
-}
-
-// Optional: absent or null is absent.
-template <class F>
-auto optional_field(const Node& object, std::string_view key, F read) -> std::optional<decltype(read(object))> {
-  auto it = object.value.find(key);
-  if (it == object.value.end() || it->is_null()) return std::nullopt;
-  return read(object.child(*it, key));
-}
-
-// Required: absent is a missing field; null fails as a wrong type in read.
-template <class F>
-auto required_field(const Node& object, std::string_view key, F read) -> decltype(read(object)) {
-  auto it = object.value.find(key);
-  if (it == object.value.end()) object.reader.fault("missing field `" + std::string(key) + "`", object.pointer);
-  return read(object.child(*it, key));
-}
-
-template <class F>
-auto read_list(const Node& node, F read_item) -> std::vector<decltype(read_item(node))> {
-  if (!node.value.is_array()) node.reader.wrong_type(node.value, "a sequence", node.pointer);
-  std::vector<decltype(read_item(node))> out;
-  for (std::size_t i = 0; i < node.value.size(); ++i) out.push_back(read_item(node.item(node.value[i], i)));
-  return out;
-}
-
-template <class F>
-auto read_map(const Node& node, F read_value) -> std::map<std::string, decltype(read_value(node))> {
-  if (!node.value.is_object()) node.reader.wrong_type(node.value, "a map", node.pointer);
-  std::map<std::string, decltype(read_value(node))> out;
-  for (const auto& [key, value] : node.value.items()) out.emplace(key, read_value(node.child(value, key)));
-  return out;
-}
-
-// Empty when absent; null is a fault.
-template <class F>
-auto list_field(const Node& object, std::string_view key, F read_item) {
-  auto it = object.value.find(key);
-  if (it == object.value.end()) return decltype(read_list(object, read_item)){};
-  return read_list(object.child(*it, key), read_item);
-}
-
-template <class F>
-auto map_field(const Node& object, std::string_view key, F read_value) {
-  auto it = object.value.find(key);
-  if (it == object.value.end()) return decltype(read_map(object, read_value)){};
-  return read_map(object.child(*it, key), read_value);
-}
-
-Json read_any(const Node& node) { return node.value; }
+using namespace json_record;
 
 DownloadArtifact read_artifact(const Node& node) {
   expect_object(node, "struct DownloadArtifact");
@@ -226,25 +102,14 @@ VersionJson read_version(const Node& node) {
           optional_field(node, "arguments", read_arguments)};
 }
 
-template <class T, class F>
-Result<T> read_catching(const Reader& reader, const Json& root, F read) {
-  try {
-    return read(Node{reader, root, ""});
-  } catch (const Fault& f) {
-    return fail(f.message);
-  }
-}
-
 }  // namespace
 
 Result<VersionJson> read_version_json(std::string_view text) {
-  auto doc = json_io::parse_strict(text);
-  if (!doc) return doc.take_error();
-  return read_catching<VersionJson>(Reader(&doc.value()), doc->root, read_version);
+  return json_record::read_document(text, read_version);
 }
 
 Result<std::vector<Rule>> read_rule_list(const Json& value) {
-  return read_catching<std::vector<Rule>>(Reader(nullptr), value, read_rules);
+  return json_record::read_value(value, read_rules);
 }
 
 }  // namespace version

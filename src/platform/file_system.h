@@ -1,7 +1,9 @@
 // File-system facilities the standard library lacks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/result.h"
@@ -12,6 +14,10 @@ namespace platform {
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode);
 
 int current_process_id();
+
+// Modification time of a regular file (links followed) in nanoseconds since 1970, 0 before 1970;
+// nullopt when there is no regular file.
+std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path);
 
 // Holds an exclusive advisory lock on a lock file for the lifetime of the object.
 class FileLock {

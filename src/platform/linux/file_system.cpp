@@ -33,6 +33,13 @@ Status write_file_synced(const std::filesystem::path& path, std::string_view byt
 
 int current_process_id() { return static_cast<int>(::getpid()); }
 
+std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (st.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
 FileLock::FileLock(const std::filesystem::path& lock_file) {
   fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {

@@ -1,0 +1,169 @@
+// Fresh install and re-check of a synthetic game version served from 127.0.0.1, against curl and sha1sum.
+// Prints one table; run with `scripts/bench downloads`.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "common/digest.h"
+#include "common/network_config.h"
+#include "fakes/game_files_fake.h"
+#include "game/download.h"
+#include "game/mojang.h"
+#include "platform/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Bytes this process has read through system calls (files and sockets).
+long long bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+std::string random_bytes(std::mt19937& rng, std::size_t size) {
+  std::string out(size, '\0');
+  for (auto& c : out) c = static_cast<char>(rng());
+  return out;
+}
+
+struct Synthetic {
+  version::ResolvedVersion version;
+  std::vector<std::pair<std::string, std::string>> files;  // real URL, relative output path (for curl)
+};
+
+// Client jar 25 MB, 60 libraries of about 300 KB, 4,000 assets of 1 to 200 KB.
+Synthetic build(fakes::GameFilesFake& fake) {
+  std::mt19937 rng(42);
+  Synthetic s;
+  auto& v = s.version;
+  v.id = v.jar = "bench-1.0";
+  const std::string meta(network_config::mojang_meta_base());
+  const std::string libs(network_config::mojang_libraries_base());
+  std::string jar = random_bytes(rng, 25'000'000);
+  fake.serve(meta + "/bench/client.jar", jar);
+  v.client_download = version::DownloadArtifact{std::nullopt, digest::sha1_hex(jar), meta + "/bench/client.jar"};
+  s.files.emplace_back(meta + "/bench/client.jar", "client.jar");
+  for (int i = 0; i < 60; ++i) {
+    std::string path = "org/bench/lib" + std::to_string(i) + "/1/lib" + std::to_string(i) + "-1.jar";
+    std::string body = random_bytes(rng, 280'000 + rng() % 40'000);
+    fake.serve(libs + "/" + path, body);
+    v.libraries.push_back({"org.bench:lib" + std::to_string(i) + ":1", path, libs + "/" + path, digest::sha1_hex(body), false, {}});
+    s.files.emplace_back(libs + "/" + path, "libraries/" + path);
+  }
+  Json objects = Json::object();
+  for (int i = 0; i < 4000; ++i) {
+    std::string body = random_bytes(rng, 1'000 + rng() % 199'000);
+    std::string hash = fake.add_asset(body);
+    objects["asset/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
+    s.files.emplace_back(fake.asset_url(hash), "objects/" + hash);
+  }
+  std::string index = Json{{"objects", objects}}.dump();
+  fake.serve(meta + "/bench/index.json", index);
+  v.asset_index = version::AssetIndexRef{"bench", digest::sha1_hex(index), std::nullopt, std::nullopt, meta + "/bench/index.json"};
+  return s;
+}
+
+// curl fetching the same files from the fake (12 at once) followed by sha1sum of all of them.
+double curl_baseline(const fakes::GameFilesFake& fake, const Synthetic& s, const fs::path& dir) {
+  fs::create_directories(dir);
+  std::ofstream config(dir / "urls.txt");
+  for (const auto& [url, out] : s.files) {
+    config << "url = \"" << fake.server.origin() << fake.fake_path(url) << "\"\noutput = \"" << (dir / out).string() << "\"\n";
+  }
+  config.close();
+  auto start = Clock::now();
+  platform::SpawnOptions curl;
+  curl.argv = {"curl", "--silent", "--fail", "--create-dirs", "--parallel", "--parallel-max", "12", "-K", (dir / "urls.txt").string()};
+  auto fetched = platform::run_captured(curl, std::chrono::minutes(10));
+  if (!fetched || fetched->status.code != 0) std::fprintf(stderr, "curl failed\n");
+  platform::SpawnOptions sha;
+  sha.argv = {"sha1sum"};
+  for (const auto& entry : s.files) sha.argv.push_back((dir / entry.second).string());
+  (void)platform::run_captured(sha, std::chrono::minutes(10));
+  return seconds_since(start);
+}
+
+double sha1sum_all(const fs::path& root) {
+  platform::SpawnOptions sha;
+  sha.argv = {"sha1sum"};
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) sha.argv.push_back(entry.path().string());
+  }
+  auto start = Clock::now();
+  (void)platform::run_captured(sha, std::chrono::minutes(10));
+  return seconds_since(start);
+}
+
+// Every file of the version as a task, for comparing the pool with one worker.
+std::vector<download::DownloadTask> all_tasks(const Synthetic& s, const fs::path& root) {
+  std::vector<download::DownloadTask> tasks;
+  for (const auto& [url, out] : s.files) tasks.push_back({url, root / out, out, std::nullopt});
+  return tasks;
+}
+
+}  // namespace
+
+int main() {
+  fakes::GameFilesFake fake;
+  Synthetic s = build(fake);
+  auto client = *mojang::build_http_client();
+  testkit::TempDir work;
+  const fs::path root = work / "root";
+
+  std::printf("%-52s %12s %10s %14s\n", "case", "seconds", "requests", "bytes read");
+  auto row = [](const char* name, double secs, long long requests, long long read) {
+    std::printf("%-52s %12.3f %10lld %14lld\n", name, secs, requests, read);
+  };
+
+  double curl = curl_baseline(fake, s, work / "curl");
+  row("baseline: curl --parallel-max 12 + sha1sum", curl, static_cast<long long>(s.files.size()), -1);
+  fake.server.clear_requests();
+
+  auto start = Clock::now();
+  auto fresh = download::ensure_version_files(client, root, s.version, true, nullptr);
+  if (!fresh) std::fprintf(stderr, "fresh install failed: %s\n", fresh.error().c_str());
+  row("fresh install (ensure_version_files)", seconds_since(start), static_cast<long long>(fake.server.total_count()), -1);
+
+  fake.server.clear_requests();
+  long long before = bytes_read();
+  start = Clock::now();
+  (void)download::ensure_version_files(client, root, s.version, true, nullptr);
+  row("re-check with the stamp", seconds_since(start), static_cast<long long>(fake.server.total_count()), bytes_read() - before);
+
+  fs::remove(download::stamp_path(root, s.version.id));
+  fake.server.clear_requests();
+  before = bytes_read();
+  start = Clock::now();
+  (void)download::ensure_version_files(client, root, s.version, true, nullptr);
+  row("re-check without the stamp (hashes every file)", seconds_since(start),
+      static_cast<long long>(fake.server.total_count()), bytes_read() - before);
+  row("baseline: sha1sum of the same files (1 thread)", sha1sum_all(root), 0, -1);
+
+  // Latency: the first 400 files again, now small and answered 20 ms late; the pool's 12 workers against one.
+  Synthetic small = s;
+  small.files.resize(400);
+  for (const auto& entry : small.files) {
+    fake.server.on_get(fake.fake_path(entry.first), fakes::Reply::bytes("x")).delay = std::chrono::milliseconds(20);
+  }
+  auto tasks = all_tasks(small, work / "slow12");
+  start = Clock::now();
+  (void)download::run_download_pool(client, tasks, false, nullptr);
+  row("400 files, +20 ms each, 12 workers", seconds_since(start), static_cast<long long>(tasks.size()), -1);
+  tasks = all_tasks(small, work / "slow1");
+  start = Clock::now();
+  for (const auto& task : tasks) (void)download::download_single_with_retry(client, task, false);
+  row("400 files, +20 ms each, 1 worker", seconds_since(start), static_cast<long long>(tasks.size()), -1);
+  return 0;
+}
