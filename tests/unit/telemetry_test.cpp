@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -6,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "core/telemetry.h"
@@ -51,6 +54,16 @@ class BusyChild final : public platform::ChildProcess {
  private:
   pid_t pid_ = -1;
 };
+
+long resident_kb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> value) return value;
+  }
+  return 0;
+}
 
 void put_game(const RunningGameSlot& slot, std::unique_ptr<platform::ChildProcess> child) {
   auto game = std::make_shared<GameProcess>();
@@ -108,7 +121,9 @@ TEST_F(Telemetry, BusyGameProcessShowsPlausibleFigures) {
   EXPECT_EQ(first.game_pid, static_cast<std::uint32_t>(pid));
   EXPECT_EQ(first.uptime_sec, 0u);
 
-  std::this_thread::sleep_for(1s);  // let the child burn processor time between two samples
+  // Under load the child may not have run yet: wait until it holds its memory, then let it spin.
+  for (int i = 0; i < 500 && resident_kb(pid) < static_cast<long>(BusyChild::kHeld >> 10); ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(1s);
   clock.advance(3s);
   telemetry::LivePerfSnapshot second = telemetry::sample_live_perf(slot);
   EXPECT_EQ(second.uptime_sec, 3u);
