@@ -55,6 +55,12 @@ constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 
 }  // namespace
 
+std::size_t space_length_at(std::string_view s, std::size_t i) {
+  std::uint32_t cp = 0;
+  std::size_t len = utf8_sequence(s, i, &cp);
+  return len > 0 && is_unicode_space(cp) ? len : 0;
+}
+
 std::string_view trim_ascii(std::string_view s) {
   while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);

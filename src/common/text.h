@@ -14,6 +14,8 @@ std::string_view trim_ascii(std::string_view s);
 // Unicode White_Space characters at both ends (UTF-8 input).
 std::string_view trim(std::string_view s);
 bool is_blank(std::string_view s);
+// Byte length of the Unicode white-space character that starts at s[i]; 0 when there is none.
+std::size_t space_length_at(std::string_view s, std::size_t i);
 
 std::string to_lower_ascii(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);

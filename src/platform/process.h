@@ -28,6 +28,14 @@ struct ExitStatus {
   int signal = 0;
 };
 
+// The read end of one of a child's output pipes, owned apart from the child so that a reader
+// thread may outlive the child's record. Reading blocks; 0 at the end, -1 on error.
+class PipeReader {
+ public:
+  virtual ~PipeReader() = default;
+  virtual long read(char* buffer, std::size_t size) = 0;
+};
+
 // Standard input is /dev/null. Reading blocks; a pipe read returns 0 at its end.
 class ChildProcess {
  public:
@@ -36,6 +44,10 @@ class ChildProcess {
   // Reads up to size bytes; 0 at end of stream, -1 on error or when not captured.
   virtual long read_stdout(char* buffer, std::size_t size) = 0;
   virtual long read_stderr(char* buffer, std::size_t size) = 0;
+  // Hands a captured pipe over to its own reader (nullptr when not captured or already taken);
+  // the child's own read_* then report -1.
+  virtual std::unique_ptr<PipeReader> take_stdout() { return nullptr; }
+  virtual std::unique_ptr<PipeReader> take_stderr() { return nullptr; }
   virtual std::optional<ExitStatus> try_wait() = 0;
   virtual ExitStatus wait() = 0;
   // Ends the child's process group (or the child alone without one).

@@ -29,6 +29,32 @@ ExitStatus decode_status(int status) {
   return out;
 }
 
+long read_fd(int fd, char* buffer, std::size_t size) {
+  if (fd < 0) return -1;
+  while (true) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+class PosixPipe final : public PipeReader {
+ public:
+  explicit PosixPipe(int fd) : fd_(fd) {}
+  ~PosixPipe() override { close_fd(fd_); }
+  long read(char* buffer, std::size_t size) override { return read_fd(fd_, buffer, size); }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<PipeReader> take_pipe(int& fd) {
+  if (fd < 0) return nullptr;
+  auto pipe = std::make_unique<PosixPipe>(fd);
+  fd = -1;
+  return pipe;
+}
+
 class PosixChild final : public ChildProcess {
  public:
   PosixChild(pid_t pid, int out_fd, int err_fd, bool group) : pid_(pid), out_(out_fd), err_(err_fd), group_(group) {}
@@ -42,6 +68,8 @@ class PosixChild final : public ChildProcess {
   int err_fd() const { return err_; }
   long read_stdout(char* buffer, std::size_t size) override { return read_fd(out_, buffer, size); }
   long read_stderr(char* buffer, std::size_t size) override { return read_fd(err_, buffer, size); }
+  std::unique_ptr<PipeReader> take_stdout() override { return take_pipe(out_); }
+  std::unique_ptr<PipeReader> take_stderr() override { return take_pipe(err_); }
 
   std::optional<ExitStatus> try_wait() override {
     std::lock_guard lock(mutex_);
@@ -72,15 +100,6 @@ class PosixChild final : public ChildProcess {
   }
 
  private:
-  static long read_fd(int fd, char* buffer, std::size_t size) {
-    if (fd < 0) return -1;
-    while (true) {
-      ssize_t n = ::read(fd, buffer, size);
-      if (n < 0 && errno == EINTR) continue;
-      return static_cast<long>(n);
-    }
-  }
-
   ExitStatus record(int status) {
     exited_ = true;
     exit_ = decode_status(status);
