@@ -1,0 +1,151 @@
+#include "platform/url_scheme.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "common/files.h"
+#include "common/text.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDefaultsSection = "[Default Applications]";
+
+// An absolute XDG base folder from the environment, else its usual place under HOME.
+fs::path xdg_base_dir(const char* variable, const char* under_home) {
+  const char* value = std::getenv(variable);
+  if (value && fs::path(value).is_absolute()) return value;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  return fs::path(home) / under_home;
+}
+
+// The escapes every string value of a desktop entry goes through.
+std::string desktop_string(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string desktop_entry(const UrlSchemeHandler& handler) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + desktop_string(text::to_valid_utf8(handler.display_name)) + "\n"
+         "Exec=" + desktop_exec_value(handler.executable, "%u") + "\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "MimeType=x-scheme-handler/" + handler.scheme + ";\n";
+}
+
+std::string_view key_of(std::string_view line) {
+  std::size_t equals = line.find('=');
+  return equals == std::string_view::npos ? std::string_view() : text::trim_ascii(line.substr(0, equals));
+}
+
+bool is_section_header(std::string_view line) {
+  std::string_view trimmed = text::trim_ascii(line);
+  return !trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']';
+}
+
+// Writes only when the bytes differ, so registering at every start leaves the files alone.
+Status write_if_changed(const fs::path& path, const std::string& content) {
+  auto current = files::read_all(path);
+  if (current && *current == content) return ok_status();
+  return files::write_atomic(path, content);
+}
+
+}  // namespace
+
+fs::path user_applications_dir() {
+  fs::path base = xdg_base_dir("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? base : base / "applications";
+}
+
+fs::path user_mimeapps_list() {
+  fs::path base = xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? base : base / "mimeapps.list";
+}
+
+std::string desktop_exec_value(const fs::path& program, std::string_view field_code) {
+  // Inside a quoted argument ", `, $ and \ take a backslash; % is doubled everywhere.
+  std::string quoted = "\"";
+  for (char c : text::to_valid_utf8(program.string())) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += "\"";
+  // The string escapes come on top, so a literal backslash ends up as four.
+  return desktop_string(quoted) + " " + std::string(field_code);
+}
+
+std::string with_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry) {
+  const std::string wanted = std::string(mime_type) + "=" + std::string(entry) + ";";
+  std::vector<std::string> lines = text::split(mimeapps, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the final line feed
+
+  std::vector<std::string> out;
+  int defaults_sections = 0;  // a missing line goes to the end of the first one
+  bool in_defaults = false;
+  bool written = false;
+  std::size_t defaults_end = std::string::npos;
+  for (const std::string& line : lines) {
+    if (is_section_header(line)) {
+      in_defaults = text::trim_ascii(line) == kDefaultsSection;
+      out.push_back(line);
+      if (in_defaults && ++defaults_sections == 1) defaults_end = out.size();
+      continue;
+    }
+    if (in_defaults && key_of(line) == mime_type) {
+      if (!written) out.push_back(wanted);
+      written = true;  // later duplicates would only confuse readers
+      continue;
+    }
+    out.push_back(line);
+    if (in_defaults && defaults_sections == 1 && !text::trim_ascii(line).empty()) defaults_end = out.size();
+  }
+  if (!written) {
+    if (defaults_end == std::string::npos) {
+      if (!out.empty() && !text::trim_ascii(out.back()).empty()) out.emplace_back();
+      out.emplace_back(kDefaultsSection);
+      defaults_end = out.size();
+    }
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(defaults_end), wanted);
+  }
+  std::string result;
+  for (const std::string& line : out) result += line + "\n";
+  return result;
+}
+
+Status register_url_scheme(const UrlSchemeHandler& handler) {
+  fs::path applications = user_applications_dir();
+  fs::path mimeapps = user_mimeapps_list();
+  if (applications.empty() || mimeapps.empty()) return fail("Kullanıcı klasörü bulunamadı");
+
+  const std::string entry_name = handler.handler_id + ".desktop";
+  Status entry = write_if_changed(applications / entry_name, desktop_entry(handler));
+  if (!entry) return entry;
+
+  // A mimeapps.list kept as a link (dotfile managers) is edited where it points.
+  std::error_code ec;
+  if (fs::is_symlink(mimeapps, ec)) {
+    fs::path target = fs::canonical(mimeapps, ec);
+    if (!ec) mimeapps = target;
+  }
+  std::string current = files::read_all(mimeapps).value_or("");
+  return write_if_changed(mimeapps, with_default_application(current, "x-scheme-handler/" + handler.scheme, entry_name));
+}
+
+}  // namespace platform

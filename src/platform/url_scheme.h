@@ -1,0 +1,34 @@
+// Registers a program as the current user's handler of a URL scheme (shared by the
+// launcher, at every start, and the setup program).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace platform {
+
+struct UrlSchemeHandler {
+  std::string scheme;        // "zarno"
+  std::string handler_id;    // names the handler's entry, e.g. "zarno-url-handler"
+  std::string display_name;  // shown by the desktop when it asks which program to use
+  std::filesystem::path executable;  // started with the link as its only argument
+};
+
+// Writes the handler's desktop entry and makes it the scheme's default in the user's
+// mimeapps.list; files whose content would not change are left untouched.
+Status register_url_scheme(const UrlSchemeHandler& handler);
+
+// $XDG_DATA_HOME/applications and $XDG_CONFIG_HOME/mimeapps.list (with their usual defaults).
+std::filesystem::path user_applications_dir();
+std::filesystem::path user_mimeapps_list();
+
+// The desktop entry's Exec value: the program as one quoted argument, then the field code.
+std::string desktop_exec_value(const std::filesystem::path& program, std::string_view field_code);
+
+// mimeapps.list text with "<mime_type>=<entry>;" as the default; every other line is kept.
+std::string with_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry);
+
+}  // namespace platform
