@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-
-#include <fstream>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -8,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "core/telemetry.h"
@@ -24,6 +21,8 @@ class BusyChild final : public platform::ChildProcess {
   static constexpr std::size_t kHeld = 64u << 20;
 
   BusyChild() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_NAME, "ja va) (x 1", 0, 0, 0);
@@ -32,9 +31,14 @@ class BusyChild final : public platform::ChildProcess {
         auto* bytes = static_cast<volatile char*>(block);  // volatile: the stores must really happen
         for (std::size_t at = 0; at < kHeld; at += 4096) bytes[at] = 1;
       }
+      (void)!::write(ready[1], "r", 1);  // the memory is held from here on
       volatile unsigned long spin = 0;
       while (true) spin = spin + 1;
     }
+    char byte = 0;
+    ::close(ready[1]);
+    if (pid_ > 0) (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
   }
   ~BusyChild() override { kill(); }
 
@@ -54,16 +58,6 @@ class BusyChild final : public platform::ChildProcess {
  private:
   pid_t pid_ = -1;
 };
-
-long resident_kb(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:" && status >> value) return value;
-  }
-  return 0;
-}
 
 void put_game(const RunningGameSlot& slot, std::unique_ptr<platform::ChildProcess> child) {
   auto game = std::make_shared<GameProcess>();
@@ -121,9 +115,7 @@ TEST_F(Telemetry, BusyGameProcessShowsPlausibleFigures) {
   EXPECT_EQ(first.game_pid, static_cast<std::uint32_t>(pid));
   EXPECT_EQ(first.uptime_sec, 0u);
 
-  // Under load the child may not have run yet: wait until it holds its memory, then let it spin.
-  for (int i = 0; i < 500 && resident_kb(pid) < static_cast<long>(BusyChild::kHeld >> 10); ++i) std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(1s);  // the child holds its memory already; let it spin between two samples
   clock.advance(3s);
   telemetry::LivePerfSnapshot second = telemetry::sample_live_perf(slot);
   EXPECT_EQ(second.uptime_sec, 3u);
