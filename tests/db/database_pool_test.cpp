@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "common/clock.h"
+#include "server_api/database.h"
+#include "support/test_db.h"
+#include "support/test_support.h"
+
+namespace {
+
+using server_api::DbValue;
+
+server_api::DbPoolHandle build(const server_api::DbSettings& settings) {
+  auto pool = server_api::build_mysql_pool(settings);
+  EXPECT_TRUE(pool.ok()) << pool.error();
+  return pool.ok() ? *pool : nullptr;
+}
+
+std::string session_value(server_api::DbConnection& connection, const std::string& sql) {
+  auto result = connection.query(sql);
+  EXPECT_TRUE(result.ok()) << result.error();
+  return result.ok() && !result->rows.empty() ? result->rows[0].text(result->rows[0].values.size() - 1) : "";
+}
+
+TEST(DbPool, BuildOpensTheInitialConnectionsOverTcp) {
+  auto settings = testkit::test_db_settings();
+  settings.initial_connections = 10;
+  auto pool = server_api::build_mysql_pool(settings.host, settings.port, settings.user, settings.password,
+                                           settings.database, false);
+  ASSERT_TRUE(pool.ok()) << pool.error();
+  EXPECT_EQ((*pool)->open_connections(), 10u);
+  auto connection = (*pool)->get();
+  ASSERT_TRUE(connection.ok()) << connection.error();
+  EXPECT_EQ(session_value(*connection, "SELECT DATABASE()"), settings.database);
+  EXPECT_EQ(session_value(*connection, "SELECT @@character_set_client"), "utf8mb4");
+  EXPECT_EQ((*pool)->open_connections(), 10u);  // taken from the idle ones
+}
+
+TEST(DbPool, TlsIsRequiredAndTheServerCertificateChecked) {
+  auto settings = testkit::test_db_settings();
+  settings.tls = true;
+  settings.tls_ca_file = std::getenv("DB_SSL_CA") ? std::getenv("DB_SSL_CA") : "";
+  ASSERT_FALSE(settings.tls_ca_file.empty()) << "DB_SSL_CA is exported by scripts/start-test-db";
+  auto pool = build(settings);
+  ASSERT_TRUE(pool);
+  auto connection = pool->get();
+  ASSERT_TRUE(connection.ok());
+  EXPECT_NE(session_value(*connection, "SHOW SESSION STATUS LIKE 'Ssl_cipher'"), "");
+
+  // The private test CA is not among the system's: an unverifiable certificate is refused.
+  settings.tls_ca_file.clear();
+  EXPECT_FALSE(server_api::build_mysql_pool(settings).ok());
+}
+
+TEST(DbPool, WrongPasswordOrDatabaseFailsWithTheClientsText) {
+  auto settings = testkit::test_db_settings();
+  settings.password = "wrong";
+  auto refused = server_api::build_mysql_pool(settings);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("Access denied"), std::string::npos) << refused.error();
+  settings = testkit::test_db_settings();
+  settings.database = "no_such_database_here";
+  EXPECT_FALSE(server_api::build_mysql_pool(settings).ok());
+}
+
+TEST(DbConnection, PreparedStatementsBindAndReadTypedValues) {
+  testkit::ScopedDatabase db;
+  db.run("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, n BIGINT, u BIGINT UNSIGNED, r DOUBLE, "
+         "d DECIMAL(10,2), s VARCHAR(64), b BLOB, at DATETIME)");
+  auto pool = build(db.settings());
+  ASSERT_TRUE(pool);
+  auto connection = pool->get();
+  ASSERT_TRUE(connection.ok());
+
+  const std::string bytes("\0\xff\x01zz", 5);
+  auto inserted = connection->execute("INSERT INTO t (n, u, r, d, s, b, at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                      {DbValue(-5), DbValue("18446744073709551615"), DbValue(2.5), DbValue("12.34"),
+                                       DbValue("Çağrı'; DROP TABLE t; --"), DbValue(bytes), DbValue("2026-01-02 03:04:05")});
+  ASSERT_TRUE(inserted.ok()) << inserted.error();
+  EXPECT_EQ(inserted->affected_rows, 1u);
+  EXPECT_EQ(inserted->insert_id, 1u);
+  ASSERT_TRUE(connection->execute("INSERT INTO t (n, s) VALUES (?, ?)", {DbValue(), DbValue()}).ok());
+
+  for (bool prepared : {true, false}) {
+    const std::string sql = "SELECT id, n, u, r, d, s, b, at FROM t ORDER BY id";
+    auto rows = prepared ? connection->execute(sql) : connection->query(sql);
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ASSERT_EQ(rows->rows.size(), 2u);
+    const auto& row = rows->rows[0];
+    EXPECT_EQ(rows->column("s"), 5u);
+    EXPECT_EQ(row[1], DbValue(-5));
+    EXPECT_EQ(row[2].as_text(), "18446744073709551615");
+    EXPECT_EQ(row[3], DbValue(2.5));
+    EXPECT_EQ(row[4].as_text(), "12.34");
+    EXPECT_EQ(row.text(5), "Çağrı'; DROP TABLE t; --");
+    EXPECT_EQ(row.text(6), bytes);
+    EXPECT_EQ(row.text(7), "2026-01-02 03:04:05");
+    EXPECT_TRUE(rows->rows[1][1].is_null());
+    EXPECT_TRUE(rows->rows[1][5].is_null());
+    EXPECT_EQ(rows->rows[1].integer(1, -1), -1);
+  }
+}
+
+TEST(DbConnection, ErrorsAreValuesAndTheConnectionStaysUsable) {
+  testkit::ScopedDatabase db;
+  auto pool = build(db.settings());
+  ASSERT_TRUE(pool);
+  auto connection = pool->get();
+  ASSERT_TRUE(connection.ok());
+  auto missing = connection->execute("SELECT * FROM no_such_table WHERE a = ?", {DbValue(1)});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("no_such_table"), std::string::npos);
+  auto count = connection->execute("SELECT ?", {});
+  ASSERT_FALSE(count.ok());
+  EXPECT_NE(count.error().find("parametre sayısı"), std::string::npos);
+  EXPECT_FALSE(connection->query("SELEC 1").ok());
+  EXPECT_EQ(connection->execute("SELECT ? + 1", {DbValue(41)})->rows.at(0).integer(0), 42);
+}
+
+TEST(DbPool, EightThreadsShareOnePool) {
+  testkit::ScopedDatabase db;
+  db.run("CREATE TABLE hits (thread_id INT, n INT)");
+  auto settings = db.settings();
+  settings.max_connections = 4;
+  auto pool = build(settings);
+  ASSERT_TRUE(pool);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        auto connection = pool->get();
+        if (!connection || !connection->execute("INSERT INTO hits VALUES (?, ?)", {DbValue(t), DbValue(i)})) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_LE(pool->open_connections(), 4u);
+  auto connection = pool->get();
+  ASSERT_TRUE(connection.ok());
+  EXPECT_EQ(connection->query("SELECT COUNT(*) FROM hits")->rows.at(0).integer(0), 200);
+}
+
+TEST(DbPool, ACheckoutWaitsWhileEveryConnectionIsInUse) {
+  auto settings = testkit::test_db_settings();
+  settings.max_connections = 2;
+  auto pool = build(settings);
+  ASSERT_TRUE(pool);
+  auto first = pool->get();
+  auto second = pool->get();
+  ASSERT_TRUE(first.ok() && second.ok());
+  auto waiting = std::async(std::launch::async, [&] { return pool->get().ok(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  { auto released = std::move(*first); }
+  EXPECT_TRUE(waiting.get());
+  EXPECT_EQ(pool->open_connections(), 2u);
+}
+
+TEST(DbPool, AConnectionThatDiedWhileIdleIsReplaced) {
+  clocks::SteadyTime now = clocks::steady_now();
+  clocks::set_steady_clock_for_tests([&] { return now; });
+  auto settings = testkit::test_db_settings();
+  settings.max_connections = 2;
+  auto pool = build(settings);
+  ASSERT_TRUE(pool);
+  {
+    auto victim = pool->get();
+    auto other = pool->get();
+    ASSERT_TRUE(victim.ok() && other.ok());
+    auto victim_id = victim->query("SELECT CONNECTION_ID()")->rows.at(0).integer(0);
+    { auto idle = std::move(*victim); }
+    ASSERT_TRUE(other->execute("KILL CONNECTION ?", {DbValue(static_cast<long long>(victim_id))}).ok());
+  }
+  now += std::chrono::seconds(31);
+  auto first = pool->get();
+  auto second = pool->get();
+  for (auto* connection : {&first, &second}) {
+    ASSERT_TRUE(connection->ok()) << connection->error();
+    EXPECT_EQ((*connection)->query("SELECT 7")->rows.at(0).integer(0), 7);
+  }
+  EXPECT_EQ(pool->open_connections(), 2u);
+  clocks::set_steady_clock_for_tests(nullptr);
+}
+
+TEST(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) {
+  auto real = testkit::test_db_settings();
+  testkit::ScopedEnv ssl("DB_SSL", "false");
+  {
+    testkit::ScopedEnv port("DB_PORT", "1");
+    auto refused = server_api::launcher_pool();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error().empty());
+  }
+  auto first = server_api::launcher_pool();
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto again = server_api::launcher_pool();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(first->get(), again->get());
+  EXPECT_EQ((*first)->settings().port, real.port);
+}
+
+TEST(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
+  testkit::ScopedEnv ssl("DB_SSL", "false");
+  std::vector<std::future<server_api::DbPoolHandle>> calls;
+  for (int i = 0; i < 6; ++i) {
+    calls.push_back(std::async(std::launch::async, [] { return server_api::launcher_pool().value_or(nullptr); }));
+  }
+  server_api::DbPoolHandle first;
+  for (auto& call : calls) {
+    auto pool = call.get();
+    ASSERT_TRUE(pool);
+    if (!first) first = pool;
+    EXPECT_EQ(pool, first);
+  }
+}
+
+}  // namespace
