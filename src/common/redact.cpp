@@ -37,8 +37,19 @@ std::size_t skip_while(std::string_view s, std::size_t i, bool (*pred)(char)) {
   return i;
 }
 
+// The text and its ASCII-lowered copy, so that words are matched without regard to case.
+struct Source {
+  std::string_view s;
+  std::string lowered;
+
+  bool has_at(std::size_t i, std::string_view lower_word) const {
+    return std::string_view(lowered).substr(i).starts_with(lower_word);
+  }
+};
+
 // The value that follows a secret word starting at `word`, or an empty span.
-Span value_after_secret_word(std::string_view s, std::size_t word, std::string_view keyword) {
+Span value_after_secret_word(const Source& source, std::size_t word, std::string_view keyword) {
+  const std::string_view s = source.s;
   std::size_t name_begin = word;
   while (name_begin > 0 && is_name_char(s[name_begin - 1])) --name_begin;
   const bool option = s[name_begin] == '-';  // "--accessToken value", "-Dzarno.ticket=..."
@@ -54,7 +65,7 @@ Span value_after_secret_word(std::string_view s, std::size_t word, std::string_v
   i = skip_while(s, i, is_quote);
   // "Authorization: Bearer <secret>": the scheme is not the secret.
   for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
-    if (keyword != "bearer" && text::starts_with_ci(s.substr(i), scheme)) i = skip_while(s, i + scheme.size(), is_space);
+    if (keyword != "bearer" && source.has_at(i, scheme)) i = skip_while(s, i + scheme.size(), is_space);
   }
   std::size_t end = i;
   while (end < s.size() && !ends_value(s[end])) ++end;
@@ -77,25 +88,26 @@ Span web_token_at(std::string_view s, std::size_t i) {
   return {i, end};
 }
 
-Span secret_at(std::string_view s, std::size_t i) {
+Span secret_at(const Source& source, std::size_t i) {
   for (std::string_view keyword : kSecretWords) {
-    if (text::starts_with_ci(s.substr(i), keyword)) {
-      const Span value = value_after_secret_word(s, i, keyword);
+    if (source.has_at(i, keyword)) {
+      const Span value = value_after_secret_word(source, i, keyword);
       if (value.end > value.begin) return value;
     }
   }
-  return web_token_at(s, i);
+  return web_token_at(source.s, i);
 }
 
 }  // namespace
 
 std::string secrets(std::string_view s) {
+  const Source source{s, text::to_lower_ascii(s)};
   std::string out;
   out.reserve(s.size());
   std::size_t copied = 0;
   std::size_t i = 0;
   while (i < s.size()) {
-    const Span secret = secret_at(s, i);
+    const Span secret = secret_at(source, i);
     if (secret.end > secret.begin) {
       out.append(s.substr(copied, secret.begin - copied));
       out.append(kMask);
