@@ -11,6 +11,7 @@ const ChannelTable& channel_table() {
   static const ChannelTable table = [] {
     ChannelTable t;
     add_window_channels(t);
+    add_launch_channels(t);
     return t;
   }();
   return table;

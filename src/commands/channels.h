@@ -19,5 +19,6 @@ struct ChannelTable {
 
 // Families of channels.
 void add_window_channels(ChannelTable& table);
+void add_launch_channels(ChannelTable& table);
 
 }  // namespace ipc_handlers

@@ -1,0 +1,15 @@
+// Launching and stopping the game.
+#include "commands/channels.h"
+#include "core/threads.h"
+#include "launch/zarno_launch.h"
+
+namespace ipc_handlers {
+
+void add_launch_channels(ChannelTable& table) {
+  // Stopping waits for the game's process to end, which must not hold up the window.
+  table.sends["kill-game"] = [](const AppBackend& backend, const Json&) {
+    threads::start_detached("kill-game", [game = backend.game] { zarno_launch::kill_running_game(game); });
+  };
+}
+
+}  // namespace ipc_handlers
