@@ -1,0 +1,15 @@
+# Runs "npm ci" in DIR unless node_modules was installed from the same package-lock.json.
+file(SHA256 ${DIR}/package-lock.json lock_hash)
+set(stamp ${DIR}/node_modules/.zarno-lock-sha256)
+if(EXISTS ${stamp})
+  file(READ ${stamp} installed_hash)
+  if(installed_hash STREQUAL lock_hash)
+    return()
+  endif()
+endif()
+execute_process(COMMAND ${NPM} ci --no-audit --no-fund --ignore-scripts --loglevel=error
+  WORKING_DIRECTORY ${DIR} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "npm ci failed in ${DIR}")
+endif()
+file(WRITE ${stamp} ${lock_hash})

@@ -1,0 +1,302 @@
+// Page shell: start-up order and timing, splash, views, Escape chain, window controls, EULA gate.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, openPage, waitFor } = require('./support/harness');
+
+const ACCEPTED = { 'zarno-eula-accepted': 'true' };
+const ONLINE_SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+async function withPage(options, body) {
+  const s = await openPage(browser, options);
+  try {
+    await body(s);
+  } finally {
+    await s.close();
+  }
+}
+
+const splashState = (page) => page.evaluate(() => {
+  const splash = document.getElementById('splash-screen');
+  return splash && {
+    status: document.getElementById('splash-status-text').textContent,
+    bar: document.getElementById('splash-bar-fill').style.width,
+    hidden: splash.classList.contains('is-hidden'),
+  };
+});
+
+// Bridge messages arrive through an asynchronous binding; a round trip flushes them.
+const flush = (s) => s.page.evaluate('0');
+
+describe('start-up', () => {
+  it('sends "app-ready" 160 ms after the document is parsed and dismisses the splash 180 ms after start', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.tick(159);
+      await flush(s);
+      assert.deepEqual(s.host.sends('app-ready'), []);
+      assert.deepEqual(await splashState(s.page), { status: 'Arayüz hazırlanıyor...', bar: '95%', hidden: false });
+
+      await s.tick(1);
+      await waitFor(() => s.host.sends('app-ready').length === 1, 'app-ready');
+      assert.equal(s.host.sends('app-ready')[0].payload, null);
+
+      await s.tick(20);
+      assert.deepEqual(await splashState(s.page), { status: 'Hazır!', bar: '100%', hidden: false });
+      await s.tick(80);
+      assert.equal((await splashState(s.page)).hidden, true);
+      await s.tick(380);
+      assert.equal(await splashState(s.page), null);
+      await s.tick(5000);
+      assert.equal(s.host.sends('app-ready').length, 1);
+    });
+  });
+
+  it('takes the splash away at 1,800 ms when the page scripts fail before finishing it', async () => {
+    const broken = { match: /\/renderer\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
+    await withPage({ storage: ACCEPTED, routes: [broken], allowPageErrors: true }, async (s) => {
+      await s.tick(100);
+      assert.deepEqual(await splashState(s.page), { status: 'Modüller ve hesaplar yükleniyor...', bar: '60%', hidden: false });
+      await s.tick(1699);
+      assert.equal((await splashState(s.page)).status, 'Modüller ve hesaplar yükleniyor...');
+      await s.tick(1);
+      assert.equal((await splashState(s.page)).status, 'Hazır!');
+      await s.tick(460);
+      assert.equal(await splashState(s.page), null);
+      assert.match(s.pageErrors.join('\n'), /kırık betik/);
+    });
+  });
+
+  it('shows the version of the newest changelog entry, and 2.7.3 without one', async () => {
+    const changelog = { match: /\/changelog\.json$/, json: [{ version: '2.8.0', date: '01.08.2026' }, { version: '2.7.3' }] };
+    await withPage({ storage: ACCEPTED, routes: [changelog] }, async (s) => {
+      await s.settle();
+      assert.equal(await s.page.textContent('.spatial-brand-ver'), 'v2.8.0');
+    });
+    const missing = { match: /\/changelog\.json$/, status: 404, body: 'Not found' };
+    await withPage({ storage: ACCEPTED, routes: [missing] }, async (s) => {
+      await s.settle();
+      assert.equal(await s.page.textContent('.spatial-brand-ver'), 'v2.7.3');
+      const labels = await s.page.evaluate(() => {
+        const plain = document.createElement('span');
+        plain.className = 'sys-client-version-text';
+        const brand = document.createElement('span');
+        brand.className = 'spatial-brand-ver';
+        brand.textContent = 'Zarno Launcher v2.7.3';
+        document.body.append(plain, brand);
+        applyClientVersionLabels('2.9.1');
+        const before = [plain.textContent, brand.textContent];
+        trimBrandVersionLabels('2.9.1');
+        return before.concat(brand.textContent);
+      });
+      assert.deepEqual(labels, ['Zarno Launcher v2.9.1', 'Zarno Launcher v2.7.3', 'v2.9.1']);
+    });
+  });
+});
+
+describe('views', () => {
+  const viewState = (page) => page.evaluate(() => ({
+    views: [...document.querySelectorAll('.tab-view')]
+      .filter((v) => v.classList.contains('active') || v.style.display !== 'none')
+      .map((v) => v.id + ':' + v.style.display + ':' + v.classList.contains('active')),
+    tabs: [...document.querySelectorAll('.nav-tab.active')].map((t) => t.dataset.tab),
+  }));
+
+  it('shows exactly one view per tab and marks its tab', async () => {
+    await withPage({ storage: Object.assign({ 'zarno-session': ONLINE_SESSION }, ACCEPTED) }, async (s) => {
+      await s.settle();
+      assert.deepEqual(await viewState(s.page), { views: ['view-home:flex:true'], tabs: ['home'] });
+      for (const tab of ['versions', 'servers', 'settings', 'profile', 'home']) {
+        await s.page.evaluate((t) => document.querySelector('.nav-tab[data-tab="' + t + '"]').click(), tab);
+        assert.deepEqual(await viewState(s.page), { views: ['view-' + tab + ':flex:true'], tabs: [tab] }, tab);
+      }
+    });
+  });
+
+  it('re-renders the accounts pane on entering the settings and resyncs the skin viewers on every switch', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      const calls = await s.page.evaluate(() => {
+        const seen = [];
+        window.renderAccountsPageUI = () => seen.push('accounts');
+        window.syncSkinViewersActiveState = () => seen.push('viewers');
+        document.querySelector('.nav-tab[data-tab="versions"]').click();
+        document.getElementById('nav-tab-settings').click();
+        return seen;
+      });
+      assert.deepEqual(calls, ['viewers', 'accounts', 'viewers']);
+    });
+  });
+
+  it('refuses the profile in an offline session: view and tabs stay, later listeners never run', async () => {
+    const offline = { username: 'Deniz', token: '', credits: '0', isOffline: false };
+    await withPage({ storage: Object.assign({ 'zarno-session': offline }, ACCEPTED) }, async (s) => {
+      await s.settle();
+      const result = await s.page.evaluate(() => {
+        const opener = document.getElementById('survival-profile-toggle-btn');
+        let laterListenerRan = false;
+        opener.addEventListener('click', () => { laterListenerRan = true; });
+        document.getElementById('accounts-switcher-dropdown').style.display = 'block';
+        opener.click();
+        return {
+          laterListenerRan,
+          popover: document.getElementById('accounts-switcher-dropdown').style.display,
+          home: document.getElementById('view-home').classList.contains('active'),
+          profile: document.getElementById('view-profile').style.display,
+          tabs: [...document.querySelectorAll('.nav-tab.active')].map((t) => t.dataset.tab),
+          toast: document.querySelector('#custom-toast .custom-toast__text').textContent,
+          toastType: document.getElementById('custom-toast').dataset.type,
+        };
+      });
+      assert.deepEqual(result, {
+        laterListenerRan: false,
+        popover: 'none',
+        home: true,
+        profile: 'none',
+        tabs: ['home'],
+        toast: 'Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.',
+        toastType: 'warning',
+      });
+    });
+  });
+
+  it('keeps the friends, shoutbox and gallery drawers exclusive; a chat closes only the friends drawer', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      const open = (id) => s.page.evaluate((d) => {
+        openDrawer(d);
+        return [...document.querySelectorAll('.side-drawer.active')].map((e) => e.id).sort();
+      }, id);
+      assert.deepEqual(await open('friends-drawer'), ['friends-drawer']);
+      assert.deepEqual(await open('shoutbox-drawer'), ['shoutbox-drawer']);
+      assert.deepEqual(await open('gallery-drawer'), ['gallery-drawer']);
+      assert.deepEqual(await open('friends-drawer'), ['friends-drawer']);
+      assert.deepEqual(await open('chat-drawer'), ['chat-drawer']);
+      assert.deepEqual(await open('shoutbox-drawer'), ['chat-drawer', 'shoutbox-drawer']);
+    });
+  });
+});
+
+describe('Escape chain', () => {
+  const state = (page) => page.evaluate(() => ({
+    popover: document.getElementById('accounts-switcher-dropdown').style.display,
+    emoji: document.getElementById('emoji-popover').style.display,
+    drawers: [...document.querySelectorAll('.side-drawer.active')].map((e) => e.id).sort(),
+  }));
+
+  it('closes the account popover first, then the emoji popover, then every drawer', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      await s.page.evaluate(() => {
+        document.getElementById('accounts-switcher-dropdown').style.display = 'block';
+        document.getElementById('emoji-popover').style.display = 'block';
+        for (const id of ['chat-drawer', 'shoutbox-drawer', 'perf-monitor-drawer']) document.getElementById(id).classList.add('active');
+      });
+      await s.page.keyboard.press('Escape');
+      assert.deepEqual(await state(s.page), { popover: 'none', emoji: 'block', drawers: ['chat-drawer', 'perf-monitor-drawer', 'shoutbox-drawer'] });
+      await s.page.keyboard.press('Escape');
+      assert.deepEqual(await state(s.page), { popover: 'none', emoji: 'none', drawers: ['chat-drawer', 'perf-monitor-drawer', 'shoutbox-drawer'] });
+      await s.page.keyboard.press('Escape');
+      assert.deepEqual(await state(s.page), { popover: 'none', emoji: 'none', drawers: [] });
+    });
+  });
+});
+
+describe('window and page controls', () => {
+  it('sends the window channels with a null payload', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      for (const id of ['minimize-btn', 'maximize-btn', 'close-btn']) await s.page.click('#' + id);
+      await waitFor(() => s.host.sends('close-app').length === 1, 'close-app');
+      assert.deepEqual(
+        s.host.messages.filter((m) => m.channel !== 'app-ready' && m.kind === 'send').map((m) => [m.channel, m.payload]),
+        [['minimize-app', null], ['maximize-app', null], ['close-app', null]]);
+    });
+  });
+
+  it('the auth overlay close button quits without a stored session and only hides the overlay with one', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      await s.page.evaluate(() => { document.getElementById('auth-overlay').style.display = 'flex'; });
+      await s.page.click('#auth-close-btn');
+      await waitFor(() => s.host.sends('close-app').length === 1, 'close-app');
+      assert.equal(await s.page.$eval('#auth-overlay', (e) => e.style.display), 'flex');
+    });
+    await withPage({ storage: Object.assign({ 'zarno-session': ONLINE_SESSION }, ACCEPTED) }, async (s) => {
+      await s.settle();
+      await s.page.evaluate(() => { document.getElementById('auth-overlay').style.display = 'flex'; });
+      await s.page.click('#auth-close-btn');
+      await flush(s);
+      assert.equal(await s.page.$eval('#auth-overlay', (e) => e.style.display), 'none');
+      assert.deepEqual(s.host.sends('close-app'), []);
+    });
+  });
+
+  it('copies the configured game host and toasts', async () => {
+    const config = { match: /\/config\.json$/, json: { socials: {}, updateUrls: [], network: { gameHost: 'oyna.zarno.example' } } };
+    await withPage({ storage: ACCEPTED, routes: [config] }, async (s) => {
+      await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+      await s.settle();
+      assert.equal(await s.page.textContent('#server-ip-text'), 'oyna.zarno.example');
+      await s.page.click('#btn-copy-ip');
+      await waitFor(() => s.page.evaluate(() => document.querySelector('#custom-toast .custom-toast__text')?.textContent), 'toast');
+      assert.equal(await s.page.textContent('#custom-toast .custom-toast__text'), 'Sunucu IP adresi kopyalandı!');
+      assert.equal(await s.page.evaluate(() => navigator.clipboard.readText()), 'oyna.zarno.example');
+    });
+  });
+
+  it('the settings back button and the theme rail button switch views', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      await s.page.click('#rail-theme-btn');
+      assert.equal(await s.page.$eval('#view-settings', (e) => e.style.display), 'flex');
+      await s.page.click('#settings-back-home-btn');
+      assert.equal(await s.page.$eval('#view-home', (e) => e.style.display), 'flex');
+      assert.deepEqual(await s.page.$$eval('.nav-tab.active', (t) => t.map((x) => x.dataset.tab)), ['home']);
+    });
+  });
+});
+
+describe('EULA gate', () => {
+  const gate = (page) => page.evaluate(() => ({
+    overlay: document.getElementById('eula-overlay').style.display,
+    disabled: document.getElementById('eula-confirm-btn').disabled,
+    opacity: document.getElementById('eula-confirm-btn').style.opacity,
+    stored: localStorage.getItem('zarno-eula-accepted'),
+  }));
+
+  it('blocks until the terms are ticked and confirmed, then stays away after a reload', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      assert.deepEqual(await gate(s.page), { overlay: 'flex', disabled: true, opacity: '0.35', stored: null });
+      await s.page.check('#eula-accept-checkbox');
+      assert.deepEqual(await gate(s.page), { overlay: 'flex', disabled: false, opacity: '1', stored: null });
+      await s.page.uncheck('#eula-accept-checkbox');
+      assert.equal((await gate(s.page)).disabled, true);
+      await s.page.check('#eula-accept-checkbox');
+      await s.page.click('#eula-confirm-btn');
+      assert.equal(await s.page.textContent('#custom-toast .custom-toast__text'), 'Kullanıcı sözleşmesi kabul edildi. İyi oyunlar! 🎮');
+      await s.tick(299);
+      assert.equal((await gate(s.page)).overlay, 'flex');
+      await s.tick(1);
+      assert.deepEqual(await gate(s.page), { overlay: 'none', disabled: false, opacity: '1', stored: 'true' });
+
+      await s.page.reload({ waitUntil: 'load' });
+      await s.settle();
+      assert.equal((await gate(s.page)).overlay, 'none');
+    });
+  });
+
+  it('can be shown again from the general settings pane', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await s.settle();
+      assert.equal((await gate(s.page)).overlay, 'none');
+      await s.page.evaluate(() => document.getElementById('btn-show-eula').click());
+      assert.deepEqual(await gate(s.page), { overlay: 'flex', disabled: true, opacity: '0.35', stored: 'true' });
+    });
+  });
+});

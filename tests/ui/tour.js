@@ -1,0 +1,110 @@
+// Screenshot tour: one PNG per screen, for a reviewer to look at every screen of the page.
+// Usage: node tour.js [output folder]   (default: build/ui-tour in the repository)
+// Later front-end features add their screens to SCREENS.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { launchBrowser, openPage, REPO } = require('./support/harness');
+
+const OUT = path.resolve(process.argv[2] || process.env.ZARNO_TOUR_DIR || path.join(REPO, 'build', 'ui-tour'));
+const ACCEPTED = { 'zarno-eula-accepted': 'true' };
+const SESSION = { username: 'Deniz', token: 'tok', credits: '250', isOffline: false };
+
+const PALETTES = [
+  ['#38bdf8', 'gokyuzu-mavisi'], ['#facc15', 'pop-altin'], ['#10b981', 'zumrut-yesili'], ['#ff4d52', 'alev-kirmizisi'],
+  ['#818cf8', 'discord-indigo'], ['#fb923c', 'neon-turuncu'], ['#a855f7', 'ametist-moru'], ['#ec4899', 'kiraz-cicegi'],
+];
+
+// CSS transitions run on real time, the page timers on the paused clock.
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const showSettingsPane = (page, key) => page.evaluate((k) => {
+  document.getElementById('nav-tab-settings').click();
+  const item = document.querySelector('.zarno-set-item[data-settab="' + k + '"]');
+  document.querySelectorAll('.zarno-set-item').forEach((i) => i.classList.toggle('active', i === item));
+  document.querySelectorAll('.settings-pane').forEach((p) => { p.style.display = p.id === 'setpane-' + k ? 'flex' : 'none'; });
+  const crumb = document.getElementById('settings-active-breadcrumb');
+  if (crumb && item) crumb.textContent = 'Ayarlar › ' + item.textContent.trim();
+}, key);
+
+const SCREENS = [
+  { name: 'shell-home', storage: ACCEPTED },
+  { name: 'eula-gate', storage: {} },
+  ...PALETTES.map(([accent, slug]) => ({
+    name: 'theme-' + slug,
+    storage: Object.assign({ 'zarno-selected-accent': accent }, ACCEPTED),
+  })),
+  { name: 'settings-appearance', storage: ACCEPTED, act: (page) => showSettingsPane(page, 'hud') },
+  {
+    name: 'settings-appearance-custom',
+    storage: Object.assign({ 'zarno-selected-accent': '#22d3ee', 'zarno-ui-font': 'Outfit' }, ACCEPTED),
+    act: async (page) => {
+      await showSettingsPane(page, 'hud');
+      await page.evaluate(() => { document.querySelector('.settings-main').scrollTop = 420; });
+    },
+  },
+  {
+    name: 'wallpaper-blurred',
+    storage: Object.assign({ 'zarno-wallpaper-pref': 'assets/versions/9.png', 'zarno-bg-blur': '6', 'zarno-bg-brightness': '70' }, ACCEPTED),
+  },
+  { name: 'view-versions', storage: ACCEPTED, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
+  {
+    name: 'view-game-console',
+    storage: ACCEPTED,
+    act: (page) => page.evaluate(() => {
+      document.querySelectorAll('.tab-view').forEach((v) => { v.classList.remove('active'); v.style.display = 'none'; });
+      document.querySelectorAll('.nav-tab').forEach((t) => t.classList.remove('active'));
+      const view = document.getElementById('view-game-running');
+      view.classList.add('active');
+      view.style.display = 'flex';
+      document.getElementById('live-terminal-container').textContent =
+        "['Zarno Network' sürümü başlatma süreci devrede...]\n[12:00:04] [main/INFO]: Loading Minecraft 26.2 with Fabric Loader\n[12:00:06] [Render thread/INFO]: Sodium yüklendi";
+    }),
+  },
+  {
+    name: 'confirm-dialog',
+    storage: ACCEPTED,
+    act: (page) => page.evaluate(() => { showConfirm('Deniz adlı arkadaşınızı silmek istediğinize emin misiniz?', 'ARKADAŞI SİL'); }),
+  },
+  { name: 'toast', storage: ACCEPTED, act: (page) => page.click('#btn-copy-ip') },
+  {
+    name: 'account-popover-and-drawer',
+    storage: Object.assign({ 'zarno-session': SESSION }, ACCEPTED),
+    act: (page) => page.evaluate(() => {
+      document.getElementById('accounts-switcher-dropdown').style.display = 'block';
+      openDrawer('friends-drawer');
+    }),
+  },
+];
+
+async function main() {
+  fs.mkdirSync(OUT, { recursive: true });
+  const browser = await launchBrowser();
+  const problems = [];
+  try {
+    for (const screen of SCREENS) {
+      const s = await openPage(browser, { storage: screen.storage });
+      try {
+        await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+        await s.settle();
+        if (screen.act) await screen.act(s.page);
+        await s.tick(50);
+        await pause(600);
+        const file = path.join(OUT, screen.name + '.png');
+        await s.page.screenshot({ path: file });
+        console.log('tour: ' + file);
+      } finally {
+        await s.close().catch((err) => problems.push(screen.name + ': ' + err.message));
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  if (problems.length) throw new Error(problems.join('\n'));
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
