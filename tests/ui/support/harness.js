@@ -41,11 +41,24 @@ const MIME = {
 
 function mimeOf(file) { return MIME[path.extname(file).toLowerCase()] || 'application/octet-stream'; }
 
-// The launcher's bridge script when it is in the tree, else the harness stand-in of the same shape.
+// The launcher's bridge script, called the way the host calls it (the test host's ipc channel is in
+// place first, so the script uses it).
 function bridgeScriptSource() {
-  const real = path.join(REPO, 'src', 'core', 'bridge_script.js');
-  const file = fs.existsSync(real) ? real : path.join(__dirname, 'mock_bridge.js');
-  return fs.readFileSync(file, 'utf8');
+  const script = fs.readFileSync(path.join(REPO, 'src', 'core', 'bridge_script.js'), 'utf8').trim().replace(/;$/, '');
+  const host = { protocol: new URL(ORIGIN).protocol, key: 'page-tests', webMapAddress: new URL(NETWORK.ZARNO_MAP_ORIGIN).host + ':8123' };
+  return script + '(' + JSON.stringify(host) + ');\n';
+}
+
+// The build's default network values (cmake/network_config.cmake), for the page's config.json.
+const NETWORK = Object.fromEntries(
+  [...fs.readFileSync(path.join(REPO, 'cmake', 'network_config.cmake'), 'utf8').matchAll(/set\((ZARNO_[A-Z_]+) "([^"]*)" CACHE/g)]
+    .map((m) => [m[1], m[2]]));
+
+// config.json is configured by the build from config.json.in; the harness fills it the same way.
+function configuredUiFile(file) {
+  const template = file + '.in';
+  if (fs.existsSync(file) || !fs.existsSync(template)) return null;
+  return fs.readFileSync(template, 'utf8').replace(/@(ZARNO_[A-Z_]+)@/g, (all, name) => NETWORK[name] ?? all);
 }
 
 function readFixture(name) { return fs.readFileSync(path.join(FIXTURES, name)); }
@@ -182,6 +195,8 @@ async function serveRequest(route, options, unexpected) {
   }
   if (url.startsWith(ORIGIN + '/')) {
     const { pathname } = new URL(url);
+    const configured = configuredUiFile(path.join(UI_DIR, pathname.replace(/^\/+/, '')));
+    if (configured !== null) return route.fulfill({ status: 200, contentType: mimeOf(pathname), body: configured });
     const file = fileUnder(UI_DIR, pathname === '/' ? '/index.html' : pathname);
     if (!file) return route.fulfill({ status: 404, contentType: 'text/plain; charset=utf-8', body: 'Not found' });
     return route.fulfill({ status: 200, contentType: mimeOf(file), body: fs.readFileSync(file),
@@ -217,6 +232,6 @@ async function waitFor(check, what = 'the condition', timeoutMs = 5000) {
 }
 
 module.exports = {
-  ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, CDN_PACKAGES, FIXED_TIME, HOLD,
+  NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, CDN_PACKAGES, FIXED_TIME, HOLD,
   launchBrowser, openPage, loadJsonFixture, readFixture, waitFor,
 };
