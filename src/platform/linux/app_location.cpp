@@ -1,14 +1,13 @@
 #include "platform/app_location.h"
 
-#include <system_error>
+#include "platform/command_line.h"
 
 namespace platform {
 
 std::optional<std::filesystem::path> executable_dir() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return std::nullopt;
-  return exe.parent_path();
+  auto exe = running_executable();
+  if (!exe || !exe->has_parent_path()) return std::nullopt;
+  return exe->parent_path();
 }
 
 std::string_view page_origin() { return "zarevuvo://localhost"; }
