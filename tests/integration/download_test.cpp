@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -155,24 +156,27 @@ TEST_F(DownloadTest, ProgressIsReportedForEachOrEveryFifthAndTheLast) {
 }
 
 TEST_F(DownloadTest, AtMostTwelveDownloadsRunAtOnce) {
-  std::atomic<int> in_flight{0};
-  std::atomic<int> peak{0};
+  // Each answer waits until twelve requests are in flight (or a second passes), so a slow machine
+  // still reaches the limit, and a thirteenth request would show up in the peak.
+  std::mutex m;
+  std::condition_variable cv;
+  int in_flight = 0;
+  int peak = 0;
   std::vector<download::DownloadTask> tasks;
   for (int i = 0; i < 40; ++i) {
     std::string url = lib_url("slow/" + std::to_string(i) + ".jar");
     fake.server.on_get(fake.fake_path(url), [&](const fakes::RecordedRequest&) {
-      int now = ++in_flight;
-      int old = peak.load();
-      while (now > old && !peak.compare_exchange_weak(old, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      std::unique_lock lock(m);
+      peak = std::max(peak, ++in_flight);
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(1), [&] { return in_flight >= 12; });
       --in_flight;
       return Reply::bytes("x");
     });
     tasks.push_back({url, root.path() / "slow" / (std::to_string(i) + ".jar"), "s", std::nullopt});
   }
   ASSERT_TRUE(download::run_download_pool(client, tasks, true, nullptr).ok());
-  EXPECT_EQ(peak.load(), 12);
+  EXPECT_EQ(peak, 12);
 }
 
 TEST_F(DownloadTest, FirstFailureStopsTheBatchAndNamesTheTask) {
