@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/clock.h"
+#include "common/environment.h"
 #include "common/network_config.h"
 #include "common/text.h"
 
@@ -71,13 +72,9 @@ std::string shortest_text(double value) {
   return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
 }
 
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !text::is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
+}  // namespace
 
-std::uint16_t parse_port(const std::optional<std::string>& value, std::uint16_t fallback) {
+std::uint16_t parse_port_setting(const std::optional<std::string>& value, std::uint16_t fallback) {
   if (!value) return fallback;
   std::string_view digits = *value;
   if (digits.starts_with('+')) digits.remove_prefix(1);
@@ -86,8 +83,6 @@ std::uint16_t parse_port(const std::optional<std::string>& value, std::uint16_t 
   if (!number || *number > 65535) return fallback;
   return static_cast<std::uint16_t>(*number);
 }
-
-}  // namespace
 
 std::optional<std::int64_t> DbValue::as_int() const {
   if (auto number = std::get_if<std::int64_t>(&value_)) return *number;
@@ -413,14 +408,14 @@ Result<DbPoolHandle> build_mysql_pool(const std::string& host, std::uint16_t por
 
 DbSettings launcher_db_settings_from_env() {
   DbSettings settings;
-  settings.host = env_text("DB_HOST").value_or(std::string(network_config::database_host()));
-  settings.port = parse_port(env_text("DB_PORT"), 3306);
-  settings.user = env_text("DB_USER").value_or(kLauncherDbUser);
-  settings.password = env_text("DB_PASSWORD").value_or(kLauncherDbPassword);
-  settings.database = env_text("DB_NAME").value_or(kLauncherDbUser);
-  auto ssl = env_text("DB_SSL");
+  settings.host = environment::text("DB_HOST").value_or(std::string(network_config::database_host()));
+  settings.port = parse_port_setting(environment::text("DB_PORT"), 3306);
+  settings.user = environment::text("DB_USER").value_or(kLauncherDbUser);
+  settings.password = environment::text("DB_PASSWORD").value_or(kLauncherDbPassword);
+  settings.database = environment::text("DB_NAME").value_or(kLauncherDbUser);
+  auto ssl = environment::text("DB_SSL");
   settings.tls = !ssl || text::iequals_ascii(*ssl, "true");
-  settings.tls_ca_file = env_text("DB_SSL_CA").value_or("");
+  settings.tls_ca_file = environment::text("DB_SSL_CA").value_or("");
   return settings;
 }
 

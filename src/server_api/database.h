@@ -125,6 +125,9 @@ Result<DbPoolHandle> build_mysql_pool(const DbSettings& settings);
 Result<DbPoolHandle> build_mysql_pool(const std::string& host, std::uint16_t port, const std::string& user,
                                       const std::string& password, const std::string& database, bool tls);
 
+// A port setting: an optional '+' and decimal digits up to 65535; anything else (or nothing) is the fallback.
+std::uint16_t parse_port_setting(const std::optional<std::string>& value, std::uint16_t fallback);
+
 // The launcher database's settings from DB_HOST, DB_PORT, DB_USER, DB_PASSWORD, DB_NAME, DB_SSL and
 // DB_SSL_CA (a CA file for the server's certificate).
 DbSettings launcher_db_settings_from_env();
