@@ -38,7 +38,7 @@ struct UploadedFile {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;   // without the query
+  std::string path;   // percent-decoded, without the query
   std::string query;  // raw, without '?'
   Headers headers;
   std::string body;
