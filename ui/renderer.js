@@ -6,6 +6,8 @@
  *   3. Theme, fonts and backdrop palette, fonts, font scale, wallpaper, parallax, particles
  *   4. Views, drawers, overlays  tab switching, drawer exclusion, Escape chain, window controls
  *   5. Splash hand-off, EULA gate, version label, log console dialog
+ *   6. Session and accounts       sign-in overlay, SSO, account lists, logout, heartbeat, pushed events
+ *   7. Settings and stored keys   the settings object, panes and search, update check, Java, storage, changelog
  *   9. Start-up                  the ordered start-up steps (keep this section last)
  */
 'use strict';
@@ -968,6 +970,1678 @@ function bindLogConsoleDialog() {
 }
 
 /* ======================================================================
+ * 6. Session, sign-in and accounts
+ * ====================================================================== */
+
+const SESSION_MAX_AGE_MS = 86400000;
+const HEARTBEAT_INTERVAL_MS = 15000;
+const AUTH_SKIN_DEBOUNCE_MS = 450;
+const SSO_CODE_MIN = 6;
+const SSO_CODE_MAX = 16;
+const REGISTER_REDIRECT_MS = 1500;
+const DEFAULT_AUTH_SKIN_NAME = 'ZarnoSkin1';
+
+const ROLE_BADGES = [
+  { keys: ['kurucu'], label: 'Kurucu', icon: 'fa-crown', color: '#f43f5e' },
+  { keys: ['admin', 'yonetici', 'yönetici'], label: 'Admin', icon: 'fa-shield-halved', color: '#fb923c' },
+  { keys: ['moderator', 'moderatör', 'mod'], label: 'Moderator', icon: 'fa-gavel', color: '#c084fc' },
+  { keys: ['sponsor', 'sponser'], label: 'Sponsor', icon: 'fa-gem', color: '#fbbf24' },
+  { keys: ['zarnovipplus', 'zarnoultra'], label: 'ZarnoVIP+', icon: 'fa-star', color: '#38bdf8' },
+  { keys: ['zarnovip', 'zarnomega'], label: 'ZarnoVIP', icon: 'fa-star-half-stroke', color: '#0284c7' },
+  { keys: ['mvipplus'], label: 'MVIP+', icon: 'fa-bolt', color: '#34d399' },
+  { keys: ['mvip'], label: 'MVIP', icon: 'fa-bolt', color: '#10b981' },
+  { keys: ['vipplus'], label: 'VIP+', icon: 'fa-wand-magic-sparkles', color: '#f1f5f9', plain: true },
+  { keys: ['vip'], label: 'VIP', icon: 'fa-medal', color: '#cbd5e1', plain: true },
+];
+const PLAYER_BADGE = { label: '', icon: 'fa-user', color: '#94a3b8', plain: true };
+
+const sessionState = { heartbeatTimer: 0, roleRequest: 0, authSkinTimer: 0, accountsPaneViewer: null, accountsPaneSkin: '' };
+
+function setText(id, text) {
+  const el = $(id);
+  if (el) el.textContent = text === null || text === undefined ? '' : String(text);
+}
+
+function showOverlay(id, shown) {
+  const el = $(id);
+  if (el) el.style.display = shown ? 'flex' : 'none';
+  callIfDefined('syncSkinViewersActiveState');
+}
+
+// Calls a function of the profile module (window.__zarnoEcosystem) when it is loaded.
+function callEcosystem(name, ...args) {
+  const eco = window.__zarnoEcosystem;
+  if (eco && typeof eco[name] === 'function') return eco[name](...args);
+  return callIfDefined(name, ...args);
+}
+
+function webSiteUrl(path) { return ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + path; }
+
+function webSiteDomain() {
+  try { return new URL(ZARNO_CONFIG.webOrigin).host; } catch (e) { return ZARNO_CONFIG.webOrigin; }
+}
+
+function openWebSitePage(path) { window.electronAPI?.openExternalLink(webSiteUrl(path)); }
+
+// The network auth URL: an older stored value wins over the configured one.
+function getOstrelUrl() {
+  const settings = readStoredJson('zarno-settings', null);
+  const stored = settings && typeof settings.ostrelUrl === 'string' ? settings.ostrelUrl.trim() : '';
+  return stored || ZARNO_CONFIG.authUrl;
+}
+
+function isUsableAccount(acc) {
+  return !!acc && typeof acc === 'object' && String(acc.username ?? '').trim() !== ''
+    && String(acc.token ?? '') !== '' && acc.isOffline !== true;
+}
+
+// A stored session counts as online only when it is usable; no session is signed out.
+function hasOnlineSession() { return isUsableAccount(getStoredSession()); }
+
+function readSavedAccounts() {
+  const list = readStoredJson('zarno-saved-accounts', []);
+  return Array.isArray(list) ? list : [];
+}
+
+// Usable entries, one per name (letter case ignored, the first wins).
+function usableSavedAccounts() {
+  const seen = new Set();
+  return readSavedAccounts().filter((acc) => {
+    if (!isUsableAccount(acc)) return false;
+    const key = String(acc.username).trim().toLowerCase();
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
+function findSavedAccount(name) { return readSavedAccounts().find((acc) => acc && sameName(acc.username, name)) || null; }
+
+function isCurrentAccount(name) {
+  const session = getStoredSession();
+  return !!session && sameName(session.username, name);
+}
+
+function purgeUnusableSavedAccounts() {
+  const list = readSavedAccounts();
+  const usable = list.filter(isUsableAccount);
+  if (usable.length !== list.length) writeStoredJson('zarno-saved-accounts', usable);
+}
+
+function syncSavedAccountsToDisk() {
+  const api = window.electronAPI;
+  if (!api || typeof api.syncSavedAccounts !== 'function') return Promise.resolve();
+  const session = getStoredSession();
+  const activeUsername = session && session.username ? String(session.username) : '';
+  return Promise.resolve(api.syncSavedAccounts({ activeUsername, accounts: readSavedAccounts() })).catch(() => {});
+}
+
+function refreshAllAccountUIs() {
+  renderAccountPopoverList();
+  if (isShown($('account-manager-modal'))) renderAccountManager();
+  renderAccountsPageUI();
+  renderAuthSavedAccounts();
+  return syncSavedAccountsToDisk();
+}
+
+// Role badge markup: the label is escaped; icon and colour come from the fixed table only.
+function foldRoleKey(role) {
+  return String(role).toLowerCase().replace(/\u0307/g, '').replace(/\+/g, 'plus').replace(/[\s_-]/g, '');
+}
+
+function hexToRgbTriple(hex) {
+  return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ');
+}
+
+function getRoleBadgeHtml(role, isSmall) {
+  const text = String(role ?? '').trim();
+  if (!text) return rawHtml('');
+  const key = foldRoleKey(text);
+  const known = ROLE_BADGES.find((b) => b.keys.includes(key));
+  const badge = known || PLAYER_BADGE;
+  const label = known ? known.label : (key === 'default' ? 'Oyuncu' : text);
+  const classes = 'role-badge' + (isSmall ? ' role-badge--small' : '') + (badge.plain ? '' : ' role-badge--glow');
+  const style = rawHtml('--role-color: ' + badge.color + '; --role-rgb: ' + hexToRgbTriple(badge.color) + ';');
+  return html`<span class="${classes}" style="${style}"><i class="fa-solid ${badge.icon}"></i>${label}</span>`;
+}
+
+function setAvatarImage(img, src) {
+  if (!img) return;
+  img.onerror = () => { img.onerror = null; img.src = 'logo.png'; };
+  img.src = src;
+}
+
+function applyOfflineRestrictions(offline) {
+  const dot = $('home-spotlight-dot');
+  if (dot) {
+    dot.classList.toggle('is-offline', offline);
+    dot.textContent = offline ? 'Çevrimdışı Mod' : 'Aktif Oyuncu';
+  }
+  for (const id of ['friends-toggle-btn', 'shoutbox-toggle-btn']) {
+    const btn = $(id);
+    if (btn) btn.style.opacity = offline ? '0.4' : '1';
+  }
+  setAutoLoginLocked(offline);
+}
+
+// The automatic sign-in setting cannot be on for an offline session.
+function setAutoLoginLocked(locked) {
+  const box = $('set-auto-login');
+  if (!box) return;
+  if (locked) box.checked = false;
+  box.disabled = locked;
+  const row = box.closest('.zarno-card-row');
+  if (row) row.style.opacity = locked ? '0.4' : '1';
+  callIfDefined('syncAllSettingToggleLabels');
+}
+
+function showSpotlightRole(role) {
+  setHtml($('home-spotlight-role-wrap'), html`<span class="role-badge-spotlight">${getRoleBadgeHtml(role || 'Oyuncu', true)}</span>`);
+}
+
+function updateUIWithSession(session) {
+  if (!session || typeof session !== 'object') return;
+  const name = String(session.username ?? '');
+  setText('profile-card-name-home', name.toUpperCase());
+  setText('home-greeting-name', name);
+  setText('home-spotlight-username', name);
+  setAvatarImage($('user-avatar-badge-home'), avatarUrl('avatar', name, 100));
+  callIfDefined('renderHomeFriendsCard', name);
+
+  const offline = !isUsableAccount(session);
+  const request = ++sessionState.roleRequest;
+  if (offline) {
+    setHtml($('home-spotlight-role-wrap'), rawHtml('<span class="role-badge role-badge--small role-badge--offline">Çevrimdışı</span>'));
+  } else {
+    showSpotlightRole('Oyuncu');
+    const api = window.electronAPI;
+    if (api && typeof api.getUserRole === 'function') {
+      Promise.resolve(api.getUserRole(name, getOstrelUrl()))
+        .then((role) => { if (request === sessionState.roleRequest) showSpotlightRole(typeof role === 'string' ? role : ''); })
+        .catch(() => {});
+    }
+  }
+  applyOfflineRestrictions(offline);
+  callEcosystem('syncProfileAccess', false);
+}
+
+function stopOstrelHeartbeat() {
+  clearInterval(sessionState.heartbeatTimer);
+  sessionState.heartbeatTimer = 0;
+}
+
+function startOstrelHeartbeat(username, token) {
+  stopOstrelHeartbeat();
+  if (!token) return;
+  const beat = () => {
+    const api = window.electronAPI;
+    if (!api || typeof api.ostrelHeartbeat !== 'function') return;
+    Promise.resolve(api.ostrelHeartbeat({ username, token, ostrelUrl: getOstrelUrl() }))
+      .then((answer) => console.log('[Zarno] heartbeat', answer && answer.success !== false ? 'ok' : 'failed'))
+      .catch(() => {});
+  };
+  beat();
+  sessionState.heartbeatTimer = setInterval(() => { if (!document.hidden) beat(); }, HEARTBEAT_INTERVAL_MS);
+}
+
+// ---- Sign-in overlay ----
+
+function setAuthMessage(message, isSuccess = false) {
+  const banner = $('auth-error');
+  if (!banner) return;
+  const text = message === null || message === undefined ? '' : String(message);
+  banner.textContent = text;
+  banner.classList.toggle('is-success', !!isSuccess);
+  banner.style.display = text ? 'flex' : 'none';
+}
+
+function activeAuthTab() {
+  return $('register-form') && $('register-form').style.display !== 'none' ? 'register' : 'login';
+}
+
+function typedAuthName() {
+  const field = $(activeAuthTab() === 'register' ? 'register-username' : 'login-username');
+  return field ? field.value.trim() : '';
+}
+
+function updateAuthPlayerTag(name) {
+  setText('auth-player-tag', name ? name.toUpperCase() : 'STEVE');
+  const head = $('auth-player-head');
+  if (head) setAvatarImage(head, name ? avatarUrl('helm', name, 100) : 'logo.png');
+  showBodyRender($('auth-skin-fallback'), name);
+}
+
+// Flat body picture of a player (Steve's when the name's fails).
+function showBodyRender(img, name) {
+  if (!img) return;
+  img.onerror = () => { img.onerror = null; img.src = avatarUrl('armor/body', 'MHF_Steve', '120.png'); };
+  img.src = avatarUrl('armor/body', name || 'MHF_Steve', '120.png');
+}
+
+// Two tabs with a panel each: shows the second pair when `second` is true.
+function showTabPair(second, panels, tabs) {
+  panels.forEach((id, i) => {
+    const panel = $(id);
+    if (panel) panel.style.display = (i === 1) === second ? 'flex' : 'none';
+  });
+  tabs.forEach((id, i) => $(id)?.classList.toggle('active', (i === 1) === second));
+}
+
+function switchAuthTab(mode) {
+  const register = mode === 'register';
+  showTabPair(register, ['login-form', 'register-form'], ['auth-tab-login', 'auth-tab-register']);
+  const slider = $('auth-tab-slider');
+  if (slider) slider.style.transform = 'translateX(' + (register ? '100%' : '0%') + ')';
+  setText('auth-subtitle', register ? 'Zarno Network Ailesine Katılın!' : 'Minecraft Serüvenine Hemen Bağlanın');
+  setAuthMessage('');
+  const name = typedAuthName();
+  updateAuthPlayerTag(name);
+  callIfDefined('initAuthSkinViewer', name);
+  if (!register) renderAuthSavedAccounts();
+}
+
+function openAuthModal() {
+  renderAuthSavedAccounts();
+  showOverlay('auth-overlay', true);
+}
+
+function closeAuthModal() { showOverlay('auth-overlay', false); }
+
+function onAuthNameTyped(field) {
+  const name = field.value.trim();
+  updateAuthPlayerTag(name);
+  clearTimeout(sessionState.authSkinTimer);
+  if (!name) return;
+  sessionState.authSkinTimer = setTimeout(() => callIfDefined('initAuthSkinViewer', name), AUTH_SKIN_DEBOUNCE_MS);
+}
+
+function toggleSecretField(btn) {
+  const field = $(btn.dataset.eyeFor);
+  if (!field) return;
+  const show = field.type === 'password';
+  field.type = show ? 'text' : 'password';
+  btn.setAttribute('aria-pressed', String(show));
+  btn.title = show ? 'Şifreyi gizle' : 'Şifreyi göster';
+  const icon = btn.querySelector('i');
+  if (icon) icon.className = 'fa-solid ' + (show ? 'fa-eye-slash' : 'fa-eye');
+}
+
+function accountRowHtml(acc, options) {
+  const name = String(acc.username);
+  const current = isCurrentAccount(name);
+  return html`<div class="${options.rowClass}${current ? ' is-current' : ''}" data-account="${name}">
+    <img class="${options.rowClass}__avatar" src="${avatarUrl(options.avatar, name, options.size)}" alt="" data-fallback="logo.png">
+    <div class="${options.rowClass}__text">
+      <span class="${options.rowClass}__name">${options.upper ? name.toUpperCase() : name}</span>
+      <span class="${options.rowClass}__sub">${current ? options.currentSub : options.otherSub}</span>
+    </div>
+    ${options.actions(current, name)}
+  </div>`;
+}
+
+// Broken avatar images fall back to the logo (listeners instead of inline handlers).
+function bindAvatarFallbacks(container) {
+  container.querySelectorAll('img[data-fallback]').forEach((img) => {
+    img.addEventListener('error', () => { if (!img.src.endsWith(img.dataset.fallback)) img.src = img.dataset.fallback; }, { once: true });
+  });
+}
+
+function renderAccountList(container, accounts, options) {
+  if (!container) return;
+  setHtml(container, accounts.length ? accounts.map((acc) => accountRowHtml(acc, options)) : options.empty);
+  bindAvatarFallbacks(container);
+}
+
+function renderAuthSavedAccounts() {
+  const accounts = usableSavedAccounts();
+  setText('auth-saved-count', accounts.length + ' HESAP');
+  renderAccountList($('auth-saved-accounts-list'), accounts, {
+    rowClass: 'saved-acc-item', avatar: 'helm', size: 64, upper: true,
+    currentSub: 'Zarno Resmi Hesabı', otherSub: 'Zarno Resmi Hesabı',
+    actions: (current) => html`${current ? rawHtml('<span class="saved-acc-item__active">● AKTİF</span>')
+      : rawHtml('<button class="saved-acc-item__login" type="button" data-action="login">GİRİŞ</button>')}
+      <button class="saved-acc-item__remove" type="button" data-action="remove" title="Hesabı Cihazdan Kaldır"><i class="fa-solid fa-trash"></i></button>`,
+    empty: html`<div class="auth-saved__empty"><i class="fa-solid fa-user-astronaut"></i><strong>Kayıtlı Hesap Yok</strong>
+      <span>Sağ taraftaki formu kullanarak giriş yaptığınızda hesabınız buraya eklenecektir.</span></div>`,
+  });
+}
+
+// Makes a saved entry the session; false (after the caller's warning) when it is not usable.
+function selectSavedAccount(name, onUnusable) {
+  const entry = findSavedAccount(name);
+  if (!isUsableAccount(entry)) {
+    onUnusable();
+    return null;
+  }
+  return saveSession(entry);
+}
+
+function onAuthAccountChosen(name) {
+  const session = selectSavedAccount(name, () => showToast('Geçerli Zarno Web hesabı bulunamadı! Lütfen şifre veya Web SSO ile giriş yapın.', 'warning'));
+  if (!session) return;
+  closeAuthModal();
+  showToast(session.username + ' olarak giriş yapıldı! 🚀');
+  callIfDefined('loadFriends', session.username);
+  callIfDefined('updatePlayStatsUI');
+}
+
+function deleteSavedAccount(name, announce = true) {
+  writeStoredJson('zarno-saved-accounts', readSavedAccounts().filter((acc) => !(acc && sameName(acc.username, name))));
+  refreshAllAccountUIs();
+  if (announce) showToast(name + ' hesabı silindi.', 'info');
+}
+
+// One click handler per list: rows carry data-account, buttons data-action.
+function bindAccountListClicks(container, onChoose, onRemove) {
+  container?.addEventListener('click', (e) => {
+    const row = e.target.closest('[data-account]');
+    if (!row || !container.contains(row)) return;
+    const action = e.target.closest('[data-action]')?.dataset.action;
+    const name = row.dataset.account;
+    if (action === 'remove') onRemove(name);
+    else if (action !== 'none') onChoose(name);
+  });
+}
+
+function rememberLogin(user, password, remember) {
+  const api = window.electronAPI;
+  if (remember) {
+    localStorage.setItem('zarno-remember-me', 'true');
+    localStorage.setItem('zarno-login-user', user);
+    localStorage.removeItem('zarno-login-pass');
+    api?.saveLoginCredentials({ username: user, password, rememberMe: true });
+  } else {
+    forgetRememberedLogin();
+  }
+}
+
+function forgetRememberedLogin() {
+  for (const key of ['zarno-remember-me', 'zarno-login-user', 'zarno-login-pass']) localStorage.removeItem(key);
+  window.electronAPI?.clearLoginCredentials();
+}
+
+async function doLogin() {
+  const btn = $('do-login-btn');
+  if (!btn || btn.disabled) return;
+  const user = ($('login-username')?.value || '').trim();
+  const password = $('login-password')?.value || '';
+  if (!user || !password) {
+    setAuthMessage('Lütfen kullanıcı adı ve şifrenizi girin.');
+    return;
+  }
+  btn.disabled = true;
+  setAuthMessage('Giriş yapılıyor, lütfen bekleyin...', true);
+  try {
+    const answer = await window.electronAPI.leaderosLogin(user, password, getOstrelUrl());
+    if (answer && answer.success) {
+      if (saveSession(answer.data)) {
+        rememberLogin(user, password, !!$('login-remember-me')?.checked);
+        setAuthMessage('');
+        closeAuthModal();
+      } else {
+        setAuthMessage('Giriş başarısız.');
+      }
+    } else {
+      setAuthMessage((answer && answer.message) || 'Giriş başarısız.');
+    }
+  } catch (e) {
+    setAuthMessage('Bağlantı hatası oluştu. Sunucuya erişilemiyor.');
+  } finally {
+    btn.disabled = false;
+  }
+}
+
+async function doRegister() {
+  const btn = $('do-register-btn');
+  if (!btn || btn.disabled) return;
+  const user = ($('register-username')?.value || '').trim();
+  const email = ($('register-email')?.value || '').trim();
+  const password = $('register-password')?.value || '';
+  const confirmation = $('register-password-confirm')?.value || '';
+  if (!user || !email || !password || !confirmation) {
+    setAuthMessage('Lütfen tüm alanları doldurun.');
+    return;
+  }
+  if (password !== confirmation) {
+    setAuthMessage('Şifreler eşleşmiyor!');
+    return;
+  }
+  btn.disabled = true;
+  setAuthMessage('Kayıt oluşturuluyor, lütfen bekleyin...', true);
+  try {
+    const answer = await window.electronAPI.leaderosRegister(user, password, email, getOstrelUrl());
+    if (answer && answer.success) {
+      setAuthMessage('Kayıt başarılı! Giriş sekmesine yönlendiriliyorsunuz.', true);
+      const loginUser = $('login-username');
+      if (loginUser) loginUser.value = user;
+      setTimeout(() => switchAuthTab('login'), REGISTER_REDIRECT_MS);
+    } else {
+      setAuthMessage((answer && answer.message) || 'Kayıt başarısız oldu.');
+    }
+  } catch (e) {
+    setAuthMessage('Kayıt sırasında bağlantı hatası oluştu.');
+  } finally {
+    btn.disabled = false;
+  }
+}
+
+function onEnter(ids, action) {
+  for (const id of ids) {
+    $(id)?.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        action();
+      }
+    });
+  }
+}
+
+function bindAuthOverlay() {
+  $('auth-tab-login')?.addEventListener('click', () => switchAuthTab('login'));
+  $('auth-tab-register')?.addEventListener('click', () => switchAuthTab('register'));
+  for (const id of ['login-username', 'register-username']) {
+    const field = $(id);
+    field?.addEventListener('input', () => onAuthNameTyped(field));
+  }
+  document.querySelectorAll('.auth-eye-btn').forEach((btn) => btn.addEventListener('click', () => toggleSecretField(btn)));
+  $('auth-forgot-link')?.addEventListener('click', (e) => { e.preventDefault(); openWebSitePage('/recovery'); });
+  $('do-login-btn')?.addEventListener('click', doLogin);
+  onEnter(['login-username', 'login-password'], doLogin);
+  $('do-register-btn')?.addEventListener('click', doRegister);
+  onEnter(['register-username', 'register-email', 'register-password', 'register-password-confirm'], doRegister);
+  $('auth-open-sso-btn')?.addEventListener('click', openWebSsoModal);
+  bindAccountListClicks($('auth-saved-accounts-list'), onAuthAccountChosen, (name) => deleteSavedAccount(name));
+}
+
+// ---- Start-up ----
+
+async function readRememberedLogin() {
+  let stored = null;
+  try {
+    stored = await window.electronAPI?.getLoginCredentials();
+  } catch (e) { stored = null; }
+  if (stored && typeof stored === 'object') {
+    return { remember: stored.rememberMe === true, user: String(stored.username ?? ''), password: String(stored.password ?? '') };
+  }
+  // Older pages kept the password in local storage: move it into the native store once.
+  const legacy = {
+    remember: localStorage.getItem('zarno-remember-me') === 'true',
+    user: localStorage.getItem('zarno-login-user') || '',
+    password: localStorage.getItem('zarno-login-pass') || '',
+  };
+  if (legacy.password) {
+    localStorage.removeItem('zarno-login-pass');
+    if (legacy.remember && legacy.user) window.electronAPI?.saveLoginCredentials({ username: legacy.user, password: legacy.password, rememberMe: true });
+  }
+  return legacy;
+}
+
+function dropStoredSession() {
+  localStorage.removeItem('zarno-session');
+  localStorage.removeItem('zarno-session-timestamp');
+}
+
+// Keeps a stored session that is usable and at most 24 hours old (no timestamp: kept).
+function restoreStoredSession() {
+  const raw = localStorage.getItem('zarno-session');
+  if (raw === null) return null;
+  let session;
+  try { session = JSON.parse(raw); } catch (e) { session = null; }
+  const stamp = localStorage.getItem('zarno-session-timestamp');
+  const expired = stamp !== null && Date.now() - Number(stamp) > SESSION_MAX_AGE_MS;
+  if (!isUsableAccount(session) || expired) {
+    dropStoredSession();
+    return null;
+  }
+  syncSavedAccountsToDisk().then(() => callIfDefined('loadFriends', session.username));
+  updateUIWithSession(session);
+  closeAuthModal();
+  callIfDefined('updatePlayStatsUI');
+  startOstrelHeartbeat(session.username, session.token);
+  return session;
+}
+
+async function autoLogin(user, password) {
+  setAuthMessage('Otomatik giriş yapılıyor...', true);
+  try {
+    await zarnoConfigReady;
+    const answer = await window.electronAPI.leaderosLogin(user, password, getOstrelUrl());
+    if (answer && answer.success && saveSession(answer.data)) {
+      window.electronAPI.saveLoginCredentials({ username: user, password, rememberMe: true });
+      setAuthMessage('');
+      closeAuthModal();
+    } else {
+      setAuthMessage((answer && answer.message) || 'Otomatik giriş başarısız.');
+    }
+  } catch (e) {
+    setAuthMessage('Otomatik giriş sırasında bağlantı hatası oluştu.');
+  }
+}
+
+async function initSessionAndAuth() {
+  const remembered = await readRememberedLogin();
+  const box = $('login-remember-me');
+  if (box) box.checked = remembered.remember;
+  if (remembered.remember) {
+    if ($('login-username')) $('login-username').value = remembered.user;
+    if ($('login-password')) $('login-password').value = remembered.password;
+  }
+  updateAuthPlayerTag(remembered.remember ? remembered.user : '');
+  callIfDefined('initAuthSkinViewer', (remembered.remember && remembered.user) || DEFAULT_AUTH_SKIN_NAME);
+  purgeUnusableSavedAccounts();
+  if (restoreStoredSession()) return;
+  openAuthModal();
+  if (remembered.remember && remembered.user && remembered.password) await autoLogin(remembered.user, remembered.password);
+}
+
+// Before anything asynchronous: the overlay covers the page exactly when no session is stored.
+function showInitialAuthState() {
+  if (localStorage.getItem('zarno-session') === null) openAuthModal();
+  else closeAuthModal();
+}
+
+// ---- Single sign-on dialog ----
+
+function setSsoStatus(message, kind = '') {
+  const status = $('web-sso-status');
+  if (!status) return;
+  status.textContent = message || '';
+  status.className = 'sso-card__status' + (kind ? ' is-' + kind : '');
+}
+
+function normalizeSsoCode(text) { return String(text ?? '').replace(/[^a-z0-9]/gi, '').toUpperCase(); }
+
+function openWebSsoModal() {
+  setSsoStatus('');
+  const field = $('web-sso-code-input');
+  if (field) field.value = '';
+  showOverlay('web-sso-modal', true);
+  setTimeout(() => $('web-sso-code-input')?.focus(), 60);
+}
+
+function closeWebSsoModal() { showOverlay('web-sso-modal', false); }
+
+async function pasteSsoCode() {
+  const field = $('web-sso-code-input');
+  try {
+    const code = normalizeSsoCode(await navigator.clipboard.readText()).slice(0, SSO_CODE_MAX);
+    if (!code) {
+      showToast('Panoda geçerli SSO kodu bulunamadı.', 'warning');
+      return;
+    }
+    if (field) field.value = code;
+  } catch (e) {
+    field?.focus();
+    showToast('Kodu Ctrl+V ile kutucuğa yapıştırabilirsiniz.', 'info');
+  }
+}
+
+function closeSignInDialogs() {
+  closeWebSsoModal();
+  closeAuthModal();
+  closeAccountManagerModal();
+}
+
+// A session from a single-sign-on answer or event (a missing token gets a local one).
+function ssoSession(data) {
+  return {
+    username: String(data.username),
+    token: data.token ? String(data.token) : 'sso_' + Date.now(),
+    credits: data.credits !== undefined && data.credits !== null ? String(data.credits) : '0',
+    isOffline: false,
+  };
+}
+
+async function submitWebSsoCode() {
+  const btn = $('web-sso-submit-btn');
+  const field = $('web-sso-code-input');
+  if (!btn || btn.disabled) return;
+  const code = normalizeSsoCode(field ? field.value : '');
+  if (code.length < SSO_CODE_MIN || code.length > SSO_CODE_MAX) {
+    setSsoStatus('Lütfen ' + webSiteDomain() + ' üzerinden aldığınız 12 haneli SSO kodunu girin.', 'error');
+    field?.focus();
+    return;
+  }
+  const api = window.electronAPI;
+  if (!api || typeof api.exchangeWebSsoCode !== 'function') {
+    setSsoStatus('SSO doğrulama köprüsü hazır değil.', 'error');
+    return;
+  }
+  const label = btn.textContent;
+  btn.disabled = true;
+  btn.textContent = 'KOD DOĞRULANIYOR...';
+  setSsoStatus('Kod sunucu ile doğrulanıyor...', 'info');
+  try {
+    const answer = await api.exchangeWebSsoCode(code);
+    const data = answer && answer.data;
+    if (answer && answer.success && data && String(data.username ?? '').trim() && saveSession(ssoSession(data))) {
+      closeSignInDialogs();
+      showToast('SSO doğrulandı! Hoş geldin, ' + String(data.username) + ' ✨');
+    } else {
+      setSsoStatus((answer && answer.message) || 'SSO kodu geçersiz veya süresi dolmuş.', 'error');
+    }
+  } catch (e) {
+    setSsoStatus('SSO doğrulaması sırasında bağlantı hatası oluştu.', 'error');
+  } finally {
+    btn.disabled = false;
+    btn.textContent = label;
+  }
+}
+
+function bindWebSsoModal() {
+  const modal = $('web-sso-modal');
+  modal?.addEventListener('click', (e) => { if (e.target === modal) closeWebSsoModal(); });
+  $('web-sso-close-btn')?.addEventListener('click', closeWebSsoModal);
+  $('web-sso-paste-btn')?.addEventListener('click', pasteSsoCode);
+  $('web-sso-submit-btn')?.addEventListener('click', submitWebSsoCode);
+  $('web-sso-new-code-link')?.addEventListener('click', (e) => { e.preventDefault(); openWebSitePage('/profile'); });
+  $('web-sso-code-input')?.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      submitWebSsoCode();
+    } else if (e.key === 'Escape') {
+      e.stopPropagation();
+      closeWebSsoModal();
+    }
+  });
+}
+
+// ---- Account popover, account manager, accounts pane ----
+
+function renderAccountPopoverList() {
+  renderAccountList($('saved-accounts-list'), usableSavedAccounts(), {
+    rowClass: 'account-row', avatar: 'avatar', size: 32, upper: false,
+    currentSub: 'Aktif Hesap', otherSub: 'Zarno Hesabı',
+    actions: () => rawHtml('<button class="account-row__remove" type="button" data-action="remove" title="Hesabı Kaldır"><i class="fa-solid fa-xmark"></i></button>'),
+    empty: rawHtml('<div class="account-popover__empty">Kayıtlı hesap yok</div>'),
+  });
+}
+
+function onPopoverAccountChosen(name) {
+  if (isCurrentAccount(name)) return;
+  const session = selectSavedAccount(name, () => showToast('Geçerli Zarno Web hesabı bulunamadı! Lütfen şifre veya Web SSO ile giriş yapın.', 'warning'));
+  if (!session) return;
+  hideAccountPopover();
+  showToast(session.username + ' hesabına geçiş yapıldı!');
+}
+
+function toggleAccountPopover(e) {
+  e.stopPropagation();
+  const popover = $('accounts-switcher-dropdown');
+  if (!popover) return;
+  const open = popover.style.display !== 'block';
+  if (open) renderAccountPopoverList();
+  popover.style.display = open ? 'block' : 'none';
+}
+
+// Account manager and accounts pane share this choice rule.
+function onManagedAccountChosen(name) {
+  const session = selectSavedAccount(name, () => {
+    showToast('Çevrimdışı mod kaldırıldı. Lütfen Zarno Web veya SSO kodu ile giriş yapın.', 'warning');
+    openAuthModal();
+  });
+  if (session) showToast(session.username + ' hesabına geçildi! 🚀');
+}
+
+// The online session always appears in the saved list (put first when missing).
+function ensureSessionInSavedAccounts() {
+  const session = getStoredSession();
+  if (!isUsableAccount(session) || findSavedAccount(session.username)) return;
+  writeStoredJson('zarno-saved-accounts', [Object.assign({}, session, { isDefault: true })].concat(readSavedAccounts()));
+}
+
+function renderAccountManager() {
+  const session = getStoredSession();
+  const online = isUsableAccount(session);
+  const name = session && session.username ? String(session.username) : 'Steve';
+  setText('am-current-name', name);
+  setAvatarImage($('am-current-avatar'), avatarUrl('bust', name, '110.png'));
+  const badge = $('am-current-badge');
+  if (badge) {
+    badge.textContent = online ? 'ZARNO RESMİ HESAP' : 'ÇEVRİMDIŞI OYUNCU';
+    badge.classList.toggle('is-online', online);
+  }
+  ensureSessionInSavedAccounts();
+  const accounts = usableSavedAccounts();
+  setText('am-account-count', accounts.length + ' Kayıtlı Hesap');
+  renderAccountList($('am-accounts-list'), accounts, {
+    rowClass: 'saved-account-row', avatar: 'avatar', size: 40, upper: false,
+    currentSub: '● AKTİF OTURUM', otherSub: 'Zarno Web Hesabı',
+    actions: (current) => html`${current ? rawHtml('<button class="saved-account-row__use is-active" type="button" data-action="none" disabled>KULLANILIYOR</button>')
+      : rawHtml('<button class="saved-account-row__use" type="button" data-action="select">SEÇ</button>')}
+      <button class="saved-account-row__remove" type="button" data-action="remove" title="Hesabı Sil"><i class="fa-solid fa-trash"></i></button>`,
+    empty: rawHtml('<div class="am-list__empty">Henüz kayıtlı hesap yok.</div>'),
+  });
+}
+
+function switchAccountManagerTab(mode) {
+  const add = mode === 'add';
+  showTabPair(add, ['am-pane-list', 'am-pane-add'], ['am-tab-list', 'am-tab-add']);
+  if (add) setTimeout(() => $('am-add-username')?.focus(), 60);
+}
+
+function openAccountManagerModal() {
+  hideAccountPopover();
+  renderAccountManager();
+  showOverlay('account-manager-modal', true);
+}
+
+function closeAccountManagerModal() { showOverlay('account-manager-modal', false); }
+
+async function addAccountFromManager() {
+  const btn = $('am-add-btn');
+  if (!btn || btn.disabled) return;
+  const userField = $('am-add-username');
+  const passField = $('am-add-password');
+  const user = (userField?.value || '').trim();
+  const password = passField?.value || '';
+  if (!user) {
+    showToast('Lütfen bir kullanıcı adı girin!', 'warning');
+    return;
+  }
+  if (!password) {
+    showToast('Lütfen şifrenizi girin veya Web SSO Kodu kullanın!', 'warning');
+    return;
+  }
+  btn.disabled = true;
+  btn.textContent = 'İŞLENİYOR...';
+  try {
+    const answer = await window.electronAPI.leaderosLogin(user, password, getOstrelUrl());
+    if (answer && answer.success) {
+      if (saveSession(answer.data)) {
+        userField.value = '';
+        passField.value = '';
+        showToast('Hoş geldin, ' + ((answer.data && answer.data.username) || user) + '! Hesap eklendi ve seçildi. ✨');
+        renderAccountManager();
+        switchAccountManagerTab('list');
+      }
+    } else {
+      showToast('Giriş başarısız: ' + ((answer && answer.message) || 'Hatalı bilgiler'), 'error');
+    }
+  } catch (e) {
+    showToast('Hata: ' + (e && e.message ? e.message : e), 'error');
+  } finally {
+    btn.disabled = false;
+    btn.textContent = 'HESABI EKLE VE GİRİŞ YAP';
+  }
+}
+
+function bindAccountManager() {
+  const modal = $('account-manager-modal');
+  modal?.addEventListener('click', (e) => { if (e.target === modal) closeAccountManagerModal(); });
+  $('account-manager-close-btn')?.addEventListener('click', closeAccountManagerModal);
+  $('am-tab-list')?.addEventListener('click', () => switchAccountManagerTab('list'));
+  $('am-tab-add')?.addEventListener('click', () => switchAccountManagerTab('add'));
+  $('am-logout-btn')?.addEventListener('click', () => {
+    if (typeof performLogout === 'function') performLogout();
+    else location.reload();
+  });
+  $('am-web-profile-btn')?.addEventListener('click', openActiveUserWebProfile);
+  $('am-web-store-btn')?.addEventListener('click', () => openWebSitePage('/store'));
+  $('am-add-btn')?.addEventListener('click', addAccountFromManager);
+  onEnter(['am-add-username', 'am-add-password'], addAccountFromManager);
+  $('am-add-sso-btn')?.addEventListener('click', openWebSsoModal);
+  bindAccountListClicks($('am-accounts-list'), onManagedAccountChosen, (name) => deleteSavedAccount(name));
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && isShown(modal) && !isShown($('web-sso-modal'))) closeAccountManagerModal();
+  });
+}
+
+function bindAccountPopover() {
+  $('account-dropdown-btn')?.addEventListener('click', toggleAccountPopover);
+  $('btn-add-account')?.addEventListener('click', openAccountManagerModal);
+  $('logout-btn-home')?.addEventListener('click', performLogout);
+  bindAccountListClicks($('saved-accounts-list'), onPopoverAccountChosen, (name) => deleteSavedAccount(name, false));
+  document.addEventListener('click', (e) => {
+    const popover = $('accounts-switcher-dropdown');
+    if (!popover || popover.style.display !== 'block') return;
+    if (!popover.contains(e.target) && !$('account-dropdown-btn')?.contains(e.target)) popover.style.display = 'none';
+  });
+}
+
+// Rotating skin of the current player in the accounts pane (flat image without the 3D library).
+function showAccountsPaneSkin(name) {
+  showBodyRender($('acc-pane-skin-img'), name);
+  const canvas = $('acc-pane-skin-canvas');
+  const lib = window.skinview3d;
+  if (!canvas || !lib || typeof lib.SkinViewer !== 'function' || sessionState.accountsPaneSkin === name) return;
+  try {
+    if (!sessionState.accountsPaneViewer) {
+      const viewer = new lib.SkinViewer({ canvas, width: 120, height: 140 });
+      viewer.autoRotate = true;
+      viewer.autoRotateSpeed = 0.6;
+      sessionState.accountsPaneViewer = viewer;
+      window.__zarnoAccountsPaneViewer = viewer;
+    }
+    sessionState.accountsPaneSkin = name;
+    const box = $('acc-pane-skin-box');
+    Promise.resolve(sessionState.accountsPaneViewer.loadSkin(avatarUrl('skin', name)))
+      .then(() => box?.classList.add('is-3d'))
+      .catch(() => box?.classList.remove('is-3d'));
+  } catch (e) {
+    console.error('[Zarno] account skin viewer failed', e);
+  }
+}
+
+function renderAccountsPageUI() {
+  const session = getStoredSession();
+  const online = isUsableAccount(session);
+  const name = session && session.username ? String(session.username) : '';
+  setText('acc-pane-current-name', name || 'OYUNCU');
+  const type = $('acc-pane-current-type');
+  if (type) {
+    type.textContent = online ? 'Zarno Resmi Hesap' : 'Çevrimdışı Hesap';
+    type.classList.toggle('is-online', online);
+  }
+  if ($('setpane-accounts') && isShown($('view-settings'))) showAccountsPaneSkin(name || 'Steve');
+  let accounts = usableSavedAccounts();
+  if (!accounts.length && session && name) accounts = [session];
+  renderAccountList($('acc-pane-list'), accounts, {
+    rowClass: 'account-pane-row', avatar: 'avatar', size: 40, upper: false,
+    currentSub: '', otherSub: '',
+    actions: (current, accName) => {
+      const acc = accounts.find((a) => sameName(a.username, accName)) || {};
+      const kind = acc.token ? 'Zarno Web Hesabı' : 'Çevrimdışı Hesap';
+      const uuid = acc.uuid ? String(acc.uuid) : 'offline-' + accName;
+      return html`<span class="account-pane-row__meta">${kind} • UUID: ${uuid}</span>
+        ${current ? rawHtml('<span class="account-pane-row__tag">VARSAYILAN</span><button class="account-pane-row__use is-active" type="button" data-action="none" disabled>Aktif</button>')
+          : rawHtml('<button class="account-pane-row__use" type="button" data-action="select">Seç</button>')}
+        <button class="account-pane-row__remove" type="button" data-action="remove" title="Hesabı Sil"><i class="fa-solid fa-trash"></i></button>`;
+    },
+    empty: rawHtml('<div class="am-list__empty">Henüz kayıtlı hesap yok.</div>'),
+  });
+}
+
+function bindAccountsPane() {
+  $('btn-add-microsoft-acc')?.addEventListener('click', openAccountManagerModal);
+  $('btn-add-sso-acc')?.addEventListener('click', openWebSsoModal);
+  bindAccountListClicks($('acc-pane-list'), (name) => { if (!isCurrentAccount(name)) onManagedAccountChosen(name); }, (name) => deleteSavedAccount(name));
+}
+
+// ---- Logout, web profile, pushed events ----
+
+function performLogout() {
+  try {
+    const session = getStoredSession();
+    const name = session && session.username ? String(session.username) : '';
+    stopOstrelHeartbeat();
+    window.electronAPI?.setDiscordActivity(null, 'Giriş Ekranında');
+    dropStoredSession();
+    forgetRememberedLogin();
+    const password = $('login-password');
+    if (password) password.value = '';
+    setText('home-greeting-name', 'Misafir');
+    setText('profile-card-name-home', 'MİSAFİR');
+    setText('home-spotlight-username', '');
+    setHtml($('home-spotlight-role-wrap'), '');
+    setAvatarImage($('user-avatar-badge-home'), 'logo.png');
+    callIfDefined('clearSocialStateOnOffline');
+    closeAccountManagerModal();
+    hideAccountPopover();
+    switchAuthTab('login');
+    openAuthModal();
+    renderAccountsPageUI();
+    showToast(name ? name + ' oturumu kapatıldı.' : 'Oturum kapatıldı.');
+  } catch (e) {
+    console.error('[Zarno] logout failed', e);
+    location.reload();
+  }
+}
+
+function openActiveUserWebProfile() {
+  const session = getStoredSession();
+  const name = session && session.username ? String(session.username) : '';
+  openWebSitePage(name ? '/members/?u=' + encodeURIComponent(name) : '/members');
+}
+
+function onAccountSwitched(payload) {
+  if (payload && typeof payload === 'object' && String(payload.username ?? '').trim()) saveSession(payload);
+}
+
+function onWebSsoLogin(payload) {
+  if (!payload || typeof payload !== 'object' || !String(payload.username ?? '').trim()) return;
+  if (!saveSession(ssoSession(payload))) return;
+  closeAuthModal();
+  closeAccountManagerModal();
+  showToast('Web oturumunuzla giriş yapıldı: ' + String(payload.username) + ' ✨');
+}
+
+function onWebDeeplink(payload) {
+  const data = payload && typeof payload === 'object' ? payload : {};
+  const action = String(data.action ?? '').toLowerCase();
+  const target = typeof data.target === 'string' ? data.target.trim() : '';
+  if (action === 'sso-prompt' || action === 'sso' || action === 'login') {
+    openWebSsoModal();
+  } else if (action === 'sso-error') {
+    openWebSsoModal();
+    showToast(data.message ? String(data.message) : 'Web SSO giriş kodu geçersiz veya süresi dolmuş.', 'error');
+  } else if (action === 'tab' && target) {
+    Array.from(document.querySelectorAll('.nav-tab')).find((tab) => tab.dataset.tab === target)?.click();
+  } else if (action === 'friends') {
+    if (!$('friends-drawer')?.classList.contains('active')) $('friends-toggle-btn')?.click();
+  } else if (action === 'chat' && target) {
+    callIfDefined('openChat', target, 'online', 'Oyuncu');
+  } else if (action === 'open') {
+    showToast('Zarno Launcher web sitesine bağlandı.');
+  }
+}
+
+// A host name or IPv4 address with an optional port; anything else is not handed to the game.
+function isServerAddress(text) {
+  const match = /^([a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)*)(?::(\d{1,5}))?$/i.exec(text);
+  return !!match && match[1].length <= 253 && (match[2] === undefined || (Number(match[2]) >= 1 && Number(match[2]) <= 65535));
+}
+
+function onWebLaunchRequest(payload) {
+  const requested = payload && typeof payload === 'object' && typeof payload.server === 'string' ? payload.server.trim() : '';
+  const server = requested || getNetworkGameHost();
+  if (!isServerAddress(server)) {
+    console.warn('[Zarno] web launch request with an invalid server address ignored');
+    return;
+  }
+  clickTab('home');
+  callIfDefined('joinInvitedServer', server);
+}
+
+function subscribeSessionEvents() {
+  const api = window.electronAPI;
+  if (!api) return;
+  api.onAccountSwitched(onAccountSwitched);
+  api.onWebSsoLogin(onWebSsoLogin);
+  api.onWebLaunchRequest(onWebLaunchRequest);
+  api.onWebDeeplink(onWebDeeplink);
+}
+
+/* ======================================================================
+ * 7. Settings and stored keys
+ * ====================================================================== */
+
+const SETTINGS_DEFAULT_VERSION = '26.2-Sodium-zarno-pack-default';
+const LEGACY_VERSION_IDS = ['1.21.4-TexturePack', '1.21.4-Sodium-zarno-pack-default'];
+const DEFAULT_JVM_ARGS = '-XX:+UseG1GC -XX:+ParallelRefProcEnabled';
+const DEFAULT_RAM_MB = 4096;
+const RAM_SLIDER_MIN_MB = 1024;
+const RAM_SLIDER_DEFAULT_MAX_MB = 16384;
+const UPDATE_FIRST_CHECK_MS = 2500;
+const UPDATE_INTERVAL_MS = 1800000;
+const AUTO_JAVA_LABEL = 'Otomatik (Minecraft sürümüne göre en uygun Java seçilir)';
+
+// saveSettings() writes nothing until the stored object has been read back into the controls, so
+// nothing that runs at start (a version selection, a theme choice) can replace it with defaults.
+const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null };
+
+function isChecked(id, fallback) {
+  const el = $(id);
+  return el ? !!el.checked : fallback;
+}
+
+function setChecked(id, value) {
+  const el = $(id);
+  if (el) el.checked = !!value;
+}
+
+function fieldValue(id) {
+  const el = $(id);
+  return el ? String(el.value ?? '') : '';
+}
+
+function setFieldValue(id, value) {
+  const el = $(id);
+  if (el) el.value = String(value);
+}
+
+// A slider value, else the stored key, else the default.
+function sliderNumber(id, key, fallback) {
+  const el = $(id);
+  const raw = el ? el.value : localStorage.getItem(key);
+  const n = Number(raw);
+  return raw !== null && raw !== '' && Number.isFinite(n) ? n : fallback;
+}
+
+function ramFromSetting(value) {
+  const n = Number(value);
+  if (!Number.isFinite(n) || n <= 0) return DEFAULT_RAM_MB;
+  return n < 128 ? n * 1024 : n;
+}
+
+function clampField(id, fallback, lo, hi) {
+  const n = Number.parseInt(fieldValue(id).trim(), 10);
+  const value = Math.min(hi, Math.max(lo, Number.isNaN(n) ? fallback : n));
+  setFieldValue(id, value);
+  return value;
+}
+
+// Width and height from their fields, clamped, written back, as "WxH".
+function readResolution() {
+  const width = clampField('res-w', 1280, 640, 7680);
+  const height = clampField('res-h', 720, 480, 4320);
+  return width + 'x' + height;
+}
+
+function customUpdateUrl() {
+  const field = fieldValue('set-custom-update-url').trim();
+  if (field) return field;
+  const stored = localStorage.getItem('zarno-custom-update-url');
+  if (stored && stored.trim()) return stored.trim();
+  const settings = readStoredJson('zarno-settings', null);
+  return settings && typeof settings.customUpdateUrl === 'string' ? settings.customUpdateUrl.trim() : '';
+}
+
+function selectedJavaPath() { return String(window.__zarnoSelectedJavaPath ?? '').trim(); }
+
+function syncAllSettingToggleLabels() {
+  document.querySelectorAll('.zarno-toggle').forEach((toggle) => {
+    const input = toggle.querySelector('input[type="checkbox"]');
+    const label = toggle.querySelector('.zarno-toggle__label');
+    if (input && label) label.textContent = input.checked ? 'Açık' : 'Kapalı';
+  });
+}
+
+function saveSettings() {
+  if (!settingsState.restored) return null;
+  const customUrl = fieldValue('set-custom-update-url').trim();
+  if (customUrl) localStorage.setItem('zarno-custom-update-url', customUrl);
+  else localStorage.removeItem('zarno-custom-update-url');
+  const version = fieldValue('version-select') || settingsState.version || SETTINGS_DEFAULT_VERSION;
+  settingsState.version = version;
+  const settings = {
+    version,
+    ram: ramFromSetting(fieldValue('set-ram-slider') || DEFAULT_RAM_MB),
+    jvmArgs: $('set-jvm-args') ? fieldValue('set-jvm-args').trim() : DEFAULT_JVM_ARGS,
+    autoLogin: !isOfflineSession() && isChecked('set-auto-login', true),
+    ostrelUrl: ZARNO_CONFIG.authUrl,
+    minimizeToTray: isChecked('set-minimize-to-tray', false),
+    closeOnLaunch: false,
+    hudLayout: 'default',
+    fontScale: fieldValue('set-font-scale') || '1.0',
+    uiFont: getActiveUiFontName(),
+    wallpaper: fieldValue('settings-wallpaper') || 'default',
+    bgBlur: sliderNumber('set-bg-blur', 'zarno-bg-blur', 0),
+    bgBrightness: sliderNumber('set-bg-brightness', 'zarno-bg-brightness', 96),
+    parallaxBg: isChecked('set-parallax-bg', false),
+    animations: isChecked('set-animations', true),
+    crashReporting: isChecked('set-crash-reporting', true),
+    startMaximized: isChecked('set-start-maximized', false),
+    autoUpdateCheck: isChecked('set-auto-update-check', true),
+    customUpdateUrl: customUrl,
+    fullscreen: isChecked('settings-fullscreen-checkbox', false),
+    compatibleOnly: isChecked('set-compatible-only', true),
+    logDebug: isChecked('set-log-debug', false),
+    discordRpc: isChecked('set-discord-rpc', true),
+    networkMode: 'auto',
+    loginMode: 'secure',
+    javaPath: selectedJavaPath(),
+    gcMode: 'g1gc',
+    resolution: readResolution(),
+    launcherTheme: 'pop',
+    accentColor: localStorage.getItem('zarno-selected-accent') || ZARNO_DEFAULT_ACCENT,
+    lowSpecMode: false,
+    extraMods: { voicechat: true, replay: false, minimap: true, litematica: false },
+  };
+  writeStoredJson('zarno-settings', settings);
+  applyFontScale(settings.fontScale);
+  document.body.classList.toggle('no-animations', !settings.animations);
+  syncAllSettingToggleLabels();
+  return settings;
+}
+
+function gigabyteLabel(mb) {
+  const gb = mb / 1024;
+  return (Number.isInteger(gb) ? String(gb) : gb.toFixed(1)) + ' GB';
+}
+
+function showRamValue(mb) {
+  setText('ram-value-display', mb < 128 ? mb + ' GB' : mb + ' MB');
+}
+
+// Puts a RAM value on the slider, the display and the preset select (adding an option when asked).
+function setRamControls(mb, addMissingPreset) {
+  const slider = $('set-ram-slider');
+  if (slider) {
+    if (Number(slider.max) < mb) slider.max = String(Math.max(RAM_SLIDER_DEFAULT_MAX_MB, mb));
+    slider.value = String(mb);
+  }
+  showRamValue(mb);
+  const preset = $('ram-preset-select');
+  if (!preset) return;
+  const match = Array.from(preset.options).find((o) => Number(o.value) === mb);
+  if (match) {
+    preset.value = match.value;
+  } else if (addMissingPreset) {
+    preset.add(new Option(gigabyteLabel(mb), String(mb)));
+    preset.value = String(mb);
+  }
+}
+
+function selectVersionControl(version) {
+  settingsState.version = version;
+  const select = $('version-select');
+  if (select && Array.from(select.options).some((o) => o.value === version)) select.value = version;
+}
+
+// The version the stored settings name (older protected-pack ids mapped to the current one).
+function getRestoredSettingsVersion() { return settingsState.version || SETTINGS_DEFAULT_VERSION; }
+
+function restoreAppearance(settings) {
+  const font = localStorage.getItem('zarno-ui-font') || settings.uiFont || ZARNO_DEFAULT_FONT;
+  applyUiFont(font, false);
+  const scale = typeof settings.fontScale === 'string' && settings.fontScale ? settings.fontScale : '1.0';
+  setFieldValue('set-font-scale', scale);
+  markFontScaleButton(scale);
+  applyFontScale(scale);
+  const wallpaper = typeof settings.wallpaper === 'string' && settings.wallpaper ? settings.wallpaper : 'default';
+  const blur = clampNumber(settings.bgBlur ?? 0, 0, 14, 0);
+  const brightness = clampNumber(settings.bgBrightness ?? 96, 40, 115, 96);
+  localStorage.setItem('zarno-bg-blur', String(blur));
+  localStorage.setItem('zarno-bg-brightness', String(brightness));
+  syncWallpaperSliders(blur, brightness);
+  const applied = applyWallpaper(wallpaper, blur, brightness);
+  setFieldValue('settings-wallpaper', applied.mode);
+  markWallpaperCard(applied.mode);
+}
+
+function restoreSettings() {
+  const stored = readStoredJson('zarno-settings', null);
+  const settings = stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : null;
+  settingsState.restored = true;
+  const offline = isOfflineSession();
+  if (!settings) {
+    selectVersionControl(SETTINGS_DEFAULT_VERSION);
+    setRamControls(DEFAULT_RAM_MB, false);
+    setChecked('set-auto-login', !offline);
+    setChecked('set-discord-rpc', true);
+    setAutoLoginLocked(offline);
+    syncAllSettingToggleLabels();
+    return null;
+  }
+  const version = typeof settings.version === 'string' && settings.version ? settings.version : SETTINGS_DEFAULT_VERSION;
+  selectVersionControl(LEGACY_VERSION_IDS.includes(version) ? SETTINGS_DEFAULT_VERSION : version);
+  setRamControls(ramFromSetting(settings.ram), true);
+
+  const res = /^\s*(\d+)\s*[xX×]\s*(\d+)\s*$/.exec(String(settings.resolution ?? ''));
+  if (res) {
+    setFieldValue('res-w', res[1]);
+    setFieldValue('res-h', res[2]);
+  }
+  setChecked('settings-fullscreen-checkbox', settings.fullscreen === true);
+  window.__zarnoSelectedJavaPath = typeof settings.javaPath === 'string' ? settings.javaPath.trim() : '';
+  showActiveJavaSelection();
+  if (typeof settings.jvmArgs === 'string') setFieldValue('set-jvm-args', settings.jvmArgs);
+
+  setChecked('set-auto-login', !offline && settings.autoLogin !== false);
+  setAutoLoginLocked(offline);
+  setChecked('set-discord-rpc', settings.discordRpc !== false);
+  for (const [key, id] of [['parallaxBg', 'set-parallax-bg'], ['animations', 'set-animations'], ['minimizeToTray', 'set-minimize-to-tray'],
+    ['crashReporting', 'set-crash-reporting'], ['startMaximized', 'set-start-maximized'], ['compatibleOnly', 'set-compatible-only'],
+    ['logDebug', 'set-log-debug']]) {
+    if (typeof settings[key] === 'boolean') setChecked(id, settings[key]);
+  }
+  setChecked('set-auto-update-check', settings.autoUpdateCheck !== false);
+  const customUrl = typeof settings.customUpdateUrl === 'string' && settings.customUpdateUrl.trim()
+    ? settings.customUpdateUrl.trim() : (localStorage.getItem('zarno-custom-update-url') || '');
+  setFieldValue('set-custom-update-url', customUrl);
+  restoreAppearance(settings);
+  document.body.classList.toggle('no-animations', isChecked('set-animations', true) === false);
+  syncAllSettingToggleLabels();
+  return settings;
+}
+
+async function loadSystemInformation() {
+  let info;
+  try {
+    info = await window.electronAPI?.getSystemInfo();
+  } catch (e) { return; }
+  if (!info || !info.success) return;
+  setText('sys-cpu-name', info.cpuModel || '—');
+  const totalGb = Number(info.totalMemory);
+  setText('sys-total-ram', (Number.isFinite(totalGb) ? totalGb : 0) + ' GB');
+  const pathEl = $('sys-launcher-path');
+  if (pathEl) {
+    pathEl.textContent = info.gameRoot || '';
+    pathEl.title = info.gameRoot || '';
+  }
+  const slider = $('set-ram-slider');
+  if (!slider) return;
+  const max = Math.max(4096, Math.round(Number.isFinite(totalGb) && totalGb > 0 ? totalGb : 16) * 1024);
+  slider.min = String(RAM_SLIDER_MIN_MB);
+  slider.max = String(max);
+  const settings = readStoredJson('zarno-settings', null);
+  const ram = Math.min(max, Math.max(RAM_SLIDER_MIN_MB, ramFromSetting(settings && settings.ram !== undefined ? settings.ram : DEFAULT_RAM_MB)));
+  setRamControls(ram, false);
+}
+
+// ---- Settings navigation and search ----
+
+function applySettingsSearch() {
+  const input = $('settings-search-input');
+  const query = input ? input.value.trim().toLocaleLowerCase('tr-TR') : '';
+  const clear = $('settings-search-clear');
+  if (clear) clear.style.display = query ? '' : 'none';
+  const pane = Array.from(document.querySelectorAll('.settings-pane')).find((p) => p.style.display === 'flex');
+  let matches = 0;
+  if (pane) {
+    pane.querySelectorAll('.zarno-card-row, .java-runtime-row').forEach((row) => {
+      const hit = !query || row.textContent.toLocaleLowerCase('tr-TR').includes(query);
+      row.style.display = hit ? '' : 'none';
+      if (hit) matches++;
+    });
+  }
+  const empty = $('settings-search-empty');
+  if (empty) empty.style.display = query && matches === 0 ? 'block' : 'none';
+}
+
+function showSettingsPane(item) {
+  const key = item.dataset.settab;
+  document.querySelectorAll('.zarno-set-item').forEach((i) => i.classList.toggle('active', i === item));
+  document.querySelectorAll('.settings-pane').forEach((p) => p.style.setProperty('display', 'none', 'important'));
+  $('setpane-' + key)?.style.setProperty('display', 'flex');
+  const label = item.querySelector('span')?.textContent.trim() || item.textContent.trim();
+  setText('settings-active-breadcrumb', label ? 'Ayarlar › ' + label : 'Ayarlar');
+  applySettingsSearch();
+  if (key === 'ram') callEcosystem('loadJavaRuntimes', false);
+  if (key === 'storage') callEcosystem('loadStorageStats', false);
+  if (key === 'accounts') renderAccountsPageUI();
+}
+
+function bindSettingsView() {
+  document.querySelectorAll('.zarno-set-item').forEach((item) => item.addEventListener('click', () => showSettingsPane(item)));
+  $('settings-search-input')?.addEventListener('input', applySettingsSearch);
+  $('settings-search-clear')?.addEventListener('click', () => {
+    setFieldValue('settings-search-input', '');
+    applySettingsSearch();
+    $('settings-search-input')?.focus();
+  });
+
+  document.querySelectorAll('#view-settings .zarno-toggle input[type="checkbox"]').forEach((box) => box.addEventListener('change', saveSettings));
+  for (const id of ['res-w', 'res-h', 'set-jvm-args']) $(id)?.addEventListener('change', saveSettings);
+  const slider = $('set-ram-slider');
+  slider?.addEventListener('input', () => showRamValue(Number(slider.value)));
+  slider?.addEventListener('change', () => {
+    setRamControls(Number(slider.value), false);
+    saveSettings();
+  });
+  const preset = $('ram-preset-select');
+  preset?.addEventListener('change', () => {
+    setRamControls(Number(preset.value), false);
+    if (slider) showRamValue(Number(slider.value));
+    saveSettings();
+  });
+
+  $('btn-check-updates-now')?.addEventListener('click', () => performUpdateCheck({ manual: true }));
+  $('btn-open-launcher-folder')?.addEventListener('click', () => window.electronAPI?.openDirectory());
+  $('btn-save-custom-update-url')?.addEventListener('click', saveCustomUpdateUrl);
+  $('btn-clear-custom-update-url')?.addEventListener('click', clearCustomUpdateUrl);
+  $('btn-open-log-console')?.addEventListener('click', openLogConsoleModal);
+  $('btn-open-devtools')?.addEventListener('click', () => window.electronAPI?.openDevTools());
+  $('btn-reload-changelog')?.addEventListener('click', () => {
+    loadChangelogUI();
+    performUpdateCheck({ manual: true });
+  });
+  bindJavaPane();
+  bindStoragePane();
+}
+
+// ---- Update check ----
+
+function setUpdateStatus(text) { setText('update-check-status-desc', text); }
+
+function autoUpdateCheckEnabled() {
+  const box = $('set-auto-update-check');
+  if (box) return box.checked;
+  const settings = readStoredJson('zarno-settings', null);
+  return !(settings && settings.autoUpdateCheck === false);
+}
+
+function clockText(date) {
+  return String(date.getHours()).padStart(2, '0') + ':' + String(date.getMinutes()).padStart(2, '0');
+}
+
+function showUpdateProgress(shown) {
+  const actions = $('update-actions');
+  if (actions) actions.style.display = shown ? 'none' : 'flex';
+  const progress = $('update-progress-wrap');
+  if (progress) progress.style.display = shown ? 'flex' : 'none';
+}
+
+function setUpdateProgress(value) {
+  const pct = Math.max(0, Math.min(100, Math.round(Number(value) || 0)));
+  setText('update-progress-text', pct + '%');
+  const bar = $('update-progress-bar');
+  if (bar) bar.style.width = pct + '%';
+}
+
+function bindUpdateDialog() {
+  if (settingsState.updateDialogBound) return;
+  settingsState.updateDialogBound = true;
+  $('update-cancel-btn')?.addEventListener('click', () => showOverlay('update-overlay', false));
+  $('update-now-btn')?.addEventListener('click', () => {
+    const pending = settingsState.pendingUpdate;
+    if (!pending) return;
+    showUpdateProgress(true);
+    setUpdateProgress(0);
+    window.electronAPI?.startUpdateDownload(pending.url || '');
+  });
+}
+
+function onUpdateError(text) {
+  showToast('Güncelleme hatası: ' + String(text ?? ''), 'error');
+  showUpdateProgress(false);
+}
+
+function showUpdateDialog(answer, current) {
+  setText('update-version-text', 'v' + current + ' → v' + answer.version);
+  setText('update-changelog-text', answer.changeLog || 'Yeni sürüm hazır.');
+  showUpdateProgress(false);
+  showOverlay('update-overlay', true);
+}
+
+async function performUpdateCheck({ manual = false } = {}) {
+  if (!manual && !autoUpdateCheckEnabled()) {
+    setUpdateStatus('Otomatik güncelleme kontrolü kapalı.');
+    return;
+  }
+  bindUpdateDialog();
+  const btn = manual ? $('btn-check-updates-now') : null;
+  const label = btn ? btn.innerHTML : '';
+  if (btn) {
+    btn.disabled = true;
+    btn.textContent = 'Denetleniyor...';
+  }
+  setUpdateStatus('Güncellemeler denetleniyor...');
+  try {
+    const answer = await window.electronAPI.checkForUpdates(manual, customUpdateUrl());
+    const time = clockText(new Date());
+    const current = (answer && answer.currentVersion) || ZARNO_DEFAULT_VERSION;
+    if (answer && answer.updateAvailable) {
+      settingsState.pendingUpdate = answer;
+      setUpdateStatus('Yeni sürüm hazır: v' + answer.version + ' (Son kontrol: ' + time + ')');
+      showUpdateDialog(answer, current);
+    } else if (!answer || answer.success === false) {
+      setUpdateStatus('Kontrol edilemedi (' + time + ') • Bağlantı sağlanamadı');
+      if (manual) showToast((answer && answer.error) || 'Güncelleme sunucusuna ulaşılamadı.', 'warning');
+    } else {
+      setUpdateStatus('En güncel sürüm kullanılıyor: v' + current + ' (Son kontrol: ' + time + ')');
+      if (manual) showToast('Zarno Launcher v' + current + ' zaten güncel!');
+    }
+  } catch (e) {
+    if (manual) showToast('Güncelleme kontrolü sırasında hata oluştu.', 'error');
+  } finally {
+    if (btn) {
+      btn.disabled = false;
+      btn.innerHTML = label;
+    }
+  }
+}
+
+window.checkLauncherUpdatesManual = () => performUpdateCheck({ manual: true });
+
+function startAutoUpdateChecks() {
+  if (window.__zarnoAutoUpdateTimer) return;
+  setTimeout(() => performUpdateCheck({ manual: false }), UPDATE_FIRST_CHECK_MS);
+  window.__zarnoAutoUpdateTimer = setInterval(() => performUpdateCheck({ manual: false }), UPDATE_INTERVAL_MS);
+}
+
+function saveCustomUpdateUrl() {
+  const value = fieldValue('set-custom-update-url').trim();
+  if (value && !/^https?:\/\//i.test(value)) {
+    showToast('Geçerli bir http:// veya https:// update.json adresi girin.', 'warning');
+    return;
+  }
+  setFieldValue('set-custom-update-url', value);
+  if (value) localStorage.setItem('zarno-custom-update-url', value);
+  else localStorage.removeItem('zarno-custom-update-url');
+  saveSettings();
+  performUpdateCheck({ manual: true });
+}
+
+function clearCustomUpdateUrl() {
+  setFieldValue('set-custom-update-url', '');
+  localStorage.removeItem('zarno-custom-update-url');
+  saveSettings();
+  showToast('Özel güncelleme adresi temizlendi; varsayılan kaynaklar kullanılacak.', 'info');
+}
+
+// ---- Java runtimes pane ----
+
+function showActiveJavaSelection() {
+  const path = selectedJavaPath();
+  setText('active-java-selection-pill', path || AUTO_JAVA_LABEL);
+  $('active-java-selection-pill')?.classList.toggle('is-auto', !path);
+}
+
+function javaVersionText(runtime) {
+  return runtime.versionString || 'Java ' + (runtime.majorVersion || '?');
+}
+
+function renderJavaRuntimes(message) {
+  const list = $('java-runtime-list');
+  if (!list) return;
+  showActiveJavaSelection();
+  if (message) {
+    setHtml(list, html`<div class="java-runtime-empty">${message}</div>`);
+    return;
+  }
+  const chosen = selectedJavaPath().toLowerCase();
+  const runtimes = settingsState.javaRuntimes;
+  if (!runtimes.length) {
+    setHtml(list, html`<div class="java-runtime-empty">Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java.exe Seç" ile ekleyebilirsin.</div>`);
+    return;
+  }
+  setHtml(list, runtimes.map((rt) => {
+    const path = String(rt.path ?? '');
+    const selected = !!chosen && path.toLowerCase() === chosen;
+    return html`<div class="java-runtime-row${selected ? ' is-selected' : ''}" role="button" tabindex="0" data-path="${path}">
+      <span class="java-runtime-row__icon"><i class="fa-brands fa-java"></i></span>
+      <span class="java-runtime-row__text">
+        <span class="java-runtime-row__vendor">${rt.vendor || 'OpenJDK'}${rt.managed ? rawHtml('<span class="java-runtime-row__tag">Dahili</span>') : ''}</span>
+        <span class="java-runtime-row__version">${javaVersionText(rt)}</span>
+        <span class="java-runtime-row__path">${path}</span>
+      </span>
+      <span class="java-runtime-row__pick">${selected ? 'Seçili' : 'Seç'}</span>
+    </div>`;
+  }));
+}
+
+function chooseJavaPath(path) {
+  window.__zarnoSelectedJavaPath = String(path ?? '').trim();
+  saveSettings();
+  renderJavaRuntimes();
+}
+
+async function loadJavaRuntimes(notify = false) {
+  if (!settingsState.javaRuntimes.length) renderJavaRuntimes('Yüklü Java sürümleri taranıyor...');
+  try {
+    const answer = await window.electronAPI.listJavaRuntimes();
+    if (!answer || !answer.success) return;
+    settingsState.javaRuntimes = Array.isArray(answer.runtimes) ? answer.runtimes.filter((rt) => rt && rt.path) : [];
+    renderJavaRuntimes();
+    if (notify) showToast(settingsState.javaRuntimes.length + ' Java çalışma ortamı tespit edildi.');
+  } catch (e) {
+    renderJavaRuntimes('Java taraması başarısız oldu.');
+  }
+}
+
+async function addJavaFromFile() {
+  let answer;
+  try {
+    answer = await window.electronAPI.browseJavaExe();
+  } catch (e) {
+    answer = null;
+  }
+  if (answer && answer.canceled) return;
+  const runtime = answer && answer.runtime;
+  if (!answer || !answer.success || !runtime || !runtime.path) {
+    showToast((answer && answer.error) || 'Geçerli bir java.exe seçilemedi.', 'error');
+    return;
+  }
+  if (!settingsState.javaRuntimes.some((rt) => String(rt.path).toLowerCase() === String(runtime.path).toLowerCase())) {
+    settingsState.javaRuntimes.unshift(runtime);
+  }
+  chooseJavaPath(runtime.path);
+  showToast((runtime.vendor || 'OpenJDK') + ' (' + javaVersionText(runtime) + ') eklendi ve seçildi.');
+}
+
+function bindJavaPane() {
+  const list = $('java-runtime-list');
+  const pick = (e) => {
+    const row = e.target.closest('.java-runtime-row');
+    if (!row) return;
+    chooseJavaPath(row.dataset.path);
+    showToast('Seçili Java yolu kaydedildi.');
+  };
+  list?.addEventListener('click', pick);
+  list?.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') pick(e); });
+  $('btn-detect-java')?.addEventListener('click', () => loadJavaRuntimes(true));
+  $('btn-reset-auto-java')?.addEventListener('click', () => {
+    chooseJavaPath('');
+    showToast('Otomatik Java seçimi etkinleştirildi.');
+  });
+  $('btn-add-java-folder')?.addEventListener('click', addJavaFromFile);
+}
+
+// ---- Storage pane ----
+
+function formatStorageSize(bytes) {
+  const n = Math.max(0, Number(bytes) || 0);
+  if (n >= 1073741824) return (n / 1073741824).toFixed(2) + ' GB';
+  if (n >= 1048576) return (n / 1048576).toFixed(1) + ' MB';
+  if (n >= 1024) return Math.round(n / 1024) + ' KB';
+  return n + ' B';
+}
+
+function storageBarWidth(bytes, total) {
+  const n = Number(bytes) || 0;
+  if (n <= 0) return 0;
+  const share = Number(total) > 0 ? Math.round(n / Number(total) * 100) : 100;
+  return Math.min(100, Math.max(2, share));
+}
+
+function renderStorageStats(stats) {
+  settingsState.storage = stats;
+  setText('storage-total-val', formatStorageSize(stats.totalBytes));
+  setText('storage-reclaimable-text', Number(stats.reclaimableBytes) > 0
+    ? 'Güvenli temizlikle ' + formatStorageSize(stats.reclaimableBytes) + ' alan boşaltılabilir'
+    : 'Gereksiz önbellek veya artık dosya bulunmuyor');
+  const cacheFiles = Number(stats.cacheFiles) || 0;
+  setText('storage-cache-desc', cacheFiles > 0
+    ? cacheFiles + ' geçici dosya bulundu (' + formatStorageSize(stats.cacheBytes) + ') — güvenle temizlenebilir.'
+    : 'Temizlenecek geçici indirme veya eski sıkıştırılmış log dosyası yok.');
+  const leftoverFiles = Number(stats.leftoverFiles) || 0;
+  setText('storage-leftovers-desc', leftoverFiles > 0
+    ? leftoverFiles + ' eski çökme raporu / log artığı bulundu (' + formatStorageSize(stats.leftoverBytes) + ').'
+    : 'Eski çökme raporu veya arşivlenmiş log artığı bulunmuyor.');
+  const cacheBtn = $('btn-clean-cache');
+  if (cacheBtn) cacheBtn.disabled = cacheFiles === 0;
+  const leftoverBtn = $('btn-clean-leftovers');
+  if (leftoverBtn) leftoverBtn.disabled = leftoverFiles === 0;
+  for (const [key, field] of [['instances', 'instancesBytes'], ['shared', 'sharedBytes'], ['assets', 'assetsBytes'], ['java', 'javaBytes']]) {
+    const bar = $('storage-bar-' + key);
+    if (bar) bar.style.width = storageBarWidth(stats[field], stats.totalBytes) + '%';
+    setText('storage-size-' + key, formatStorageSize(stats[field]));
+  }
+}
+
+async function loadStorageStats(notify = false) {
+  let stats;
+  try {
+    stats = await window.electronAPI.getStorageStats();
+  } catch (e) { return; }
+  if (!stats || !stats.success) return;
+  renderStorageStats(stats);
+  if (notify) showToast('Gerçek disk kullanımı güncellendi.');
+}
+
+async function cleanStorage(kind, btn) {
+  if (!btn || btn.disabled) return;
+  btn.disabled = true;
+  try {
+    const answer = await window.electronAPI.cleanStorageCache(kind);
+    if (!answer || !answer.success) return;
+    if (answer.stats && typeof answer.stats === 'object') renderStorageStats(answer.stats);
+    else await loadStorageStats(false);
+    const files = Number(answer.deletedFiles) || 0;
+    showToast(files > 0 ? files + ' dosya temizlendi (' + formatStorageSize(answer.freedBytes) + ' boşaltıldı).' : 'Temizlenecek dosya bulunamadı.', files > 0 ? 'success' : 'info');
+  } catch (e) {
+    console.error('[Zarno] storage clean-up failed', e);
+  } finally {
+    const stats = settingsState.storage;
+    btn.disabled = !stats || !(Number(kind === 'cache' ? stats.cacheFiles : stats.leftoverFiles) > 0);
+  }
+}
+
+function bindStoragePane() {
+  $('btn-refresh-storage')?.addEventListener('click', () => loadStorageStats(true));
+  $('btn-open-storage-folder')?.addEventListener('click', () => window.electronAPI?.openDirectory());
+  $('btn-clean-cache')?.addEventListener('click', (e) => cleanStorage('cache', e.currentTarget));
+  $('btn-clean-leftovers')?.addEventListener('click', (e) => cleanStorage('leftovers', e.currentTarget));
+}
+
+// ---- Changelog pane ----
+
+function changelogList(items) {
+  const list = Array.isArray(items) ? items.filter((i) => typeof i === 'string' && i.trim()) : [];
+  return list.length ? html`<ul>${list.map((i) => html`<li>${i}</li>`)}</ul>` : null;
+}
+
+function changelogSection(title, items) {
+  const list = changelogList(items);
+  return list ? html`<div class="changelog-section"><span class="changelog-section__title">${title}</span>${list}</div>` : '';
+}
+
+async function loadChangelogUI() {
+  const container = $('changelog-list');
+  if (!container) return;
+  let entries = null;
+  try {
+    const res = await fetch('changelog.json', { cache: 'no-store' });
+    entries = res.ok ? await res.json() : null;
+  } catch (e) { entries = null; }
+  if (!Array.isArray(entries) || !entries.length) {
+    setHtml(container, html`<div class="java-runtime-empty">Değişiklik günlüğü yüklenemedi.</div>`);
+    return;
+  }
+  setHtml(container, entries.map((entry, index) => {
+    const e = entry && typeof entry === 'object' ? entry : {};
+    const current = index === 0 || e.isCurrent === true;
+    return html`<div class="changelog-entry">
+      <button class="changelog-entry__head" type="button">
+        <span class="changelog-entry__version">v${e.version ?? ''}</span>
+        ${current ? rawHtml('<span class="changelog-entry__current">(Şu Anda Yüklü)</span>') : ''}
+        <span class="changelog-entry__date">${e.date ?? ''}</span>
+        <i class="fa-solid fa-chevron-down changelog-entry__chev"></i>
+      </button>
+      <div class="changelog-entry__body" style="display: none;">
+        <div class="changelog-entry__title">${e.title || 'Sürüm ' + (e.version ?? '')}</div>
+        ${changelogSection('Öne Çıkanlar', e.highlights)}${changelogSection('Yenilikler', e.added)}${changelogSection('Düzeltmeler', e.fixed)}
+      </div>
+    </div>`;
+  }));
+}
+
+function bindChangelogPane() {
+  const container = $('changelog-list');
+  container?.addEventListener('click', (e) => {
+    const head = e.target.closest('.changelog-entry__head');
+    if (!head) return;
+    const entry = head.parentElement;
+    const opening = !entry.classList.contains('is-open');
+    container.querySelectorAll('.changelog-entry').forEach((other) => {
+      const open = other === entry && opening;
+      other.classList.toggle('is-open', open);
+      const body = other.querySelector('.changelog-entry__body');
+      if (body) body.style.display = open ? 'flex' : 'none';
+    });
+  });
+}
+
+function subscribeSettingsEvents() {
+  const api = window.electronAPI;
+  if (!api) return;
+  api.onUpdateProgress(setUpdateProgress);
+  api.onUpdateError(onUpdateError);
+}
+
+/* ======================================================================
  * 9. Start-up
  * ====================================================================== */
 
@@ -985,14 +2659,37 @@ function runStartupStep(name, fn) {
 
 // Top level, in this order: session and accounts, navigation and splash, versions and settings,
 // launch and console, social, timers.
+runStartupStep('session', () => {
+  showInitialAuthState();
+  bindAuthOverlay();
+  bindWebSsoModal();
+  initSessionAndAuth().catch((err) => console.error('[Zarno] session start failed', err));
+  syncSavedAccountsToDisk();
+  subscribeSessionEvents();
+});
 runStartupStep('tabs', bindNavTabs);
+runStartupStep('settings', () => {
+  restoreSettings();
+  bindSettingsView();
+  bindChangelogPane();
+  subscribeSettingsEvents();
+  startAutoUpdateChecks();
+  return loadSystemInformation();
+});
 runStartupStep('shell-controls', bindShellControls);
 runStartupStep('splash', hookSplashFinish);
 runStartupStep('log-console', bindLogConsoleDialog);
 
 document.addEventListener('DOMContentLoaded', () => {
+  runStartupStep('account-bindings', () => {
+    bindAccountPopover();
+    bindAccountManager();
+    bindAccountsPane();
+  });
   runStartupStep('particles', scheduleBackgroundParticles);
   runStartupStep('eula', initEulaGate);
+  runStartupStep('changelog', loadChangelogUI);
+  runStartupStep('accounts-pane', renderAccountsPageUI);
   runStartupStep('appearance', initAppearance);
   runStartupStep('deferred-theme', () => { if (localStorage.getItem('zarno-settings')) applyTheme(localStorage.getItem('zarno-selected-accent') || ''); });
   runStartupStep('version-label', loadClientVersionLabel);

@@ -9,6 +9,7 @@ const path = require('node:path');
 const { launchBrowser, openPage, waitFor, UI_DIR, NODE_MODULES, CDN_PACKAGES } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
+const SIGNED_IN = Object.assign({ 'zarno-session': { username: 'Deniz', token: 'tok', credits: '0', isOffline: false } }, ACCEPTED);
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -51,7 +52,7 @@ describe('outside libraries', () => {
   });
 
   it('works without the CDN: no script errors, navigation and helpers still run', async () => {
-    const s = await openPage(browser, { storage: ACCEPTED, cdn: false });
+    const s = await openPage(browser, { storage: SIGNED_IN, cdn: false });
     try {
       await s.settle();
       await s.page.click('.nav-tab[data-tab="versions"]');
@@ -118,7 +119,8 @@ describe('harness', () => {
       const text = 'HATA: "tırnak" \\ ters\nyeni satır ğüş';
       await s.host.emit('launch-status-update', text);
       assert.equal(await s.page.evaluate(() => window.__status), text);
-      assert.deepEqual(s.host.invokes('get-system-info').map((m) => m.args), [[]]);
+      // The page asks once at start; the test's own call is the last one.
+      assert.deepEqual(s.host.invokes('get-system-info').at(-1).args, []);
     } finally {
       await s.close();
     }

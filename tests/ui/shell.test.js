@@ -7,6 +7,8 @@ const { launchBrowser, openPage, waitFor } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const ONLINE_SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
+// Signed in: the sign-in overlay does not cover the page.
+const SIGNED_IN = Object.assign({ 'zarno-session': ONLINE_SESSION }, ACCEPTED);
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -134,9 +136,11 @@ describe('views', () => {
 
   it('refuses the profile in an offline session: view and tabs stay, later listeners never run', async () => {
     const offline = { username: 'Deniz', token: '', credits: '0', isOffline: false };
-    await withPage({ storage: Object.assign({ 'zarno-session': offline }, ACCEPTED) }, async (s) => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
       await s.settle();
-      const result = await s.page.evaluate(() => {
+      // Start-up drops an offline session, so it is stored afterwards.
+      const result = await s.page.evaluate((session) => {
+        localStorage.setItem('zarno-session', JSON.stringify(session));
         const opener = document.getElementById('survival-profile-toggle-btn');
         let laterListenerRan = false;
         opener.addEventListener('click', () => { laterListenerRan = true; });
@@ -151,7 +155,7 @@ describe('views', () => {
           toast: document.querySelector('#custom-toast .custom-toast__text').textContent,
           toastType: document.getElementById('custom-toast').dataset.type,
         };
-      });
+      }, offline);
       assert.deepEqual(result, {
         laterListenerRan: false,
         popover: 'none',
@@ -208,7 +212,7 @@ describe('Escape chain', () => {
 
 describe('window and page controls', () => {
   it('sends the window channels with a null payload', async () => {
-    await withPage({ storage: ACCEPTED }, async (s) => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
       await s.settle();
       for (const id of ['minimize-btn', 'maximize-btn', 'close-btn']) await s.page.click('#' + id);
       await waitFor(() => s.host.sends('close-app').length === 1, 'close-app');
@@ -238,7 +242,7 @@ describe('window and page controls', () => {
 
   it('copies the configured game host and toasts', async () => {
     const config = { match: /\/config\.json$/, json: { socials: {}, updateUrls: [], network: { gameHost: 'oyna.zarno.example' } } };
-    await withPage({ storage: ACCEPTED, routes: [config] }, async (s) => {
+    await withPage({ storage: SIGNED_IN, routes: [config] }, async (s) => {
       await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
       await s.settle();
       assert.equal(await s.page.textContent('#server-ip-text'), 'oyna.zarno.example');
@@ -250,7 +254,7 @@ describe('window and page controls', () => {
   });
 
   it('the settings back button and the theme rail button switch views', async () => {
-    await withPage({ storage: ACCEPTED }, async (s) => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
       await s.settle();
       await s.page.click('#rail-theme-btn');
       assert.equal(await s.page.$eval('#view-settings', (e) => e.style.display), 'flex');

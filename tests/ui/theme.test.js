@@ -11,7 +11,8 @@ let browser;
 let s;
 before(async () => {
   browser = await launchBrowser();
-  s = await openPage(browser, { storage: ACCEPTED });
+  // Signed in, so the sign-in overlay leaves the controls clickable.
+  s = await openPage(browser, { storage: Object.assign({ 'zarno-session': { username: 'Deniz', token: 'tok', credits: '0', isOffline: false } }, ACCEPTED) });
   await s.settle();
 });
 after(async () => {

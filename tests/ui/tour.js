@@ -28,6 +28,66 @@ const showSettingsPane = (page, key) => page.evaluate((k) => {
   if (crumb && item) crumb.textContent = 'Ayarlar › ' + item.textContent.trim();
 }, key);
 
+// ---- Session, accounts and settings ----
+const SAVED = [
+  { username: 'Deniz', token: 't1', credits: '250', isOffline: false, uuid: '8667ba71-b85a-4004-af54-457a9734eed7' },
+  { username: 'KaanYildiz', token: 't2', credits: '0', isOffline: false },
+  { username: 'Ayse_Kaya', token: 't3', credits: '12', isOffline: false },
+];
+const SIGNED_IN = Object.assign({ 'zarno-session': SESSION, 'zarno-saved-accounts': SAVED }, ACCEPTED);
+const JAVA_ANSWERS = {
+  'list-java-runtimes': { success: true, runtimes: [
+    { path: '/usr/lib/jvm/java-17-openjdk-amd64/bin/java', versionString: '17.0.13', vendor: 'Debian', majorVersion: 17, managed: false },
+    { path: '/home/oyuncu/.morvadi/java/jdk-21.0.5+11/bin/java', versionString: '21.0.5', vendor: 'Eclipse Adoptium', majorVersion: 21, managed: true },
+    { path: '/opt/zulu8/bin/java', versionString: '1.8.0_432', vendor: 'Azul Zulu', majorVersion: 8, managed: false },
+  ] },
+};
+const STORAGE_ANSWERS = {
+  'get-storage-stats': { success: true, totalBytes: 9019431321, reclaimableBytes: 385875968, cacheFiles: 42, cacheBytes: 314572800,
+    leftoverFiles: 7, leftoverBytes: 71303168, instancesBytes: 4617089843, sharedBytes: 1932735283, assetsBytes: 1503238553, javaBytes: 966367641 },
+};
+const UPDATE_ANSWERS = {
+  'check-for-updates': { success: true, updateAvailable: true, version: '2.8.0', currentVersion: '2.7.3', url: 'https://files.morvadi.example/ZarnoSetup',
+    changeLog: 'Yeni sunucu merkezi ve hızlı bağlanma\nJava seçimi sürüme göre otomatik\nİndirmelerde yedek sunucu desteği' },
+};
+const clickSettingsPane = (page, key) => page.evaluate((k) => {
+  document.getElementById('nav-tab-settings').click();
+  document.querySelector('.zarno-set-item[data-settab="' + k + '"]').click();
+}, key);
+const SETTINGS_PANES = ['general', 'language', 'minecraft', 'ram', 'storage', 'accounts', 'apis', 'devopts', 'changelog'];
+
+const SESSION_SCREENS = [
+  { name: 'auth-sign-in', storage: Object.assign({ 'zarno-saved-accounts': SAVED, 'zarno-remember-me': 'true', 'zarno-login-user': 'Deniz' }, ACCEPTED) },
+  { name: 'auth-sign-in-empty', storage: ACCEPTED, act: (page) => page.click('#do-login-btn') },
+  {
+    name: 'auth-register',
+    storage: ACCEPTED,
+    act: async (page) => {
+      await page.click('#auth-tab-register');
+      await page.fill('#register-username', 'Ayse_Kaya');
+      await page.fill('#register-email', 'ayse@ornek.com');
+      await page.fill('#register-password', 'bir');
+      await page.fill('#register-password-confirm', 'iki');
+      await page.click('#do-register-btn');
+    },
+  },
+  { name: 'web-sso-dialog', storage: ACCEPTED, act: async (page) => { await page.evaluate(() => openWebSsoModal()); await page.fill('#web-sso-code-input', 'AB12CD34'); } },
+  { name: 'account-popover', storage: SIGNED_IN, act: (page) => page.click('#account-dropdown-btn') },
+  { name: 'account-manager', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, act: (page) => page.evaluate(() => openAccountManagerModal()) },
+  { name: 'account-manager-add', storage: SIGNED_IN, act: (page) => page.evaluate(() => { openAccountManagerModal(); switchAccountManagerTab('add'); }) },
+  ...SETTINGS_PANES.map((key) => ({
+    name: 'settings-pane-' + key,
+    storage: SIGNED_IN,
+    answers: Object.assign({}, JAVA_ANSWERS, STORAGE_ANSWERS),
+    act: async (page) => {
+      await clickSettingsPane(page, key);
+      if (key === 'changelog') await page.click('.changelog-entry__head');
+    },
+  })),
+  { name: 'settings-search', storage: SIGNED_IN, act: async (page) => { await clickSettingsPane(page, 'general'); await page.fill('#settings-search-input', 'güncelleme'); } },
+  { name: 'update-dialog', storage: SIGNED_IN, answers: UPDATE_ANSWERS, act: (page) => page.evaluate(() => performUpdateCheck({ manual: true })) },
+];
+
 const SCREENS = [
   { name: 'shell-home', storage: ACCEPTED },
   { name: 'eula-gate', storage: {} },
@@ -76,6 +136,8 @@ const SCREENS = [
       openDrawer('friends-drawer');
     }),
   },
+  // ---- Session, accounts and settings ----
+  ...SESSION_SCREENS,
 ];
 
 async function main() {
@@ -84,7 +146,7 @@ async function main() {
   const problems = [];
   try {
     for (const screen of SCREENS) {
-      const s = await openPage(browser, { storage: screen.storage });
+      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers });
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
         await s.settle();

@@ -1,0 +1,338 @@
+// Settings and stored keys: the settings object and its restore, RAM and resolution rules, panes and
+// search, the update check and its dialog, the Java runtimes and storage panes, the changelog.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, openPage, waitFor, HOLD } = require('./support/harness');
+
+const ACCEPTED = { 'zarno-eula-accepted': 'true' };
+const SESSION = { username: 'Deniz', token: 'tok', credits: '0', isOffline: false };
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+async function withPage(options, body) {
+  const storage = Object.assign({ 'zarno-session': SESSION }, ACCEPTED, options.storage);
+  const s = await openPage(browser, Object.assign({}, options, { storage }));
+  try {
+    await body(s);
+  } finally {
+    await s.close();
+  }
+}
+
+const flush = (s) => s.page.evaluate('0');
+const settings = (s) => s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-settings')));
+const toastText = (s) => s.page.evaluate(() => document.querySelector('#custom-toast .custom-toast__text')?.textContent ?? '');
+const text = (s, id) => s.page.evaluate((i) => document.getElementById(i).textContent, id);
+const openPane = (s, key) => s.page.evaluate((k) => {
+  document.getElementById('nav-tab-settings').click();
+  document.querySelector('.zarno-set-item[data-settab="' + k + '"]').click();
+}, key);
+const ramState = (s) => s.page.evaluate(() => ({
+  slider: document.getElementById('set-ram-slider').value,
+  max: document.getElementById('set-ram-slider').max,
+  display: document.getElementById('ram-value-display').textContent,
+  preset: document.getElementById('ram-preset-select').value,
+}));
+
+const KEY_ORDER = ['version', 'ram', 'jvmArgs', 'autoLogin', 'ostrelUrl', 'minimizeToTray', 'closeOnLaunch', 'hudLayout', 'fontScale',
+  'uiFont', 'wallpaper', 'bgBlur', 'bgBrightness', 'parallaxBg', 'animations', 'crashReporting', 'startMaximized', 'autoUpdateCheck',
+  'customUpdateUrl', 'fullscreen', 'compatibleOnly', 'logDebug', 'discordRpc', 'networkMode', 'loginMode', 'javaPath', 'gcMode',
+  'resolution', 'launcherTheme', 'accentColor', 'lowSpecMode', 'extraMods'];
+
+describe('settings object', () => {
+  it('saves what the user chose in key order and restores it after a reload', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.selectOption('#ram-preset-select', '8192');
+      await s.page.fill('#res-w', 'abc');
+      await s.page.fill('#res-h', '100');
+      await s.page.dispatchEvent('#res-h', 'change');
+      assert.deepEqual([await s.page.inputValue('#res-w'), await s.page.inputValue('#res-h')], ['1280', '480']);
+      await s.page.click('label:has(#settings-fullscreen-checkbox)');
+      await s.page.fill('#set-jvm-args', '  -Xss2M  ');
+      await s.page.dispatchEvent('#set-jvm-args', 'change');
+      await openPane(s, 'general');
+      await s.page.click('label:has(#set-discord-rpc)');
+      await openPane(s, 'devopts');
+      await s.page.click('label:has(#set-log-debug)');
+      assert.equal(await s.page.textContent('label:has(#set-log-debug) .zarno-toggle__label'), 'Açık');
+
+      const saved = await settings(s);
+      assert.deepEqual(Object.keys(saved), KEY_ORDER);
+      assert.deepEqual(
+        [saved.version, saved.ram, saved.jvmArgs, saved.resolution, saved.fullscreen, saved.discordRpc, saved.logDebug, saved.ostrelUrl, saved.autoLogin],
+        ['26.2-Sodium-zarno-pack-default', 8192, '-Xss2M', '1280x480', true, false, true, 'http://play.morvadi.example:8080', true]);
+
+      await s.page.reload();
+      await s.settle();
+      assert.deepEqual(await ramState(s), { slider: '8192', max: '16384', display: '8192 MB', preset: '8192' });
+      assert.deepEqual(await s.page.evaluate(() => ({
+        res: [document.getElementById('res-w').value, document.getElementById('res-h').value],
+        fullscreen: document.getElementById('settings-fullscreen-checkbox').checked,
+        discord: document.getElementById('set-discord-rpc').checked,
+        debug: document.getElementById('set-log-debug').checked,
+        jvm: document.getElementById('set-jvm-args').value,
+      })), { res: ['1280', '480'], fullscreen: true, discord: false, debug: true, jvm: '-Xss2M' });
+      assert.deepEqual(await settings(s), saved);
+    });
+  });
+
+  it('restores before anything can save: a save at start keeps the stored choices', async () => {
+    const stored = { version: '1.21.4-TexturePack', ram: 6, autoLogin: false, resolution: '1920 × 1080', javaPath: ' /opt/jdk/bin/java ',
+      animations: false, wallpaper: 'assets/versions/3.png', bgBlur: 4, bgBrightness: 80, fontScale: '1.08' };
+    await withPage({ storage: { 'zarno-settings': stored } }, async (s) => {
+      await s.settle();
+      assert.deepEqual(await ramState(s), { slider: '6144', max: '16384', display: '6144 MB', preset: '6144' });
+      assert.deepEqual(await s.page.evaluate(() => ({
+        res: [document.getElementById('res-w').value, document.getElementById('res-h').value],
+        autoLogin: document.getElementById('set-auto-login').checked,
+        noAnimations: document.body.classList.contains('no-animations'),
+        blur: localStorage.getItem('zarno-bg-blur'),
+        pill: document.getElementById('active-java-selection-pill').textContent,
+      })), { res: ['1920', '1080'], autoLogin: false, noAnimations: true, blur: '4', pill: '/opt/jdk/bin/java' });
+      // A font card saves the whole object from the controls.
+      await s.page.evaluate(() => document.querySelector('.font-choice-card[data-font="Rubik"]').click());
+      const saved = await settings(s);
+      assert.deepEqual(
+        [saved.version, saved.ram, saved.autoLogin, saved.resolution, saved.javaPath, saved.animations, saved.wallpaper, saved.bgBlur, saved.bgBrightness, saved.fontScale, saved.uiFont],
+        ['26.2-Sodium-zarno-pack-default', 6144, false, '1920x1080', '/opt/jdk/bin/java', false, 'assets/versions/3.png', 4, 80, '1.08', 'Rubik']);
+    });
+  });
+
+  it('treats an unreadable object as absent and writes nothing until the user changes something', async () => {
+    await withPage({ storage: { 'zarno-settings': '{kırık' } }, async (s) => {
+      await s.settle();
+      assert.equal(await s.page.evaluate(() => localStorage.getItem('zarno-settings')), '{kırık');
+      assert.deepEqual(await ramState(s), { slider: '4096', max: '16384', display: '4096 MB', preset: '4096' });
+      await openPane(s, 'general');
+      await s.page.click('label:has(#set-minimize-to-tray)');
+      assert.equal((await settings(s)).minimizeToTray, true);
+    });
+  });
+
+  it('fits the RAM slider to the machine: 7.6 GB gives 8192 and a stored 12288 shows 8192', async () => {
+    const answers = { 'get-system-info': { success: true, cpuModel: 'Intel Core i5', totalMemory: 7.6, gameRoot: '/home/oyuncu/.morvadi' } };
+    await withPage({ storage: { 'zarno-settings': { ram: 12288 } }, answers }, async (s) => {
+      await s.settle();
+      assert.deepEqual(await ramState(s), { slider: '8192', max: '8192', display: '8192 MB', preset: '8192' });
+      assert.deepEqual([await text(s, 'sys-cpu-name'), await text(s, 'sys-total-ram'), await text(s, 'sys-launcher-path')],
+        ['Intel Core i5', '7.6 GB', '/home/oyuncu/.morvadi']);
+    });
+    await withPage({ storage: { 'zarno-settings': { ram: 10752 } } }, async (s) => {
+      await s.settle();
+      assert.deepEqual(await ramState(s), { slider: '10752', max: '16384', display: '10752 MB', preset: '10752' });
+      assert.equal(await s.page.textContent('#ram-preset-select option[value="10752"]'), '10.5 GB');
+    });
+  });
+});
+
+describe('settings view', () => {
+  it('switches panes with the breadcrumb and filters the rows of the active pane', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'devopts');
+      assert.equal(await text(s, 'settings-active-breadcrumb'), 'Ayarlar › Geliştirici');
+      const visible = () => s.page.evaluate(() => [...document.querySelectorAll('.settings-pane')].filter((p) => p.style.display === 'flex').map((p) => p.id));
+      assert.deepEqual(await visible(), ['setpane-devopts']);
+      await s.page.fill('#settings-search-input', 'KONSOL');
+      const rows = () => s.page.evaluate(() => [...document.querySelectorAll('#setpane-devopts .zarno-card-row')]
+        .filter((r) => r.style.display !== 'none').map((r) => r.querySelector('.zarno-card-row__label').textContent));
+      assert.deepEqual(await rows(), ['Log Konsolu']);
+      assert.equal(await s.page.isVisible('#settings-search-clear'), true);
+      await s.page.fill('#settings-search-input', 'yokböyleayar');
+      assert.equal(await s.page.isVisible('#settings-search-empty'), true);
+      await s.page.click('#settings-search-clear');
+      assert.equal((await rows()).length, 4);
+      assert.equal(await s.page.isVisible('#settings-search-empty'), false);
+      await s.page.click('#btn-open-devtools');
+      await waitFor(() => s.host.invokes('open-devtools').length === 1, 'open-devtools');
+    });
+  });
+
+  it('lists Java runtimes, chooses, resets and adds one from a file', async () => {
+    const runtimes = [
+      { path: '/usr/lib/jvm/java-17/bin/java', versionString: '17.0.9', vendor: 'Eclipse Adoptium', majorVersion: 17, managed: false },
+      { path: '/home/oyuncu/.morvadi/java/21/bin/java', versionString: '', vendor: '', majorVersion: 21, managed: true },
+    ];
+    const answers = {
+      'list-java-runtimes': { success: true, runtimes },
+      'browse-java-exe': { canceled: false, success: true, runtime: { path: '/opt/zulu/bin/java', versionString: '21.0.1', vendor: 'Azul Zulu', majorVersion: 21, managed: false } },
+    };
+    await withPage({ answers }, async (s) => {
+      await s.settle();
+      await openPane(s, 'ram');
+      await waitFor(async () => (await s.page.$$('.java-runtime-row')).length === 2, 'the runtime rows');
+      assert.deepEqual(await s.page.$$eval('.java-runtime-row', (rows) => rows.map((r) => r.innerText.replace(/\s+/g, ' ').trim())), [
+        'Eclipse Adoptium 17.0.9 /usr/lib/jvm/java-17/bin/java Seç',
+        'OpenJDK Dahili Java 21 /home/oyuncu/.morvadi/java/21/bin/java Seç',
+      ]);
+      await s.page.click('.java-runtime-row[data-path="/usr/lib/jvm/java-17/bin/java"]');
+      assert.equal(await toastText(s), 'Seçili Java yolu kaydedildi.');
+      assert.equal((await settings(s)).javaPath, '/usr/lib/jvm/java-17/bin/java');
+      assert.equal(await s.page.textContent('.java-runtime-row.is-selected .java-runtime-row__pick'), 'Seçili');
+      await s.page.click('#btn-reset-auto-java');
+      assert.equal(await toastText(s), 'Otomatik Java seçimi etkinleştirildi.');
+      assert.equal(await text(s, 'active-java-selection-pill'), 'Otomatik (Minecraft sürümüne göre en uygun Java seçilir)');
+      assert.equal((await settings(s)).javaPath, '');
+      await s.page.click('#btn-add-java-folder');
+      await waitFor(async () => (await toastText(s)) === 'Azul Zulu (21.0.1) eklendi ve seçildi.', 'added');
+      assert.equal(await s.page.getAttribute('.java-runtime-row', 'data-path'), '/opt/zulu/bin/java');
+      assert.equal((await settings(s)).javaPath, '/opt/zulu/bin/java');
+      await s.page.click('#btn-detect-java');
+      await waitFor(async () => (await toastText(s)) === '2 Java çalışma ortamı tespit edildi.', 'detect toast');
+    });
+    await withPage({ answers: { 'list-java-runtimes': { success: true, runtimes: [] } } }, async (s) => {
+      await s.settle();
+      await openPane(s, 'ram');
+      await waitFor(async () => /Sistemde kayıtlı Java bulunamadı/.test(await text(s, 'java-runtime-list')), 'empty text');
+      assert.equal(await text(s, 'java-runtime-list'),
+        'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java.exe Seç" ile ekleyebilirsin.');
+    });
+  });
+
+  it('shows storage figures and bars, and cleans with the numbers the host answers', async () => {
+    const stats = { success: true, totalBytes: 5368709120, reclaimableBytes: 52428800, cacheFiles: 3, cacheBytes: 52428800,
+      leftoverFiles: 0, leftoverBytes: 0, instancesBytes: 4294967296, sharedBytes: 1073741824, assetsBytes: 10240, javaBytes: 0 };
+    const cleaned = Object.assign({}, stats, { reclaimableBytes: 0, cacheFiles: 0, cacheBytes: 0 });
+    const answers = { 'get-storage-stats': stats, 'clean-storage-cache': { success: true, deletedFiles: 3, freedBytes: 52428800, stats: cleaned } };
+    await withPage({ answers }, async (s) => {
+      await s.settle();
+      await openPane(s, 'storage');
+      await waitFor(async () => (await text(s, 'storage-total-val')) === '5.00 GB', 'the total');
+      const view = () => s.page.evaluate(() => ({
+        reclaim: document.getElementById('storage-reclaimable-text').textContent,
+        cache: document.getElementById('storage-cache-desc').textContent,
+        leftovers: document.getElementById('storage-leftovers-desc').textContent,
+        cacheBtn: document.getElementById('btn-clean-cache').disabled,
+        leftoverBtn: document.getElementById('btn-clean-leftovers').disabled,
+        bars: ['instances', 'shared', 'assets', 'java'].map((k) => document.getElementById('storage-bar-' + k).style.width),
+        sizes: ['instances', 'shared', 'assets', 'java'].map((k) => document.getElementById('storage-size-' + k).textContent),
+      }));
+      assert.deepEqual(await view(), {
+        reclaim: 'Güvenli temizlikle 50.0 MB alan boşaltılabilir',
+        cache: '3 geçici dosya bulundu (50.0 MB) — güvenle temizlenebilir.',
+        leftovers: 'Eski çökme raporu veya arşivlenmiş log artığı bulunmuyor.',
+        cacheBtn: false, leftoverBtn: true,
+        bars: ['80%', '20%', '2%', '0%'], sizes: ['4.00 GB', '1.00 GB', '10 KB', '0 B'],
+      });
+      await s.page.click('#btn-clean-cache');
+      await waitFor(async () => (await toastText(s)) === '3 dosya temizlendi (50.0 MB boşaltıldı).', 'clean toast');
+      assert.deepEqual(s.host.invokes('clean-storage-cache').map((m) => m.args), [[{ kind: 'cache' }]]);
+      const after = await view();
+      assert.equal(after.reclaim, 'Gereksiz önbellek veya artık dosya bulunmuyor');
+      assert.equal(after.cacheBtn, true);
+    });
+  });
+
+  it('lists the changelog with the installed mark and opens one entry at a time', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'changelog');
+      await waitFor(async () => (await s.page.$$('.changelog-entry')).length > 1, 'the entries');
+      const heads = await s.page.$$eval('.changelog-entry__head', (h) => h.map((e) => e.innerText.replace(/\s+/g, ' ').trim()));
+      assert.match(heads[0], /^v2\.7\.3 \(Şu Anda Yüklü\) 2026-12-01$/);
+      const bodies = () => s.page.$$eval('.changelog-entry__body', (b) => b.map((e) => e.style.display));
+      await s.page.click('.changelog-entry:nth-child(1) .changelog-entry__head');
+      await s.page.click('.changelog-entry:nth-child(2) .changelog-entry__head');
+      assert.deepEqual((await bodies()).slice(0, 2), ['none', 'flex']);
+      const sections = await s.page.$$eval('.changelog-entry:nth-child(2) .changelog-section__title', (t) => t.map((e) => e.textContent));
+      assert.ok(!sections.includes('İyileştirmeler'));
+      await s.page.click('.changelog-entry:nth-child(2) .changelog-entry__head');
+      assert.ok((await bodies()).every((d) => d === 'none'));
+    });
+    await withPage({ routes: [{ match: /\/changelog\.json$/, json: [] }] }, async (s) => {
+      await s.settle();
+      assert.equal(await text(s, 'changelog-list'), 'Değişiklik günlüğü yüklenemedi.');
+    });
+  });
+});
+
+describe('update check', () => {
+  it('makes no call for an automatic check with the switch off', async () => {
+    await withPage({ storage: { 'zarno-settings': { autoUpdateCheck: false } } }, async (s) => {
+      await s.settle();
+      await s.tick(3000);
+      await flush(s);
+      assert.equal(s.host.invokes('check-for-updates').length, 0);
+      assert.equal(await text(s, 'update-check-status-desc'), 'Otomatik güncelleme kontrolü kapalı.');
+    });
+  });
+
+  it('shows a found update, downloads it with progress and shows the actions again after an error', async () => {
+    const answers = { 'check-for-updates': { success: true, updateAvailable: true, version: '2.8.0', currentVersion: '2.7.3', changeLog: '<b>Yeni</b> özellikler', url: 'https://files.morvadi.example/ZarnoSetup' } };
+    await withPage({ answers }, async (s) => {
+      await s.settle();
+      await s.tick(1000);
+      await waitFor(async () => (await s.page.evaluate(() => document.getElementById('update-overlay').style.display)) === 'flex', 'the dialog');
+      assert.deepEqual(s.host.invokes('check-for-updates')[0].args, [{ force: false, customUrl: '' }]);
+      assert.equal(await text(s, 'update-version-text'), 'v2.7.3 → v2.8.0');
+      assert.equal(await text(s, 'update-changelog-text'), '<b>Yeni</b> özellikler');
+      assert.equal(await text(s, 'update-check-status-desc'), 'Yeni sürüm hazır: v2.8.0 (Son kontrol: 12:00)');
+      await s.page.click('#update-now-btn');
+      await waitFor(() => s.host.invokes('start-update-download').length === 1, 'the download');
+      assert.deepEqual(s.host.invokes('start-update-download')[0].args, ['https://files.morvadi.example/ZarnoSetup']);
+      assert.equal(await s.page.isVisible('#update-actions'), false);
+      await s.host.emit('update-progress', 42);
+      assert.equal(await text(s, 'update-progress-text'), '42%');
+      assert.equal(await s.page.evaluate(() => document.getElementById('update-progress-bar').style.width), '42%');
+      await s.host.emit('update-error', 'imza uyuşmadı');
+      assert.equal(await toastText(s), 'Güncelleme hatası: imza uyuşmadı');
+      assert.equal(await s.page.isVisible('#update-actions'), true);
+      assert.equal(await s.page.isVisible('#update-progress-wrap'), false);
+      await s.page.click('#update-cancel-btn');
+      assert.equal(await s.page.isVisible('#update-overlay'), false);
+    });
+  });
+
+  it('reports up to date, unreachable and failing manual checks', async () => {
+    const cases = [
+      { answer: { success: true, updateAvailable: false, currentVersion: '2.7.3' }, status: 'En güncel sürüm kullanılıyor: v2.7.3 (Son kontrol: 12:00)', toast: 'Zarno Launcher v2.7.3 zaten güncel!' },
+      { answer: { success: false, error: 'Sunucu 503 döndü' }, status: 'Kontrol edilemedi (12:00) • Bağlantı sağlanamadı', toast: 'Sunucu 503 döndü' },
+      { answer: { success: false }, status: 'Kontrol edilemedi (12:00) • Bağlantı sağlanamadı', toast: 'Güncelleme sunucusuna ulaşılamadı.' },
+      { answer: 'throw', status: 'Güncellemeler denetleniyor...', toast: 'Güncelleme kontrolü sırasında hata oluştu.' },
+    ];
+    for (const c of cases) {
+      await withPage({ storage: { 'zarno-settings': { autoUpdateCheck: false } }, answers: { 'check-for-updates': c.answer === 'throw' ? HOLD : c.answer } }, async (s) => {
+        await s.settle();
+        await openPane(s, 'general');
+        await s.page.click('#btn-check-updates-now');
+        if (c.answer === 'throw') {
+          await waitFor(() => s.host.held.size === 1, 'the held check');
+          assert.equal(await text(s, 'btn-check-updates-now'), 'Denetleniyor...');
+          const [id] = s.host.held.keys();
+          await s.page.evaluate((i) => window.__zarnoRejectRpc(i, 'koptu'), id);
+        }
+        await waitFor(async () => (await toastText(s)) === c.toast, c.toast);
+        assert.equal(await text(s, 'update-check-status-desc'), c.status);
+        assert.equal((await text(s, 'btn-check-updates-now')).trim(), 'Şimdi Denetle');
+        assert.deepEqual(s.host.invokes('check-for-updates')[0].args, [{ force: true, customUrl: '' }]);
+      });
+    }
+  });
+
+  it('checks a custom update address, refuses other schemes and clears it', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'apis');
+      await s.page.fill('#set-custom-update-url', 'ftp://ornek.com/update.json');
+      await s.page.click('#btn-save-custom-update-url');
+      assert.equal(await toastText(s), 'Geçerli bir http:// veya https:// update.json adresi girin.');
+      assert.equal(s.host.invokes('check-for-updates').length, 0);
+      await s.page.fill('#set-custom-update-url', ' HTTPS://ornek.com/update.json ');
+      await s.page.click('#btn-save-custom-update-url');
+      await waitFor(() => s.host.invokes('check-for-updates').length === 1, 'the check');
+      assert.deepEqual(s.host.invokes('check-for-updates')[0].args, [{ force: true, customUrl: 'HTTPS://ornek.com/update.json' }]);
+      assert.equal(await s.page.evaluate(() => localStorage.getItem('zarno-custom-update-url')), 'HTTPS://ornek.com/update.json');
+      assert.equal((await settings(s)).customUpdateUrl, 'HTTPS://ornek.com/update.json');
+      await s.page.click('#btn-clear-custom-update-url');
+      assert.equal(await toastText(s), 'Özel güncelleme adresi temizlendi; varsayılan kaynaklar kullanılacak.');
+      assert.equal(await s.page.evaluate(() => localStorage.getItem('zarno-custom-update-url')), null);
+      assert.equal((await settings(s)).customUpdateUrl, '');
+    });
+  });
+});
