@@ -17,7 +17,7 @@ long long saturated_int(double value) {
 
 }  // namespace
 
-platform::WindowSpec spec(std::optional<platform::RgbaImage> icon) {
+platform::WindowSpec spec(std::optional<image::Rgba> icon) {
   platform::WindowSpec s;
   s.title = "Zarno Launcher";
   s.width = kWidth;
@@ -38,7 +38,7 @@ Point centred_origin(const Rect& monitor, double scale) {
   return Point{monitor.x + std::max(0LL, (monitor.width - w) / 2), monitor.y + std::max(0LL, (monitor.height - h) / 2)};
 }
 
-Result<std::unique_ptr<platform::Window>> build(std::optional<platform::RgbaImage> icon) {
+Result<std::unique_ptr<platform::Window>> build(std::optional<image::Rgba> icon) {
   auto window = platform::create_window(spec(std::move(icon)));
   if (!window) return window;
   // The window layer works in logical pixels; the placement rule is stated in physical ones.

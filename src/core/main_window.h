@@ -20,12 +20,12 @@ struct Point {
   long long x = 0, y = 0;
 };
 
-platform::WindowSpec spec(std::optional<platform::RgbaImage> icon);
+platform::WindowSpec spec(std::optional<image::Rgba> icon);
 
 // In physical pixels: where a kWidth x kHeight logical window goes on a monitor of this scale.
 Point centred_origin(const Rect& monitor, double scale);
 
 // Builds the hidden window and centres it on its monitor.
-Result<std::unique_ptr<platform::Window>> build(std::optional<platform::RgbaImage> icon);
+Result<std::unique_ptr<platform::Window>> build(std::optional<image::Rgba> icon);
 
 }  // namespace main_window

@@ -23,6 +23,10 @@ void quit_ui_loop(int code);
 // Turns the loop until done() holds or the time-out passes; tells whether done() held.
 bool run_ui_loop_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+// Handles what is already queued (drawing included) without waiting, so a window shows before the
+// loop runs.
+void process_pending_ui_events();
+
 // Ends the process at once: no static destructors run under threads that are still working.
 [[noreturn]] void exit_process_now(int code);
 

@@ -8,19 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/image.h"
 #include "common/result.h"
 
 namespace platform {
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
-};
-
-// 8-bit RGBA pixels, rows top to bottom.
-struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
 };
 
 struct WindowSpec {
@@ -35,7 +29,7 @@ struct WindowSpec {
   bool skip_taskbar = false;
   bool dark_theme = true;
   Rgb background;
-  std::optional<RgbaImage> icon;
+  std::optional<image::Rgba> icon;
 };
 
 // A monitor in logical pixels and its scale (physical = logical x scale).

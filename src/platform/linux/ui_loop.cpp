@@ -67,6 +67,11 @@ bool run_ui_loop_until(const std::function<bool()>& done, std::chrono::milliseco
   return held;
 }
 
+void process_pending_ui_events() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 void exit_process_now(int code) {
   std::fflush(nullptr);
   ::_exit(code);

@@ -30,7 +30,7 @@ void apply_background(GtkWidget* widget, Rgb c) {
   g_object_unref(css);
 }
 
-void apply_icon(GtkWindow* window, const RgbaImage& icon) {
+void apply_icon(GtkWindow* window, const image::Rgba& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
       icon.pixels.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
     return;

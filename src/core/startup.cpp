@@ -1,0 +1,160 @@
+#include "core/startup.h"
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "commands/app_backend.h"
+#include "common/text.h"
+#include "core/assets.h"
+#include "core/config.h"
+#include "core/config_links.h"
+#include "core/main_window.h"
+#include "core/threads.h"
+#include "core/ui_events.h"
+#include "core/ui_loop.h"
+#include "core/webview_bridge.h"
+#include "core/webview_host.h"
+#include "platform/gui.h"
+#include "platform/single_instance.h"
+#include "platform/ui_loop.h"
+#include "server_api/embedded_server.h"
+#include "services/zarno_api_http.h"
+
+namespace startup {
+
+namespace {
+
+constexpr auto kReadyFallback = std::chrono::seconds(6);
+
+// Another launcher runs: bring its window forward and pass the link on; always exit 0.
+[[noreturn]] void hand_over_to_first_instance(const std::filesystem::path& lock_path,
+                                              const std::optional<std::string>& link) {
+  platform::ask_first_instance_to_show(lock_path);
+  if (link) {
+    if (auto client = zarno_api::http_client(2)) {
+      (void)client->send(http::Request::post_json(config::friends_api_base() + "/api/web/deeplink", Json{{"uri", *link}}));
+    }
+  }
+  platform::exit_process_now(0);
+}
+
+[[noreturn]] void fail_start(const std::string& line) {
+  config::log_error(line);
+  std::cerr << line << '\n';
+  platform::exit_process_now(1);
+}
+
+platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root) {
+  assets::HttpResponse response = assets::handle_protocol_request(uri, data_root);
+  platform::SchemeReply reply;
+  reply.status = response.status;
+  for (auto& [name, value] : response.headers) {
+    if (text::iequals_ascii(name, "Content-Type")) reply.content_type = value;
+    else reply.headers.emplace_back(name, value);
+  }
+  reply.body = std::move(response.body);
+  return reply;
+}
+
+bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted) {
+  return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
+}
+
+}  // namespace
+
+void close_splash(SplashSlot& slot) {
+  std::optional<splash::SplashHandle> taken;
+  {
+    std::lock_guard lock(slot.mutex);
+    taken.swap(slot.handle);
+  }
+  if (taken) taken->close();
+}
+
+void start_after_ready_threads(std::shared_ptr<SplashSlot> splash, std::optional<std::string> pending_link,
+                               DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
+                               const ReadyTimes& times) {
+  threads::start_detached("splash close", [splash = std::move(splash), delay = times.splash_close] {
+    std::this_thread::sleep_for(delay);
+    close_splash(*splash);
+  });
+  if (!pending_link) return;
+  threads::start_detached("deep link", [link = std::move(*pending_link), rpc = std::move(rpc), emit = std::move(emit),
+                                        window_action = std::move(window_action), delay = times.deeplink] {
+    std::this_thread::sleep_for(delay);
+    (void)server_api::dispatch_web_deeplink(link, rpc, emit, window_action);
+  });
+}
+
+void run(const std::vector<std::string>& arguments) {
+  std::optional<std::string> link = config::extract_zarno_deeplink_arg(arguments);
+  const std::filesystem::path lock_path = platform::single_instance_lock_path();
+  std::unique_ptr<platform::InstanceLock> instance = platform::acquire_instance_lock(lock_path);
+  if (!instance) hand_over_to_first_instance(lock_path, link);
+
+  config::register_current_exe_uri_protocol();
+  const std::filesystem::path data_root = config::game_root_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(data_root, ec);
+  if (ec) config::log_error("Failed creating game_root dir: " + ec.message());
+  config::rotate_debug_log_if_oversized();
+  config::log_info("Starting Zarno Launcher (WebKitGTK web view)...");
+
+  if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());
+  auto splash_slot = std::make_shared<SplashSlot>();
+  splash_slot->handle = splash::spawn_splash();
+  platform::process_pending_ui_events();
+
+  auto loop = ui_loop::Loop::create();
+  if (!loop) fail_start("Failed creating main window: " + loop.error());
+  ui_loop::Proxy proxy = loop->proxy();
+  EventEmitter emit = ui_loop::make_event_emitter(proxy);
+  WindowActionCallback window_action = ui_loop::make_window_action_callback(proxy);
+  RunningGameSlot game = make_running_game_slot();
+  instance->listen([window_action] { window_action(WindowAction::Show); });
+
+  DiscordRpcHandle rpc = DiscordRpcHandle::start();
+  server_api::start_embedded_server(rpc, emit, window_action, game);
+  auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{rpc, emit, window_action, game});
+  std::optional<std::string> pending_link = std::move(link);
+
+  std::optional<image::Rgba> icon = assets::load_window_icon();
+  auto window = main_window::build(std::move(icon));
+  if (!window) fail_start("Failed creating main window: " + window.error());
+
+  const std::string key = webview_bridge::new_message_key();
+  webview_bridge::PageMessageHandler bridge(backend, proxy, key);
+  platform::WebView* view_ptr = nullptr;
+  webview_host::HostSetup setup;
+  setup.data_root = data_root;
+  setup.init_script = webview_bridge::injected_script(key);
+  setup.serve = serve_asset;
+  setup.open_outside = [](const std::string& url) { (void)config::open_external_url(url); };
+  setup.on_message = [&bridge, &view_ptr](const std::string& text) {
+    if (view_ptr) bridge.handle(text, view_ptr->current_uri());
+  };
+  setup.automation = has_argument(arguments, "--automation");
+  auto view = webview_host::build_web_view(**window, std::move(setup));
+  if (!view) fail_start("Failed creating WebKitGTK web view: " + view.error());
+  view_ptr = view->get();
+
+  auto ready = std::make_shared<std::atomic<bool>>(false);
+  threads::start_detached("ready fallback", [proxy, ready] {
+    std::this_thread::sleep_for(kReadyFallback);
+    if (!ready->load()) (void)proxy.post(ui_loop::UserEvent::window(WindowAction::AppReady));
+  });
+
+  ui_events::Hooks hooks;
+  hooks.close_splash = [splash_slot] { close_splash(*splash_slot); };
+  hooks.after_first_ready = [splash_slot, &pending_link, rpc, emit, window_action] {
+    std::optional<std::string> taken = std::exchange(pending_link, std::nullopt);
+    start_after_ready_threads(splash_slot, std::move(taken), rpc, emit, window_action);
+  };
+  hooks.exit = [](int code) { platform::quit_ui_loop(code); };
+  ui_events::Handler handler(**window, **view, ready, std::move(hooks));
+  (*window)->on_close_request([&handler] { handler.on_close_request(); });
+  platform::exit_process_now(loop->run([&handler](ui_loop::EventBatch& batch) { handler.handle(batch); }));
+}
+
+}  // namespace startup

@@ -1,0 +1,35 @@
+// The local API server on 127.0.0.1. Until its routes exist it answers every request with a 404
+// JSON object, except the deep-link hand-over of a later launcher start.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "core/app_types.h"
+#include "services/discord_rpc.h"
+
+namespace server_api {
+
+// PORT as an unsigned 16-bit number; 4545 when absent or not a number.
+std::uint16_t port_from_env();
+
+// Binds 127.0.0.1:PORT and serves on a thread of its own; returns at once. A bind failure is logged.
+void start_embedded_server(DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
+                           RunningGameSlot game);
+// The same on a given port (0 picks a free one); the bound port, or nullopt when binding failed.
+std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
+                                                      WindowActionCallback window_action, RunningGameSlot game);
+
+// Requests from other sites never reach a route: the Host must name this server, and an Origin
+// (or a cross-site fetch) must be one of the allowed web origins.
+bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
+                     std::optional<std::string_view> sec_fetch_site, std::uint16_t port);
+
+// Shows the window and hands a zarno:// link to the page as "web-launch-request" or "web-deeplink".
+Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle& rpc, const EventEmitter& emit,
+                           const WindowActionCallback& window_action);
+
+}  // namespace server_api
