@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/config_links.h"
 #include "core/threads.h"
+#include "platform/sockets.h"
 
 namespace server_api {
 
@@ -84,6 +85,8 @@ Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle&, con
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
                                                       WindowActionCallback window_action, RunningGameSlot) {
   auto server = std::make_shared<httplib::Server>();
+  // Never two launchers on one port: the library's default would let a second one bind too.
+  server->set_socket_options([](int socket) { platform::allow_rebinding_only(socket); });
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     config::log_info("[API] Cannot listen on 127.0.0.1:" + std::to_string(port));

@@ -1,0 +1,12 @@
+#include "platform/sockets.h"
+
+#include <sys/socket.h>
+
+namespace platform {
+
+void allow_rebinding_only(int socket) {
+  int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+}  // namespace platform

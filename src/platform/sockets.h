@@ -1,0 +1,10 @@
+// Socket options the standard library has no words for.
+#pragma once
+
+namespace platform {
+
+// Lets a listening socket bind again right after a restart (SO_REUSEADDR) without letting a second
+// process share the port (no SO_REUSEPORT).
+void allow_rebinding_only(int socket);
+
+}  // namespace platform

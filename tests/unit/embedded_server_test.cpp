@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "core/config.h"
+#include "server_api/embedded_server.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Recorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<std::string, Json>> events;
+  std::vector<WindowAction> actions;
+
+  EventEmitter emitter() {
+    return [this](const std::string& name, const Json& payload) {
+      std::lock_guard lock(mutex);
+      events.emplace_back(name, payload);
+      changed.notify_all();
+    };
+  }
+  WindowActionCallback window_action() {
+    return [this](WindowAction a) {
+      std::lock_guard lock(mutex);
+      actions.push_back(a);
+    };
+  }
+  bool wait_for_events(std::size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return events.size() >= count; });
+  }
+};
+
+TEST(EmbeddedServer, PortComesFromTheEnvironment) {
+  struct Case {
+    std::optional<std::string> value;
+    std::uint16_t port;
+  };
+  const Case cases[] = {{std::nullopt, 4545}, {"5000", 5000}, {"65535", 65535}, {"65536", 4545},
+                        {"-1", 4545},         {"12ab", 4545}, {"", 4545},        {"0", 0}};
+  for (const auto& c : cases) {
+    testkit::ScopedEnv env("PORT", c.value);
+    EXPECT_EQ(server_api::port_from_env(), c.port) << c.value.value_or("(unset)");
+  }
+}
+
+TEST(EmbeddedServer, OnlyRequestsForThisServerFromAllowedOriginsPass) {
+  using server_api::request_allowed;
+  EXPECT_TRUE(request_allowed("127.0.0.1:4545", std::nullopt, std::nullopt, 4545));
+  EXPECT_TRUE(request_allowed("LOCALHOST:4545", std::nullopt, std::nullopt, 4545));
+  EXPECT_TRUE(request_allowed("127.0.0.1:4545", "zarevuvo://localhost", "cross-site", 4545));
+  EXPECT_TRUE(request_allowed("127.0.0.1:4545", "https://morvadi.example", "cross-site", 4545));
+  EXPECT_TRUE(request_allowed("127.0.0.1:4545", std::nullopt, "same-origin", 4545));
+  EXPECT_FALSE(request_allowed("127.0.0.1:4546", std::nullopt, std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("evil.example:4545", std::nullopt, std::nullopt, 4545));  // DNS rebinding
+  EXPECT_FALSE(request_allowed("", std::nullopt, std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("127.0.0.1:4545", "https://evil.example", std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("127.0.0.1:4545", "null", std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("127.0.0.1:4545", std::nullopt, "cross-site", 4545));
+}
+
+TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
+  testkit::ScopedHome home;
+  Recorder recorder;
+  auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), recorder.emitter(),
+                                                   recorder.window_action(), make_running_game_slot());
+  ASSERT_TRUE(port);
+  httplib::Client client("127.0.0.1", *port);
+  auto missing = client.Get("/api/health");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(Json::parse(missing->body)["success"], false);
+
+  auto foreign = client.Post("/api/web/deeplink", httplib::Headers{{"Origin", "https://evil.example"}},
+                             R"({"uri": "zarno://join/x"})", "application/json");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  auto malformed = client.Post("/api/web/deeplink", R"({"url": 1})", "application/json");
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 400);
+
+  auto taken = client.Post("/api/web/deeplink", R"({"uri": "zarno://join/mc.example.org"})", "application/json");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200);
+  ASSERT_TRUE(recorder.wait_for_events(1));
+  EXPECT_EQ(recorder.events[0].first, "web-launch-request");
+  EXPECT_EQ(recorder.events[0].second, (Json{{"server", "mc.example.org"}}));
+  EXPECT_EQ(recorder.actions, std::vector<WindowAction>{WindowAction::Show});
+
+  // A port that is taken is only logged.
+  EXPECT_FALSE(server_api::start_embedded_server_on(*port, DiscordRpcHandle::start(), recorder.emitter(),
+                                                    recorder.window_action(), make_running_game_slot()));
+}
+
+TEST(WebDeeplink, DispatchesByAction) {
+  testkit::ScopedHome home;
+  struct Case {
+    const char* link;
+    const char* event;
+    Json payload;
+  };
+  const Case cases[] = {
+      {"zarno://play/mc.example.org:25570", "web-launch-request", {{"server", "mc.example.org:25570"}}},
+      {"zarno://join?server=other.example", "web-launch-request", {{"server", "other.example"}}},
+      {"zarno://play", "web-launch-request", {{"server", "play.morvadi.example"}}},
+      {"zarno://sso?code=1", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://sso?code=1"}}},
+      {"zarno://login", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://login"}}},
+      {"zarno://sso-prompt", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://sso-prompt"}}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    Json returned = server_api::dispatch_web_deeplink(c.link, DiscordRpcHandle::start(), recorder.emitter(),
+                                                      recorder.window_action());
+    ASSERT_EQ(recorder.events.size(), 1u) << c.link;
+    EXPECT_EQ(recorder.events[0].first, c.event) << c.link;
+    EXPECT_EQ(recorder.events[0].second, c.payload) << c.link;
+    EXPECT_EQ(returned, c.payload) << c.link;
+    EXPECT_EQ(recorder.actions, std::vector<WindowAction>{WindowAction::Show}) << c.link;
+  }
+  Recorder other;
+  (void)server_api::dispatch_web_deeplink("zarno://profile/ali", DiscordRpcHandle::start(), other.emitter(),
+                                          other.window_action());
+  ASSERT_EQ(other.events.size(), 1u);
+  EXPECT_EQ(other.events[0].first, "web-deeplink");
+  EXPECT_EQ(other.events[0].second["action"], "profile");
+  EXPECT_EQ(other.events[0].second["target"], "ali");
+  EXPECT_EQ(other.events[0].second["uri"], "zarno://profile/ali");
+  EXPECT_NE(testkit::read_file(config::debug_log_path()).find("[WebBridge] Handling deep-link: zarno://profile/ali"),
+            std::string::npos);
+}
+
+}  // namespace
