@@ -1,0 +1,284 @@
+// The real launcher under the test display: a test page in the "ui" folder beside a copy of the
+// program reports what it sees to a recording server in this process.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "common/json.h"
+#include "platform/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kPage = R"html(<!doctype html>
+<html><head><meta charset="utf-8">
+<style>html, body { margin: 0; height: 100%; background: #2a9d4f; }</style></head>
+<body><script>
+  const base = 'http://127.0.0.1:@REPORT_PORT@';
+  const report = (name, value) =>
+    fetch(base + '/report', { method: 'POST', body: JSON.stringify({ name, value, at: Date.now() }) }).catch(() => {});
+  @BLOCK_READY@
+  electronAPI.onWebDeeplink((data) => report('web-deeplink', data));
+  electronAPI.onWebLaunchRequest((data) => report('web-launch-request', data));
+  document.addEventListener('DOMContentLoaded', () => report('parsed', true));
+  setInterval(() => fetch(base + '/command').then((r) => r.text()).then((command) => {
+    if (command === 'close') electronAPI.closeApp();
+  }).catch(() => {}), 200);
+</script></body></html>)html";
+
+// The page drops its own "app-ready", as a page that never finishes starting would.
+constexpr const char* kBlockReady = R"js(
+  const handler = window.webkit.messageHandlers.ipc;
+  const post = Object.getPrototypeOf(handler).postMessage;
+  handler.postMessage = (text) => { if (!text.includes('"app-ready"')) post.call(handler, text); };)js";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+struct Report {
+  Json value;
+  long long at = 0;
+};
+
+// Records the page's reports and hands it commands.
+class ReportServer {
+ public:
+  ReportServer() {
+    server_.Post("/report", [this](const httplib::Request& req, httplib::Response& res) {
+      auto body = Json::parse(req.body);
+      std::lock_guard lock(mutex_);
+      reports_[body["name"]] = Report{body["value"], body["at"].get<long long>()};
+      changed_.notify_all();
+      res.set_header("Access-Control-Allow-Origin", "*");
+    });
+    server_.Get("/command", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_content(command_, "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~ReportServer() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+  void command(std::string c) {
+    std::lock_guard lock(mutex_);
+    command_ = std::move(c);
+  }
+  std::optional<Report> wait_for(const std::string& name, std::chrono::seconds timeout = 60s) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&] { return reports_.contains(name); })) return std::nullopt;
+    return reports_[name];
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, Report> reports_;
+  std::string command_;
+};
+
+// A port nobody listens on now (the kernel picks it).
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct LauncherE2e : ::testing::Test {
+  testkit::TempDir root;
+  ReportServer reports;
+  int api_port = free_port();
+
+  void install(bool block_ready) {
+    fs::create_directories(root / "bin/ui");
+    fs::copy_file(testkit::binary_dir() / "zarno-launcher", root / "bin/zarno-launcher");
+    std::string page = replaced(kPage, "@REPORT_PORT@", std::to_string(reports.port()));
+    testkit::write_file(root / "bin/ui/index.html", replaced(page, "@BLOCK_READY@", block_ready ? kBlockReady : ""));
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "run");
+    ::chmod((root / "run").c_str(), 0700);
+  }
+
+  platform::SpawnOptions launcher(std::vector<std::string> arguments) {
+    platform::SpawnOptions options;
+    options.argv = {(root / "bin/zarno-launcher").string()};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    std::string home = (root / "home").string();
+    options.env_set = {{"HOME", home},
+                       {"APPDATA", home},
+                       {"USERPROFILE", home},
+                       {"XDG_RUNTIME_DIR", (root / "run").string()},
+                       {"XDG_CONFIG_HOME", home + "/.config"},
+                       {"XDG_DATA_HOME", home + "/.local/share"},
+                       {"PORT", std::to_string(api_port)},
+                       {"ZARNO_FRIENDS_API_BASE", "http://127.0.0.1:" + std::to_string(api_port)}};
+    options.capture_stdout = false;
+    options.capture_stderr = false;
+    return options;
+  }
+
+  // Started launchers; whatever still runs when the test ends is stopped.
+  std::vector<std::shared_ptr<platform::ChildProcess>> started;
+
+  void TearDown() override {
+    for (auto& child : started) {
+      if (!child->try_wait()) {
+        child->kill();
+        child->wait();
+      }
+    }
+    if (HasFailure()) std::cout << "debug log:\n" << testkit::read_file(root / "home/zarno-debug.log");
+  }
+
+  std::shared_ptr<platform::ChildProcess> start(std::vector<std::string> arguments = {}) {
+    auto child = platform::spawn(launcher(std::move(arguments)));
+    EXPECT_TRUE(child.ok()) << child.error();
+    if (!child.ok()) return nullptr;
+    started.push_back(std::move(*child));
+    return started.back();
+  }
+
+  std::string run_tool(std::vector<std::string> argv) {
+    platform::SpawnOptions options;
+    options.argv = std::move(argv);
+    auto run = platform::run_captured(options, 30s);
+    return run.ok() ? run->out : "";
+  }
+
+  // The id of the launcher's visible main window, or "".
+  std::string visible_window(int pid) {
+    std::string out = run_tool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                                "^Zarno Launcher$"});
+    return out.substr(0, out.find('\n'));
+  }
+
+  std::string wait_for_visible_window(int pid, std::chrono::seconds timeout = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string id = visible_window(pid);
+      if (!id.empty()) return id;
+      std::this_thread::sleep_for(100ms);
+    }
+    return "";
+  }
+
+  // A screenshot of the window has the test page's colour in its middle (the first paint may lag).
+  bool shows_the_page(const std::string& window) {
+    fs::path shot = root / "shot.png";
+    std::string centre;
+    for (int attempt = 0; attempt < 100 && centre != "42,157,79"; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(200ms);
+      run_tool({"import", "-window", window, shot.string()});
+      centre = run_tool({"convert", shot.string(), "-gravity", "center", "-crop", "1x1+0+0", "-format",
+                         "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"});
+    }
+    EXPECT_EQ(centre, "42,157,79");
+    return centre == "42,157,79";
+  }
+
+  static std::optional<int> exit_code_within(platform::ChildProcess& child, std::chrono::seconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto status = child.try_wait()) return status->code;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(LauncherE2e, ShowsThePageTakesLaterStartsAndClosesWithZero) {
+  install(false);
+  auto first = start({"zarno://join/mc.example.org"});
+  ASSERT_TRUE(first);
+
+  // The command-line link reaches the page after the ready report and the 650 ms wait.
+  auto parsed = reports.wait_for("parsed");
+  ASSERT_TRUE(parsed);
+  auto launch = reports.wait_for("web-launch-request");
+  ASSERT_TRUE(launch);
+  EXPECT_EQ(launch->value, (Json{{"server", "mc.example.org"}}));
+  EXPECT_GE(launch->at - parsed->at, 160 + 650);
+
+  std::string window = wait_for_visible_window(first->pid());
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(shows_the_page(window));
+
+  // A later start brings the hidden window back and exits 0.
+  run_tool({"xdotool", "windowunmap", "--sync", window});
+  ASSERT_TRUE(visible_window(first->pid()).empty());
+  auto second = start();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(exit_code_within(*second, 60s), 0);
+  EXPECT_FALSE(wait_for_visible_window(first->pid()).empty());
+
+  // A later start with a link hands it to the first one.
+  auto third = start({"zarno://profile/ali"});
+  ASSERT_TRUE(third);
+  EXPECT_EQ(exit_code_within(*third, 60s), 0);
+  auto deeplink = reports.wait_for("web-deeplink");
+  ASSERT_TRUE(deeplink);
+  EXPECT_EQ(deeplink->value["action"], "profile");
+  EXPECT_EQ(deeplink->value["target"], "ali");
+
+  reports.command("close");
+  EXPECT_EQ(exit_code_within(*first, 60s), 0);
+}
+
+TEST_F(LauncherE2e, FallbackShowsTheWindowWhenThePageNeverReportsReady) {
+  install(true);
+  auto started = std::chrono::steady_clock::now();
+  auto launcher = start();
+  ASSERT_TRUE(launcher);
+  ASSERT_TRUE(reports.wait_for("parsed"));
+  EXPECT_FALSE(wait_for_visible_window(launcher->pid()).empty());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 5900ms);
+  reports.command("close");
+  EXPECT_EQ(exit_code_within(*launcher, 60s), 0);
+}
+
+TEST_F(LauncherE2e, WithoutADisplayItSaysSoAndExitsWithOne) {
+  install(false);
+  auto options = launcher({});
+  options.env_unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.capture_stdout = true;
+  options.capture_stderr = true;
+  auto run = platform::run_captured(options, 60s);
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->status.code, 1);
+  EXPECT_TRUE(run->err.starts_with("Failed creating main window: ")) << run->err;
+  EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
+  EXPECT_NE(testkit::read_file(root / "home/zarno-debug.log").find("[ERROR] Failed creating main window: "),
+            std::string::npos);
+}
+
+}  // namespace
