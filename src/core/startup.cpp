@@ -72,16 +72,17 @@ void close_splash(SplashSlot& slot) {
   if (taken) taken->close();
 }
 
-void start_after_ready_threads(std::shared_ptr<SplashSlot> splash, std::optional<std::string> pending_link,
-                               DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
-                               const ReadyTimes& times) {
-  threads::start_detached("splash close", [splash = std::move(splash), delay = times.splash_close] {
+void close_splash_soon(std::shared_ptr<SplashSlot> splash, std::chrono::milliseconds delay) {
+  threads::start_detached("splash close", [splash = std::move(splash), delay] {
     std::this_thread::sleep_for(delay);
     close_splash(*splash);
   });
-  if (!pending_link) return;
-  threads::start_detached("deep link", [link = std::move(*pending_link), rpc = std::move(rpc), emit = std::move(emit),
-                                        window_action = std::move(window_action), delay = times.deeplink] {
+}
+
+void hand_link_to_page_soon(std::string link, DiscordRpcHandle rpc, EventEmitter emit,
+                            WindowActionCallback window_action, std::chrono::milliseconds delay) {
+  threads::start_detached("deep link", [link = std::move(link), rpc = std::move(rpc), emit = std::move(emit),
+                                        window_action = std::move(window_action), delay] {
     std::this_thread::sleep_for(delay);
     (void)server_api::dispatch_web_deeplink(link, rpc, emit, window_action);
   });
@@ -142,14 +143,14 @@ void run(const std::vector<std::string>& arguments) {
   auto ready = std::make_shared<std::atomic<bool>>(false);
   threads::start_detached("ready fallback", [proxy, ready] {
     std::this_thread::sleep_for(kReadyFallback);
-    if (!ready->load()) (void)proxy.post(ui_loop::UserEvent::window(WindowAction::AppReady));
+    if (!ready->load()) (void)proxy.post(ui_loop::UserEvent::ready_fallback());
   });
 
   ui_events::Hooks hooks;
   hooks.close_splash = [splash_slot] { close_splash(*splash_slot); };
-  hooks.after_first_ready = [splash_slot, &pending_link, rpc, emit, window_action] {
-    std::optional<std::string> taken = std::exchange(pending_link, std::nullopt);
-    start_after_ready_threads(splash_slot, std::move(taken), rpc, emit, window_action);
+  hooks.after_first_ready = [splash_slot] { close_splash_soon(splash_slot); };
+  hooks.after_page_ready = [&pending_link, rpc, emit, window_action] {
+    if (auto taken = std::exchange(pending_link, std::nullopt)) hand_link_to_page_soon(*taken, rpc, emit, window_action);
   };
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));

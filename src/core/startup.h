@@ -24,16 +24,13 @@ struct SplashSlot {
 // Takes the splash out of its slot and closes it; an empty slot means it is closed already.
 void close_splash(SplashSlot& slot);
 
-struct ReadyTimes {
-  std::chrono::milliseconds splash_close{140};
-  std::chrono::milliseconds deeplink{650};
-};
+// After the first ready report, on a one-shot thread.
+void close_splash_soon(std::shared_ptr<SplashSlot> splash, std::chrono::milliseconds delay = std::chrono::milliseconds(140));
 
-// After the first ready report: closes the splash a moment later and hands a pending deep link
-// to the page after that, each on a one-shot thread.
-void start_after_ready_threads(std::shared_ptr<SplashSlot> splash, std::optional<std::string> pending_link,
-                               DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
-                               const ReadyTimes& times = {});
+// After the page's own ready report: the pending link reaches the page, on a one-shot thread.
+void hand_link_to_page_soon(std::string link, DiscordRpcHandle rpc, EventEmitter emit,
+                            WindowActionCallback window_action,
+                            std::chrono::milliseconds delay = std::chrono::milliseconds(650));
 
 // Runs the launcher with its command line (program first) and ends the process with its exit code.
 [[noreturn]] void run(const std::vector<std::string>& arguments);

@@ -38,7 +38,7 @@ void Handler::handle(ui_loop::EventBatch& batch) {
       continue;
     }
     evaluate(scripts);  // scripts posted before the command run before it
-    apply(event.action);
+    apply(event);
   }
   evaluate(scripts);
 }
@@ -60,8 +60,8 @@ void Handler::evaluate(std::vector<const ui_loop::UserEvent*>& scripts) {
   scripts.clear();
 }
 
-void Handler::apply(WindowAction action) {
-  switch (action) {
+void Handler::apply(const ui_loop::UserEvent& event) {
+  switch (event.action) {
     case WindowAction::Hide: window_.hide(); break;
     case WindowAction::Show: window_.restore(); break;
     case WindowAction::Close: on_close_request(); break;
@@ -69,14 +69,20 @@ void Handler::apply(WindowAction action) {
     case WindowAction::ToggleMaximize: window_.toggle_maximize(); break;
     case WindowAction::StartDrag: window_.start_drag(); break;
     case WindowAction::OpenDevtools: view_.open_devtools(); break;
-    case WindowAction::AppReady: ready(); break;
+    case WindowAction::AppReady: ready(!event.fallback); break;
   }
 }
 
-void Handler::ready() {
-  if (ready_->exchange(true)) return;  // only the first report of the process counts
-  window_.show();
-  if (hooks_.after_first_ready) hooks_.after_first_ready();
+void Handler::ready(bool from_page) {
+  if (!ready_->exchange(true)) {  // only the first report of the process shows the window
+    window_.show();
+    if (hooks_.after_first_ready) hooks_.after_first_ready();
+  }
+  // A deep link waits for the page itself: after the fallback alone its event would be lost.
+  if (from_page && !page_ready_) {
+    page_ready_ = true;
+    if (hooks_.after_page_ready) hooks_.after_page_ready();
+  }
 }
 
 void Handler::on_close_request() {

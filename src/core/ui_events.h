@@ -16,6 +16,8 @@ struct Hooks {
   std::function<void()> close_splash;
   // Runs once, after the first AppReady has shown the window.
   std::function<void()> after_first_ready;
+  // Runs once, on the first AppReady the page itself reports (the page can take events from then on).
+  std::function<void()> after_page_ready;
   // Ends the loop with this exit code.
   std::function<void(int)> exit;
 };
@@ -29,13 +31,14 @@ class Handler {
 
  private:
   void evaluate(std::vector<const ui_loop::UserEvent*>& scripts);
-  void apply(WindowAction action);
-  void ready();
+  void apply(const ui_loop::UserEvent& event);
+  void ready(bool from_page);
 
   platform::Window& window_;
   platform::WebView& view_;
   std::shared_ptr<std::atomic<bool>> ready_;
   Hooks hooks_;
+  bool page_ready_ = false;
 };
 
 // Scripts queued in one loop turn, each guarded so one failing cannot stop the others; an invoke

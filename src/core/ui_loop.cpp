@@ -23,6 +23,12 @@ UserEvent UserEvent::window(WindowAction action) {
   return event;
 }
 
+UserEvent UserEvent::ready_fallback() {
+  UserEvent event = window(WindowAction::AppReady);
+  event.fallback = true;
+  return event;
+}
+
 // A locked FIFO; one wake-up of the UI thread drains everything queued so far.
 struct Queue : std::enable_shared_from_this<Queue> {
   std::mutex mutex;

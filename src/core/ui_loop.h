@@ -21,9 +21,12 @@ struct UserEvent {
   // Set for an invoke answer, so a script that cannot be delivered is answered with a failure.
   std::optional<std::uint64_t> answer_id;
   WindowAction action = WindowAction::Show;
+  // AppReady posted by start-up's fallback rather than reported by the page.
+  bool fallback = false;
 
   static UserEvent eval(std::string script, std::optional<std::uint64_t> answer_id = std::nullopt);
   static UserEvent window(WindowAction action);
+  static UserEvent ready_fallback();
 };
 
 using EventBatch = std::vector<UserEvent>;

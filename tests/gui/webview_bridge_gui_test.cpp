@@ -133,7 +133,7 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   EXPECT_TRUE(fs::is_directory(home.data_root() / "webview2-data"));
 
   auto ready = std::make_shared<std::atomic<bool>>(false);
-  ui_events::Handler handler(**window, **view, ready, ui_events::Hooks{nullptr, nullptr, nullptr});
+  ui_events::Handler handler(**window, **view, ready, ui_events::Hooks{});
   loop->set_handler([&](ui_loop::EventBatch& batch) { handler.handle(batch); });
 
   // Invoke round trips: an unknown channel answers null, a malformed invoke a failure.

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ReadySequence, HandsThePendingLinkToThePageAfterTheSplashCloses) {
+TEST(ReadySequence, HandsThePendingLinkToThePage) {
   testkit::ScopedHome home;
   std::mutex mutex;
   std::condition_variable changed;
@@ -23,20 +23,19 @@ TEST(ReadySequence, HandsThePendingLinkToThePageAfterTheSplashCloses) {
     std::lock_guard lock(mutex);
     seen.push_back("action " + std::to_string(static_cast<int>(a)));
   };
-  auto slot = std::make_shared<startup::SplashSlot>();
-  startup::ReadyTimes times{std::chrono::milliseconds(1), std::chrono::milliseconds(20)};
-  startup::start_after_ready_threads(slot, "zarno://join/mc.example.org", DiscordRpcHandle::start(), emit,
-                                     window_action, times);
+  startup::hand_link_to_page_soon("zarno://join/mc.example.org", DiscordRpcHandle::start(), emit, window_action,
+                                  std::chrono::milliseconds(20));
   std::unique_lock lock(mutex);
   ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !seen.empty(); }));
   EXPECT_EQ(seen, (std::vector<std::string>{"action 1", "event web-launch-request"}));
 }
 
 TEST(ReadySequence, ClosingAnEmptySplashSlotDoesNothing) {
-  startup::SplashSlot slot;
-  startup::close_splash(slot);
-  startup::close_splash(slot);
-  EXPECT_FALSE(slot.handle);
+  auto slot = std::make_shared<startup::SplashSlot>();
+  startup::close_splash(*slot);
+  startup::close_splash_soon(slot, std::chrono::milliseconds(1));
+  startup::close_splash(*slot);
+  EXPECT_FALSE(slot->handle);
 }
 
 }  // namespace

@@ -43,11 +43,11 @@ struct HandlerFixture : ::testing::Test {
   FakeWindow window;
   FakeView view;
   std::shared_ptr<std::atomic<bool>> ready = std::make_shared<std::atomic<bool>>(false);
-  int splash_closes = 0, first_ready = 0;
+  int splash_closes = 0, first_ready = 0, page_ready = 0;
   std::vector<int> exits;
   ui_events::Handler handler{window, view, ready,
                              ui_events::Hooks{[this] { ++splash_closes; }, [this] { ++first_ready; },
-                                              [this](int code) { exits.push_back(code); }}};
+                                              [this] { ++page_ready; }, [this](int code) { exits.push_back(code); }}};
 
   void handle(std::vector<ui_loop::UserEvent> events) { handler.handle(events); }
 };
@@ -68,14 +68,27 @@ TEST_F(HandlerFixture, OnlyTheFirstAppReadyShowsTheWindow) {
   handle({ui_loop::UserEvent::window(WindowAction::AppReady), ui_loop::UserEvent::window(WindowAction::AppReady)});
   EXPECT_EQ(window.calls, std::vector<std::string>{"show"});
   EXPECT_EQ(first_ready, 1);
+  EXPECT_EQ(page_ready, 1);
   EXPECT_TRUE(ready->load());
+}
+
+TEST_F(HandlerFixture, AfterTheFallbackTheLinkWaitsForThePagesOwnReport) {
+  handle({ui_loop::UserEvent::ready_fallback()});
+  EXPECT_EQ(window.calls, std::vector<std::string>{"show"});
+  EXPECT_EQ(first_ready, 1);
+  EXPECT_EQ(page_ready, 0);
+  handle({ui_loop::UserEvent::window(WindowAction::AppReady), ui_loop::UserEvent::window(WindowAction::AppReady)});
+  EXPECT_EQ(window.calls, std::vector<std::string>{"show"});
+  EXPECT_EQ(first_ready, 1);
+  EXPECT_EQ(page_ready, 1);
 }
 
 TEST_F(HandlerFixture, ReadyFromTheFallbackCountsAsTheFirst) {
   ready->store(true);  // the page reported ready already
-  handle({ui_loop::UserEvent::window(WindowAction::AppReady)});
+  handle({ui_loop::UserEvent::ready_fallback()});
   EXPECT_TRUE(window.calls.empty());
   EXPECT_EQ(first_ready, 0);
+  EXPECT_EQ(page_ready, 0);
 }
 
 TEST_F(HandlerFixture, CloseClosesTheSplashAndExitsWithZero) {
