@@ -88,17 +88,20 @@ const SESSION_SCREENS = [
   { name: 'update-dialog', storage: SIGNED_IN, answers: UPDATE_ANSWERS, act: (page) => page.evaluate(() => performUpdateCheck({ manual: true })) },
 ];
 
+// Shell screens are signed in, so the sign-in overlay does not cover them.
+const SHELL = Object.assign({ 'zarno-session': SESSION }, ACCEPTED);
+
 const SCREENS = [
-  { name: 'shell-home', storage: ACCEPTED },
+  { name: 'shell-home', storage: SHELL },
   { name: 'eula-gate', storage: {} },
   ...PALETTES.map(([accent, slug]) => ({
     name: 'theme-' + slug,
-    storage: Object.assign({ 'zarno-selected-accent': accent }, ACCEPTED),
+    storage: Object.assign({ 'zarno-selected-accent': accent }, SHELL),
   })),
-  { name: 'settings-appearance', storage: ACCEPTED, act: (page) => showSettingsPane(page, 'hud') },
+  { name: 'settings-appearance', storage: SHELL, act: (page) => showSettingsPane(page, 'hud') },
   {
     name: 'settings-appearance-custom',
-    storage: Object.assign({ 'zarno-selected-accent': '#22d3ee', 'zarno-ui-font': 'Outfit' }, ACCEPTED),
+    storage: Object.assign({ 'zarno-selected-accent': '#22d3ee', 'zarno-ui-font': 'Outfit' }, SHELL),
     act: async (page) => {
       await showSettingsPane(page, 'hud');
       await page.evaluate(() => { document.querySelector('.settings-main').scrollTop = 420; });
@@ -106,12 +109,12 @@ const SCREENS = [
   },
   {
     name: 'wallpaper-blurred',
-    storage: Object.assign({ 'zarno-wallpaper-pref': 'assets/versions/9.png', 'zarno-bg-blur': '6', 'zarno-bg-brightness': '70' }, ACCEPTED),
+    storage: Object.assign({ 'zarno-wallpaper-pref': 'assets/versions/9.png', 'zarno-bg-blur': '6', 'zarno-bg-brightness': '70' }, SHELL),
   },
-  { name: 'view-versions', storage: ACCEPTED, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
+  { name: 'view-versions', storage: SHELL, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
   {
     name: 'view-game-console',
-    storage: ACCEPTED,
+    storage: SHELL,
     act: (page) => page.evaluate(() => {
       document.querySelectorAll('.tab-view').forEach((v) => { v.classList.remove('active'); v.style.display = 'none'; });
       document.querySelectorAll('.nav-tab').forEach((t) => t.classList.remove('active'));
@@ -124,13 +127,13 @@ const SCREENS = [
   },
   {
     name: 'confirm-dialog',
-    storage: ACCEPTED,
+    storage: SHELL,
     act: (page) => page.evaluate(() => { showConfirm('Deniz adlı arkadaşınızı silmek istediğinize emin misiniz?', 'ARKADAŞI SİL'); }),
   },
-  { name: 'toast', storage: ACCEPTED, act: (page) => page.click('#btn-copy-ip') },
+  { name: 'toast', storage: SHELL, act: (page) => page.click('#btn-copy-ip') },
   {
     name: 'account-popover-and-drawer',
-    storage: Object.assign({ 'zarno-session': SESSION }, ACCEPTED),
+    storage: SHELL,
     act: (page) => page.evaluate(() => {
       document.getElementById('accounts-switcher-dropdown').style.display = 'block';
       openDrawer('friends-drawer');
