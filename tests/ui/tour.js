@@ -5,7 +5,8 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { launchBrowser, openPage, REPO } = require('./support/harness');
+const { launchBrowser, openPage, REPO, UI_DIR } = require('./support/harness');
+const { FakeModrinth } = require('./support/modrinth');
 
 const OUT = path.resolve(process.argv[2] || process.env.ZARNO_TOUR_DIR || path.join(REPO, 'build', 'ui-tour'));
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
@@ -143,13 +144,64 @@ const SCREENS = [
   ...SESSION_SCREENS,
 ];
 
+// Mods manager and gallery: the fake Modrinth, and screenshots stood in by the instance banners.
+const MOD_INSTANCE = { id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' };
+const MOD_ANSWERS = {
+  'get-installed-mods': ['sodium-fabric-0.6.0+mc1.21.4.jar', 'lithium-fabric-0.15.0.jar', 'modmenu-13.0.0.jar',
+    'iris-fabric-1.8.1.jar.disabled', 'entityculling-fabric-1.7.2.jar', 'ferritecore-7.1.1-fabric.jar'],
+  'get-instance-assets': ({ assetType }) => (assetType === 'shader' ? ['bsl-shaders_v10.zip', 'ComplementaryUnbound_r5.2.zip.disabled'] : ['Faithful 32x - 1.21.4.zip']),
+  'check-mod-updates': { success: true, checkedCount: 6, updates: [{ currentFilename: 'lithium-fabric-0.15.0.jar' }, { currentFilename: 'modmenu-13.0.0.jar' }] },
+  'get-screenshots': ['3', '6', '8', '9', '11', '2'].map((n, i) => ({
+    url: 'http://zarevuvo.localhost/local-file?path=' + encodeURIComponent('/home/oyuncu/.morvadi/screenshots/' + n + '.png'),
+    filename: '2026-08-0' + (i + 1) + '_21.14.0' + i + '.png',
+  })),
+};
+const LOCAL_FILES = {
+  match: /^http:\/\/zarevuvo\.localhost\/local-file\?/,
+  handle: (route, url) => route.fulfill({ status: 200, contentType: 'image/png',
+    body: fs.readFileSync(path.join(UI_DIR, 'assets', 'versions', path.basename(new URL(url).searchParams.get('path'))))}),
+};
+const openMods = (tab, instance = MOD_INSTANCE) => async (page) => {
+  await page.evaluate((inst) => openModManagerModal(inst), instance);
+  if (tab) await page.click('[data-mods-tab="' + tab + '"]');
+  await pause(1500);
+};
+const MOD_SCREEN = { storage: SHELL, answers: MOD_ANSWERS, modrinth: true };
+const MOD_SCREENS = [
+  { name: 'mods-installed', act: openMods(null) },
+  { name: 'mods-modrinth', act: openMods('modrinth') },
+  { name: 'mods-shaders', act: openMods('shaders') },
+  { name: 'mods-resourcepacks', act: openMods('resourcepacks') },
+  { name: 'mods-protected-pack', act: openMods(null, { id: '26.2', type: 'Sodium', name: 'Zarno Pack', uuid: 'zarno-pack-default', locked: true }) },
+  {
+    name: 'mods-optifine-empty',
+    answers: Object.assign({}, MOD_ANSWERS, { 'get-installed-mods': [], 'check-mod-updates': { success: true, checkedCount: 0, updates: [] } }),
+    act: openMods(null, { id: '1.20.1', type: 'OptiFine', name: 'OptiFine 1.20.1', uuid: 'inst_tour0002' }),
+  },
+  { name: 'gallery-screenshots', act: async (page) => { await page.evaluate(() => openGalleryDrawer('screenshots')); await pause(1500); } },
+  { name: 'gallery-skins', act: async (page) => { await page.evaluate(() => openGalleryDrawer('skins')); await pause(1000); } },
+  {
+    name: 'gallery-lightbox',
+    act: async (page) => {
+      await page.evaluate(() => openGalleryDrawer('screenshots'));
+      await page.click('.shot-thumb:nth-child(2)');
+      await pause(1000);
+    },
+  },
+].map((screen) => Object.assign({}, MOD_SCREEN, screen));
+SCREENS.push(...MOD_SCREENS);
+
 async function main() {
   fs.mkdirSync(OUT, { recursive: true });
   const browser = await launchBrowser();
   const problems = [];
   try {
-    for (const screen of SCREENS) {
-      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers });
+    // ZARNO_TOUR_ONLY=<regular expression> limits the tour to the screens whose names match.
+    const only = process.env.ZARNO_TOUR_ONLY ? new RegExp(process.env.ZARNO_TOUR_ONLY) : null;
+    for (const screen of SCREENS.filter((sc) => !only || only.test(sc.name))) {
+      const modrinth = screen.modrinth ? new FakeModrinth() : null;
+      const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : [];
+      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes });
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
         await s.settle();

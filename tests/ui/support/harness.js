@@ -123,7 +123,8 @@ class MockHost {
 }
 
 // Opens the page. Options: storage (local-storage values before the first script), answers (host
-// answers by channel), routes ([{ match: RegExp, json | body | file, status, type }], also over page
+// answers by channel), routes ([{ match: RegExp, json | body | file, status, type } or
+// { match, handle(route, url) } that answers the request itself], also over page
 // files), cdn (false: the CDN does not answer), clock (false: real time; else the clock is paused at
 // the fixed time and tests advance it), allowPageErrors, viewport.
 async function openPage(browser, options = {}) {
@@ -189,6 +190,7 @@ async function serveRequest(route, options, unexpected) {
   // A test's own routes come first: they may also replace page files.
   for (const custom of options.routes || []) {
     if (!custom.match.test(url)) continue;
+    if (custom.handle) return custom.handle(route, url);
     const body = custom.json !== undefined ? JSON.stringify(custom.json) : custom.file ? readFixture(custom.file) : (custom.body ?? '');
     return route.fulfill({ status: custom.status || 200, body, headers: { 'Access-Control-Allow-Origin': '*' },
       contentType: custom.type || (custom.json !== undefined ? 'application/json' : custom.file ? mimeOf(custom.file) : 'text/plain') });
