@@ -3192,7 +3192,6 @@ async function installModrinthMod(hit, button) {
     rememberSlugFile(hit.slug, saved, instanceId);
     showToast(title + ' (' + saved + ') profile kuruldu!');
     await refreshInstalledModsList();
-    renderModrinthResults();
   } catch (err) {
     showToast(err?.message || 'Mod indirilirken hata oluştu.', 'error');
     button.disabled = false;
