@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { launchBrowser, openPage, waitFor, loadJsonFixture, readFixture } = require('./support/harness');
 
 // Signed in, so that the sign-in overlay does not cover the page.
-const ACCEPTED = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
+const SIGNED_IN = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
 const HOSTILE = loadJsonFixture('hostile-strings.json');
 const shotUrl = (name) => 'http://zarevuvo.localhost/local-file?path=%2Fhome%2Foyuncu%2F.morvadi%2Fscreenshots%2F' + encodeURIComponent(name);
 // The asset server's local-file answers, stood in by the avatar fixture.
@@ -17,7 +17,7 @@ before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
 async function withPage(options, body) {
-  const s = await openPage(browser, Object.assign({ routes: [LOCAL_FILES] }, options, { storage: Object.assign({}, ACCEPTED, options.storage) }));
+  const s = await openPage(browser, Object.assign({ routes: [LOCAL_FILES] }, options, { storage: Object.assign({}, SIGNED_IN, options.storage) }));
   try {
     await s.settle();
     await body(s);

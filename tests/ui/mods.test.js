@@ -7,7 +7,7 @@ const { launchBrowser, openPage, waitFor, loadJsonFixture } = require('./support
 const { FakeModrinth, HELD } = require('./support/modrinth');
 
 // Signed in, so that the sign-in overlay does not cover the page.
-const ACCEPTED = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
+const SIGNED_IN = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
 const SODIUM = { id: '1.21.4', type: 'Sodium', name: 'Benim Profilim', uuid: 'inst_abc12345', banner: 'assets/versions/3.png' };
 const SODIUM_ID = '1.21.4-Sodium-inst_abc12345';
 const HOSTILE = loadJsonFixture('hostile-strings.json');
@@ -19,7 +19,7 @@ after(async () => { await browser.close(); });
 // Opens the page with the fake Modrinth and host answers, then the mods manager on the instance.
 async function withManager({ instance = SODIUM, answers = {}, modrinth = new FakeModrinth(), storage = {} }, body) {
   const s = await openPage(browser, {
-    storage: Object.assign({}, ACCEPTED, storage),
+    storage: Object.assign({}, SIGNED_IN, storage),
     answers: Object.assign({
       'get-installed-mods': [],
       'get-instance-assets': [],
