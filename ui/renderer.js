@@ -9,6 +9,9 @@
  *   6. Session and accounts       sign-in overlay, SSO, account lists, logout, heartbeat, pushed events
  *   7. Settings and stored keys   the settings object, panes and search, update check, Java, storage, changelog
  *   8. Mods, packs and media     mods manager, Modrinth search, gallery drawer and skin library
+ *   Versions and instances      instance list, selection, versions view, home picker, add dialog
+ *   Launch and game console     Play flow, launch events, joining a server, the console view
+ *   Diagnostics and play statistics  crash analyzer, live performance drawer, play statistics
  *   9. Start-up                  the ordered start-up steps (keep this section last)
  */
 'use strict';
@@ -3447,6 +3450,1562 @@ function initGallery() {
 }
 
 /* ======================================================================
+ * Versions and instances
+ * ====================================================================== */
+
+const ZARNO_PACK_UUID = 'zarno-pack-default';
+const ZARNO_PACK_FULL_ID = '26.2-Sodium-zarno-pack-default';
+const ZARNO_PACK_RECORD = Object.freeze({
+  id: '26.2',
+  type: 'Sodium',
+  name: 'Zarno Pack',
+  banner: 'assets/versions/1.png',
+  uuid: ZARNO_PACK_UUID,
+  locked: true,
+  desc: 'Özel Zarno Edition (zarno-26.2) sürümü. ModMenü, mods klasörü ve kaynak paketi müdahalesine kapalıdır.',
+});
+const LEGACY_PACK_SELECTIONS = ['1.21.4-Sodium-zarno-pack-default', '1.21.4-TexturePack'];
+const VERSION_BANNER_COUNT = 12;
+const DEFAULT_VERSION_DESC = 'Zarno Network için optimize edilmiş modern Minecraft sürümü.';
+
+// Built-in Minecraft versions of the add dialog, newest first: [id, subtitle].
+const ADD_VERSION_CATALOG = [
+  ['26.3'], ['26.2'], ['26.1.2'], ['26.1.1'], ['26.1', 'Tiny Takeover'], ['1.21.11'], ['1.21.10'], ['1.21.9'], ['1.21.6'],
+  ['1.21.5'], ['1.21.4', 'The Garden Awakens'], ['1.21.3'], ['1.21.2', 'Bundles of Bravery'], ['1.21.1'],
+  ['1.21', 'Tricky Trials'], ['1.20.6', 'Armored Paws'], ['1.20.5'], ['1.20.4'], ['1.20.3'], ['1.20.2'], ['1.20.1'],
+  ['1.20', 'Trails & Tales'], ['1.19.4'], ['1.19.3'], ['1.19.2'], ['1.19.1'], ['1.19', 'The Wild Update'], ['1.18.2'],
+  ['1.18.1'], ['1.18', 'Caves & Cliffs: Part II'], ['1.17.1'], ['1.17', 'Caves & Cliffs: Part I'], ['1.16.5', 'Nether Update'],
+  ['1.16.4'], ['1.16.3'], ['1.16.2'], ['1.16.1'], ['1.16'], ['1.15.2', 'Buzzy Bees'], ['1.15.1'], ['1.15'],
+  ['1.14.4', 'Village & Pillage'], ['1.14.3'], ['1.14.2'], ['1.14.1'], ['1.14'], ['1.13.2', 'Update Aquatic'], ['1.13.1'],
+  ['1.13'], ['1.12.2', 'World of Color'], ['1.12.1'], ['1.12'], ['1.11.2', 'Exploration Update'], ['1.11'],
+  ['1.10.2', 'Frostburn Update'], ['1.10'], ['1.9.4', 'Combat Update'], ['1.9'], ['1.8.9', 'PvP Standard'], ['1.8.8'],
+  ['1.8', 'Bountiful Update'], ['1.7.10', 'The Update that Changed the World'], ['1.7.2'], ['1.6.4', 'Horse Update'],
+  ['1.5.2', 'Redstone Update'], ['1.4.7', 'Pretty Scary Update'], ['1.2.5', 'Classic'],
+].map(([id, subtitle]) => ({ id, subtitle: subtitle || 'Standart Sürüm' }));
+
+window.__latestSavedVersions = window.__latestSavedVersions || [];
+window.__activeVersionFullId = window.__activeVersionFullId || '';
+
+function getVersionFullId(v, index) {
+  if (!v) return '';
+  if (v.special) return v.id + '-TexturePack';
+  const tail = v.uuid !== undefined && v.uuid !== null && v.uuid !== '' ? v.uuid : index;
+  return v.id + '-' + v.type + '-' + tail;
+}
+
+function isProtectedZarnoPack(v) {
+  if (typeof v === 'string') {
+    const text = v.toLowerCase();
+    return text.includes('zarno-pack-default') || text.includes('zarno_pack_default') || text.includes('texturepack');
+  }
+  return !!v && typeof v === 'object' && (v.uuid === ZARNO_PACK_UUID || v.locked === true);
+}
+
+function versionEngineLabel(v) { return v.special ? 'Texture Pack' : String(v.type ?? ''); }
+function versionDisplayName(v) { return v.name || 'Minecraft ' + v.id; }
+function versionBanner(v, index) {
+  return v.banner || 'assets/versions/' + ((index % VERSION_BANNER_COUNT) + 1) + '.png';
+}
+
+// The canonical protected pack first (inserted or repaired in place); tells whether the list changed.
+function ensureProtectedPack(list) {
+  const at = list.findIndex((v) => v && v.uuid === ZARNO_PACK_UUID);
+  if (at < 0) {
+    list.unshift({ ...ZARNO_PACK_RECORD });
+    return true;
+  }
+  const stored = list[at];
+  const differs = ['id', 'type', 'locked', 'name', 'desc'].some((key) => stored[key] !== ZARNO_PACK_RECORD[key]);
+  if (differs) list[at] = { ...ZARNO_PACK_RECORD };
+  return differs;
+}
+
+async function readCustomInstances() {
+  try {
+    const list = await window.electronAPI.getCustomInstances();
+    return Array.isArray(list) ? list.filter((v) => v && typeof v === 'object') : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+async function saveCustomInstances(list) {
+  try {
+    await window.electronAPI.saveCustomInstances(list);
+  } catch (e) {
+    console.error('[Zarno] instance list not saved:', e);
+  }
+}
+
+function storedVersionSelection() {
+  const stored = localStorage.getItem('zarno-selected-version') || '';
+  if (LEGACY_PACK_SELECTIONS.includes(stored)) {
+    localStorage.setItem('zarno-selected-version', ZARNO_PACK_FULL_ID);
+    return ZARNO_PACK_FULL_ID;
+  }
+  return stored;
+}
+
+// Exact full id, else the first entry whose "id-type-" begins the wanted value, else the first entry.
+function findVersionForSelection(list, wanted) {
+  const exact = list.findIndex((v, i) => getVersionFullId(v, i) === wanted);
+  if (exact >= 0) return exact;
+  const prefixed = list.findIndex((v) => wanted.startsWith(v.id + '-' + v.type + '-'));
+  return prefixed >= 0 ? prefixed : 0;
+}
+
+function setPlayButtonAvailable(available) {
+  const btn = $('play-btn');
+  if (!btn) return;
+  btn.style.opacity = available ? '' : '0.5';
+  btn.style.pointerEvents = available ? '' : 'none';
+}
+
+function showEmptyVersionState(grid) {
+  setHtml(grid, html`<div class="versions-empty">
+    <i class="fa-solid fa-cubes"></i>
+    <div class="versions-empty__title">Henüz hiç sürümünüz yok</div>
+    <div class="versions-empty__text">Oynamaya başlamak için yukarıdaki '+ YENİ SÜRÜM EKLE' butonuna basın ve istediğiniz Minecraft sürümünü oluşturun.</div>
+  </div>`);
+  setPlayButtonAvailable(false);
+  setText('home-hero-title', 'SÜRÜM YOK');
+  setText('home-engine-badge', 'YOK');
+  setText('home-hero-desc', 'Lütfen kütüphanenizden yeni bir sürüm ekleyerek oynamaya başlayın.');
+  setLaunchStatus('YOK', '#888');
+}
+
+function versionRowHtml(v, index, activeId) {
+  const fullId = getVersionFullId(v, index);
+  const engine = versionEngineLabel(v);
+  const active = fullId === activeId;
+  const locked = isProtectedZarnoPack(v);
+  return html`<div class="ver-card${active ? ' is-active' : ''}" data-version="${fullId}" data-index="${index}"
+      data-vtype="${engine.toLowerCase()}" data-vsearch="${[versionDisplayName(v), v.id, engine].join(' ').toLowerCase()}"
+      data-banner="${versionBanner(v, index)}">
+    <img class="ver-card__thumb" src="${safeUrl(versionBanner(v, index), 'assets/versions/1.png')}" alt="">
+    <div class="ver-card__text">
+      <span class="ver-card__name">${versionDisplayName(v)}</span>
+      <span class="ver-card__meta">${v.id} · ${engine}</span>
+    </div>
+    <span class="ver-card__check" title="Seçili"><i class="fa-solid fa-circle-check"></i></span>
+    <button class="ver-card__play accent-btn" type="button">${active ? 'Seçili · Oyna' : 'Seç ve Başlat'}</button>
+    ${locked
+    ? html`<span class="ver-card__lock" title="Korumalı Resmi Sürüm"><i class="fa-solid fa-lock"></i></span>`
+    : html`<button class="ver-card__delete icon-btn" type="button" title="Profili Sil"><i class="fa-solid fa-trash"></i></button>`}
+  </div>`;
+}
+
+function versionForCard(card) {
+  const list = window.__latestSavedVersions || [];
+  const index = Number(card.dataset.index);
+  return Number.isInteger(index) && list[index] ? { v: list[index], index } : null;
+}
+
+function onVersionGridClick(e) {
+  const card = e.target.closest('.ver-card');
+  if (!card) return;
+  const found = versionForCard(card);
+  if (!found) return;
+  if (e.target.closest('.ver-card__delete')) {
+    deleteCustomVersion(found.v.uuid);
+    return;
+  }
+  selectVersion(found.v, card.dataset.version);
+  if (e.target.closest('.ver-card__play')) playSelectedVersionFromVersions();
+}
+
+async function populateVersionUI() {
+  const select = $('version-select');
+  const grid = $('versions-list-grid');
+  if (select) select.innerHTML = '';
+  if (grid) grid.innerHTML = '';
+
+  const list = await readCustomInstances();
+  if (ensureProtectedPack(list)) await saveCustomInstances(list);
+  const wanted = storedVersionSelection();
+
+  window.__latestSavedVersions = list;
+  renderHomeVersionDropdown(list);
+  setText('ver-rail-count', list.length);
+  if (!list.length) {
+    showEmptyVersionState(grid);
+    return;
+  }
+
+  setPlayButtonAvailable(true);
+  const chosen = findVersionForSelection(list, wanted || getVersionFullId(list[0], 0));
+  const activeId = getVersionFullId(list[chosen], chosen);
+  list.forEach((v, index) => {
+    if (select) select.add(new Option(v.name || 'Minecraft ' + v.id + ' ' + v.type, getVersionFullId(v, index)));
+  });
+  setHtml(grid, list.map((v, index) => versionRowHtml(v, index, activeId)));
+  selectVersion(list[chosen], activeId);
+  applyVersionsFilter();
+}
+
+function selectVersion(v, fullId) {
+  if (!v) return;
+  const select = $('version-select');
+  if (select) {
+    if (![...select.options].some((o) => o.value === fullId)) select.add(new Option(versionDisplayName(v), fullId));
+    select.value = fullId;
+  }
+  localStorage.setItem('zarno-selected-version', fullId);
+  window.__activeVersionFullId = fullId;
+
+  const locked = isProtectedZarnoPack(v);
+  setText('home-engine-badge', v.special ? 'TEXTURE PACK' : String(v.type ?? '').toUpperCase());
+  setText('home-hero-title', locked ? 'Zarno Network' : versionDisplayName(v));
+  setText('home-hero-desc', v.desc || v.name || DEFAULT_VERSION_DESC);
+  if (v.banner) showVersionBanner(v.banner);
+  setText('home-version-pill-text', v.id ? v.id + ' · ' + v.type : '1.21.4');
+  markHomeVersionOption(fullId);
+  closeHomeVersionMenu();
+
+  document.querySelectorAll('[data-version]').forEach((el) => {
+    const active = el.dataset.version === fullId;
+    el.classList.toggle('active', active);
+    if (!el.classList.contains('ver-card')) return;
+    el.classList.toggle('is-active', active);
+    const label = el.querySelector('.ver-card__play');
+    if (label) label.textContent = active ? 'Seçili · Oyna' : 'Seç ve Başlat';
+  });
+  renderVersionStage(v, fullId);
+  saveSettings();
+}
+
+// The instance banner also backs the home hero and, with the "default" wallpaper, the whole window.
+function showVersionBanner(banner) {
+  const address = safeUrl(banner, '');
+  if (!address) return;
+  window.__zarnoActiveVersionBanner = banner;
+  const card = document.querySelector('.wallpaper-preset-card[data-wallpaper="default"]');
+  if (card) card.style.setProperty('--wp', cssUrl(banner));
+  if ((localStorage.getItem('zarno-wallpaper-pref') || 'default') !== 'default') return;
+  applyWallpaper('default');
+  document.querySelectorAll('.bento-hero-bg').forEach((el) => { el.style.backgroundImage = cssUrl(banner); });
+}
+
+function activeVersionRecord() {
+  const list = window.__latestSavedVersions || [];
+  const id = window.__activeVersionFullId;
+  const index = list.findIndex((v, i) => getVersionFullId(v, i) === id);
+  return index >= 0 ? { v: list[index], index, fullId: id } : null;
+}
+
+const VERSION_ENGINE_LINES = { Sodium: 'Sodium + Fabric', OptiFine: 'OptiFine HD' };
+
+function renderVersionStage(v, fullId, bannerOverride) {
+  if (!$('ver-stage')) return;
+  const row = document.querySelector('.ver-card[data-version="' + CSS.escape(fullId || '') + '"]');
+  const banner = bannerOverride || v.banner || row?.dataset.banner || 'assets/versions/1.png';
+  const bannerEl = $('ver-stage-banner');
+  if (bannerEl) bannerEl.style.backgroundImage = cssUrl(safeUrl(banner, 'assets/versions/1.png'));
+  const locked = isProtectedZarnoPack(v);
+  const show = (id, visible) => { const el = $(id); if (el) el.style.display = visible ? '' : 'none'; };
+  show('ver-stage-lock', locked);
+  show('ver-stage-locked-note', locked);
+  show('ver-stage-folder-btn', !locked);
+  show('ver-stage-delete-btn', !locked);
+  if (locked) {
+    setText('ver-stage-engine', 'Zarno 26.2');
+    setText('ver-stage-title', 'Zarno Pack');
+    setText('ver-stage-desc', v.desc || ZARNO_PACK_RECORD.desc);
+    setText('ver-stage-version', 'Zarno Edition ' + v.id);
+    setText('ver-stage-engine-line', 'Zarno Core (Kapalı)');
+    setText('ver-stage-origin', 'Özel Sürüm (zarno-26.2)');
+    setText('ver-stage-locked-note', 'Bu sürüm korumalıdır: mod, klasör ve kaynak paketi müdahalesine kapalıdır.');
+    show('ver-stage-mods-btn', false);
+    return;
+  }
+  const engine = versionEngineLabel(v);
+  setText('ver-stage-engine', engine);
+  setText('ver-stage-title', versionDisplayName(v));
+  setText('ver-stage-desc', v.desc || engine + ' motoru ile hazırlanmış Minecraft ' + v.id + ' kurulumu.');
+  setText('ver-stage-version', 'Minecraft ' + v.id);
+  setText('ver-stage-engine-line', VERSION_ENGINE_LINES[v.type] || engine);
+  setText('ver-stage-origin', 'Özel Profil');
+  show('ver-stage-mods-btn', v.type !== 'Vanilla');
+}
+
+// Selects, goes home and presses Play once the home view is in place.
+function playSelectedVersionFromVersions() {
+  clickTab('home');
+  setTimeout(() => $('play-btn')?.click(), 220);
+}
+
+function bindVersionStage() {
+  const on = (id, handler) => $(id)?.addEventListener('click', handler);
+  on('ver-stage-play-btn', () => {
+    const active = activeVersionRecord();
+    if (active) selectVersion(active.v, active.fullId);
+    playSelectedVersionFromVersions();
+  });
+  on('ver-stage-mods-btn', () => {
+    const active = activeVersionRecord();
+    if (!active) return;
+    if (isProtectedZarnoPack(active.v)) {
+      showToast('Zarno Pack korumalı sürümdür; mod eklenemez veya değiştirilemez.', 'warning');
+      return;
+    }
+    callIfDefined('openModManagerModal', active.v);
+  });
+  on('ver-stage-folder-btn', () => {
+    const active = activeVersionRecord();
+    if (active && isProtectedZarnoPack(active.v)) {
+      showToast('Zarno Pack korumalıdır; klasör düzenlemeye kapalıdır.', 'warning');
+      return;
+    }
+    window.electronAPI.openGameFolder();
+  });
+  on('ver-stage-delete-btn', () => {
+    const active = activeVersionRecord();
+    if (active) deleteCustomVersion(active.v.uuid);
+  });
+  $('versions-list-grid')?.addEventListener('click', onVersionGridClick);
+}
+
+function applyVersionsFilter() {
+  const chip = document.querySelector('.horizon-filter-chip.active[data-vfilter]');
+  const filter = chip ? chip.dataset.vfilter : 'all';
+  const query = String($('versions-search-input')?.value ?? '').trim().toLowerCase();
+  const rows = [...document.querySelectorAll('#versions-list-grid .ver-card')];
+  let visible = 0;
+  rows.forEach((row) => {
+    const shown = (filter === 'all' || (row.dataset.vtype || '').includes(filter))
+      && (!query || (row.dataset.vsearch || '').includes(query));
+    row.style.display = shown ? '' : 'none';
+    if (shown) visible += 1;
+  });
+  const total = (window.__latestSavedVersions || []).length;
+  if (rows.length) setText('ver-rail-count', visible < rows.length ? visible + '/' + total : visible);
+}
+
+function bindVersionsFilter() {
+  document.querySelectorAll('.horizon-filter-chip[data-vfilter]').forEach((chip) => {
+    chip.addEventListener('click', () => {
+      document.querySelectorAll('.horizon-filter-chip[data-vfilter]').forEach((c) => c.classList.toggle('active', c === chip));
+      applyVersionsFilter();
+    });
+  });
+  $('versions-search-input')?.addEventListener('input', applyVersionsFilter);
+}
+
+async function deleteCustomVersion(uuid) {
+  const list = await readCustomInstances();
+  const target = list.find((v) => v.uuid === uuid);
+  if (uuid === ZARNO_PACK_UUID || (target && isProtectedZarnoPack(target))) {
+    showToast('Zarno Pack resmi korumalı bir sürümdür; silinemez.', 'warning');
+    return;
+  }
+  await saveCustomInstances(list.filter((v) => v.uuid !== uuid));
+  showToast((target ? versionDisplayName(target) : 'Sürüm') + ' silindi.', 'info');
+  await populateVersionUI();
+}
+
+// ---- Home version picker ----
+
+const HOME_MENU = { top: 74, bottom: 14, gap: 8, minBelow: 190, minHeight: 120, maxHeight: 286, edge: 12, width: 340 };
+
+function renderHomeVersionDropdown(list) {
+  const menu = $('home-version-dropdown-menu');
+  if (!menu) return;
+  const active = window.__activeVersionFullId || localStorage.getItem('zarno-selected-version') || '';
+  const options = (list || []).map((v, index) => {
+    const fullId = getVersionFullId(v, index);
+    const locked = isProtectedZarnoPack(v);
+    return html`<button class="home-ver-option${fullId === active ? ' active' : ''}" type="button" data-version="${fullId}" data-index="${index}">
+      <img class="home-ver-option__thumb" src="${safeUrl(versionBanner(v, index), 'assets/versions/1.png')}" alt="">
+      <span class="home-ver-option__name">${locked ? html`<i class="fa-solid fa-lock"></i> Zarno Pack` : versionDisplayName(v)}</span>
+      <span class="home-ver-option__tag">${v.special ? 'Paket' : v.id + ' · ' + v.type}</span>
+    </button>`;
+  });
+  setHtml(menu, [...options, html`<button class="home-ver-option home-ver-option--manage" type="button" data-manage="1">
+    <i class="fa-solid fa-sliders"></i><span class="home-ver-option__name">Sürümleri yönet</span></button>`]);
+}
+
+function markHomeVersionOption(fullId) {
+  document.querySelectorAll('#home-version-dropdown-menu .home-ver-option[data-version]').forEach((el) => {
+    el.classList.toggle('active', el.dataset.version === fullId);
+  });
+}
+
+function isHomeVersionMenuOpen() {
+  const menu = $('home-version-dropdown-menu');
+  return !!menu && menu.style.display !== 'none';
+}
+
+function closeHomeVersionMenu() {
+  const menu = $('home-version-dropdown-menu');
+  if (menu) menu.style.display = 'none';
+}
+
+function placeHomeVersionMenu() {
+  const menu = $('home-version-dropdown-menu');
+  const btn = $('home-version-picker-btn');
+  if (!menu || !btn || !isHomeVersionMenuOpen()) return;
+  const rect = btn.getBoundingClientRect();
+  const spaceBelow = window.innerHeight - rect.bottom - HOME_MENU.gap - HOME_MENU.bottom;
+  const spaceAbove = rect.top - HOME_MENU.gap - HOME_MENU.top;
+  const below = spaceBelow >= HOME_MENU.minBelow || spaceBelow > spaceAbove;
+  const maxHeight = Math.min(HOME_MENU.maxHeight, Math.max(HOME_MENU.minHeight, below ? spaceBelow : spaceAbove));
+  menu.style.maxHeight = maxHeight + 'px';
+  menu.style.left = Math.max(HOME_MENU.edge, Math.min(rect.left, window.innerWidth - HOME_MENU.width)) + 'px';
+  menu.style.top = (below ? rect.bottom + HOME_MENU.gap : rect.top - HOME_MENU.gap - menu.offsetHeight) + 'px';
+}
+
+async function toggleHomeVersionMenu(e) {
+  e.stopPropagation();
+  if (isHomeVersionMenuOpen()) {
+    closeHomeVersionMenu();
+    return;
+  }
+  if (!(window.__latestSavedVersions || []).length) {
+    window.__latestSavedVersions = await readCustomInstances();
+    renderHomeVersionDropdown(window.__latestSavedVersions);
+  }
+  const menu = $('home-version-dropdown-menu');
+  if (!menu) return;
+  menu.style.display = 'block';
+  placeHomeVersionMenu();
+}
+
+function onHomeVersionMenuClick(e) {
+  const option = e.target.closest('.home-ver-option');
+  if (!option) return;
+  closeHomeVersionMenu();
+  if (option.dataset.manage) {
+    clickTab('versions');
+    return;
+  }
+  const v = (window.__latestSavedVersions || [])[Number(option.dataset.index)];
+  if (v) selectVersion(v, option.dataset.version);
+}
+
+function bindHomeVersionPicker() {
+  const menu = $('home-version-dropdown-menu');
+  const btn = $('home-version-picker-btn');
+  if (!menu || !btn) return;
+  document.body.appendChild(menu);
+  renderHomeVersionDropdown(window.__latestSavedVersions);
+  btn.addEventListener('click', toggleHomeVersionMenu);
+  menu.addEventListener('click', onHomeVersionMenuClick);
+  document.addEventListener('click', (e) => {
+    if (isHomeVersionMenuOpen() && !menu.contains(e.target) && !btn.contains(e.target)) closeHomeVersionMenu();
+  });
+  document.querySelectorAll('.nav-tab').forEach((tab) => tab.addEventListener('click', closeHomeVersionMenu));
+  window.addEventListener('resize', placeHomeVersionMenu);
+}
+
+// ---- Add-version dialog ----
+
+const addVersionPicker = { era: 'all', query: '', id: ADD_VERSION_CATALOG[0].id, engine: 'Sodium' };
+
+function versionEra(id) {
+  if (id.startsWith('26.') || id.startsWith('1.21')) return 'modern';
+  const minor = Number(id.split('.')[1]);
+  return id.startsWith('1.') && minor >= 16 && minor <= 20 ? 'mid' : 'classic';
+}
+
+function addVersionChoices() {
+  const query = addVersionPicker.query.trim().toLowerCase();
+  return ADD_VERSION_CATALOG.filter((entry) => {
+    if (addVersionPicker.era !== 'all' && versionEra(entry.id) !== addVersionPicker.era) return false;
+    const text = ('Minecraft ' + entry.id + ' ' + entry.subtitle).toLowerCase();
+    return !query || entry.id.includes(query) || entry.subtitle.toLowerCase().includes(query) || text.includes(query);
+  });
+}
+
+function refreshAddVersionPicker() {
+  const listEl = $('add-version-choice-list');
+  if (listEl) {
+    const choices = addVersionChoices();
+    setHtml(listEl, choices.length
+      ? choices.map((entry) => html`<button class="add-ver-choice${entry.id === addVersionPicker.id ? ' active' : ''}" type="button" data-id="${entry.id}">
+          <span class="add-ver-choice__name">Minecraft ${entry.id}</span>
+          <span class="add-ver-choice__sub">${entry.subtitle}</span>
+        </button>`)
+      : html`<div class="add-ver-empty">Aramanızla eşleşen Minecraft sürümü bulunamadı.</div>`);
+  }
+  document.querySelectorAll('.add-ver-era-chip').forEach((chip) => chip.classList.toggle('active', chip.dataset.era === addVersionPicker.era));
+  document.querySelectorAll('.add-ver-engine-card').forEach((card) => card.classList.toggle('active', card.dataset.engine === addVersionPicker.engine));
+  setText('add-version-summary-id', addVersionPicker.id);
+  setText('add-version-summary-text', 'Minecraft ' + addVersionPicker.id + ' · ' + addVersionPicker.engine);
+}
+window.__refreshAddVersionPicker = refreshAddVersionPicker;
+
+function openAddVersionModal() {
+  const overlay = $('add-version-overlay');
+  if (!overlay) return;
+  addVersionPicker.era = 'all';
+  addVersionPicker.query = '';
+  const search = $('add-version-search-input');
+  if (search) search.value = '';
+  refreshAddVersionPicker();
+  overlay.style.display = 'flex';
+}
+
+function closeAddVersionModal() {
+  const overlay = $('add-version-overlay');
+  if (overlay) overlay.style.display = 'none';
+}
+
+function randomBase36(length) {
+  const bytes = crypto.getRandomValues(new Uint8Array(length));
+  return [...bytes].map((b) => (b % 36).toString(36)).join('');
+}
+
+async function createVersionFromPicker() {
+  const { id, engine } = addVersionPicker;
+  const nameInput = $('new-version-name-input');
+  const name = String(nameInput?.value ?? '').trim() || 'Minecraft ' + id + ' ' + engine;
+  const list = await readCustomInstances();
+  list.push({
+    id,
+    type: engine,
+    name,
+    banner: 'assets/versions/' + (1 + Math.floor(Math.random() * VERSION_BANNER_COUNT)) + '.png',
+    uuid: 'inst_' + randomBase36(8),
+    desc: engine + ' motoru ile güçlendirilmiş ' + id + ' sürümü özel profil.',
+  });
+  await saveCustomInstances(list);
+  if (nameInput) nameInput.value = '';
+  closeAddVersionModal();
+  showToast(name + ' profili başarıyla oluşturuldu!');
+  await populateVersionUI();
+}
+
+function bindAddVersionDialog() {
+  const overlay = $('add-version-overlay');
+  if (!overlay) return;
+  $('btn-add-version-modal')?.addEventListener('click', openAddVersionModal);
+  $('close-add-version-modal')?.addEventListener('click', closeAddVersionModal);
+  overlay.addEventListener('click', (e) => { if (e.target === overlay) closeAddVersionModal(); });
+  $('add-version-search-input')?.addEventListener('input', (e) => {
+    addVersionPicker.query = e.target.value;
+    refreshAddVersionPicker();
+  });
+  document.querySelectorAll('.add-ver-era-chip').forEach((chip) => chip.addEventListener('click', () => {
+    addVersionPicker.era = chip.dataset.era;
+    refreshAddVersionPicker();
+  }));
+  document.querySelectorAll('.add-ver-engine-card').forEach((card) => card.addEventListener('click', () => {
+    addVersionPicker.engine = card.dataset.engine;
+    refreshAddVersionPicker();
+  }));
+  $('add-version-choice-list')?.addEventListener('click', (e) => {
+    const choice = e.target.closest('.add-ver-choice');
+    if (!choice) return;
+    addVersionPicker.id = choice.dataset.id;
+    refreshAddVersionPicker();
+  });
+  $('btn-save-new-version')?.addEventListener('click', createVersionFromPicker);
+}
+
+function bindVersionsUI() {
+  bindVersionStage();
+  bindVersionsFilter();
+}
+
+/* ======================================================================
+ * Launch and game console
+ * ====================================================================== */
+
+const LAUNCH_STATUS_GREY = '#888';
+const LAUNCH_STATUS_RED = '#ff4757';
+const LAUNCH_STATUS_OK = '#26B1E6';
+const LAUNCH_DEFAULT_RESOLUTION = '1280x720';
+const SESSION_RECHECK_MS = 2500;
+const DEFAULT_CONSOLE_DESC = 'Minecraft sürümü başlatıldı. Canlı oyun çıktıları, mod yükleme süreçleri ve loglar gerçek zamanlı olarak izleniyor.';
+const PACK_BLOCK_TITLE = 'ZARNO PACK GÜVENLİK ENGELİ';
+const LOG_PASTE_SERVICE = 'mclo.gs';
+const DEFAULT_GAME_PORT = 25565;
+
+// Shared with the friends feature (var: either side may declare it).
+var currentPresenceActivity = 'menu'; // eslint-disable-line no-var
+var currentPresenceServer = ''; // eslint-disable-line no-var
+window.__zarnoPendingJoinServer = window.__zarnoPendingJoinServer ?? null;
+
+// The stored settings object of the settings feature.
+function readStoredSettings() {
+  const settings = readStoredJson('zarno-settings', {});
+  return settings && typeof settings === 'object' && !Array.isArray(settings) ? settings : {};
+}
+
+// Memory as the launch request carries it: gigabytes (stored megabytes are rounded to GB).
+function launchRamGb(ram) {
+  const value = Number(ram);
+  if (!Number.isFinite(value) || value <= 0) return 4;
+  return value >= 1024 ? Math.round(value / 1024) : value;
+}
+
+function onlineUsername() {
+  return hasOnlineSession() ? getStoredSession().username : '';
+}
+
+function selectedVersionFullId() {
+  return $('version-select')?.value || window.__activeVersionFullId || localStorage.getItem('zarno-selected-version') || ZARNO_PACK_FULL_ID;
+}
+
+function selectedVersionName(fullId) {
+  const title = $('home-hero-title')?.textContent.trim();
+  if (title) return title;
+  const select = $('version-select');
+  const option = select && select.selectedIndex >= 0 ? select.options[select.selectedIndex] : null;
+  return option?.text || fullId;
+}
+
+function extraModsFor(fullId) {
+  const pack = isProtectedZarnoPack(fullId);
+  return { voicechat: !pack, replay: false, minimap: !pack, litematica: false };
+}
+
+// The LaunchRequest of the selected profile; takes (and clears) the pending join server.
+function buildLaunchRequest(fullId) {
+  const settings = readStoredSettings();
+  const session = getStoredSession() || {};
+  const pending = window.__zarnoPendingJoinServer || null;
+  window.__zarnoPendingJoinServer = null;
+  return {
+    username: session.username,
+    token: session.token || '',
+    ram: launchRamGb(settings.ram ?? 4),
+    version: fullId,
+    versionName: selectedVersionName(fullId),
+    quickPlayServer: pending,
+    resolution: settings.resolution || LAUNCH_DEFAULT_RESOLUTION,
+    fullscreen: !!settings.fullscreen,
+    javaPath: settings.javaPath || '',
+    closeOnLaunch: !!settings.closeOnLaunch,
+    discordRpc: settings.discordRpc === undefined ? true : !!settings.discordRpc,
+    devConsole: !!settings.devConsole,
+    autoLogin: settings.autoLogin !== false,
+    ostrelUrl: settings.ostrelUrl || ZARNO_CONFIG.authUrl,
+    skin: localStorage.getItem('zarno-custom-skin-name') || '',
+    customSkin: localStorage.getItem('zarno-custom-skin') || '',
+    extraMods: extraModsFor(fullId),
+  };
+}
+
+function setLaunchStatus(text, color) {
+  const status = $('launch-status');
+  if (!status) return;
+  status.textContent = text;
+  status.style.color = color || '';
+}
+
+function setPlayLabel(text) {
+  const label = $('play-btn')?.querySelector('.play-label');
+  if (label) label.textContent = text;
+}
+
+function setPlayEnabled(enabled) {
+  const btn = $('play-btn');
+  if (!btn) return;
+  btn.disabled = !enabled;
+  if (enabled) setPlayLabel('Oyna');
+}
+
+function setLaunchProgress(percent) {
+  const bar = $('progress-bar-fill');
+  if (bar) bar.style.width = percent + '%';
+}
+
+// Percent of a "launch-progress" report; a total of 0 (nothing to do yet) counts as 0 %.
+function launchProgressPercent(task, total) {
+  const done = Number(task);
+  const all = Number(total);
+  if (!Number.isFinite(done) || !Number.isFinite(all) || all <= 0) return 0;
+  return Math.max(0, Math.min(100, Math.round((done / all) * 100)));
+}
+
+function stopLaunch(status) {
+  setPlayEnabled(true);
+  setLaunchStatus(status, LAUNCH_STATUS_RED);
+}
+
+function showPackBlockedNotice(list) {
+  return showConfirm('Zarno Pack klasöründe harici veya yetkisiz mod tespit edildi:\n\n' + list
+    + '\n\nZarno Pack harici modlarla otomatik olarak açılmaya kapalıdır. Lütfen bu dosyaları kaldırıp tekrar deneyin.',
+  PACK_BLOCK_TITLE, { alertOnly: true, okText: 'TAMAM' });
+}
+
+// True when the protected pack holds foreign mods; a failing check lets the launch go on.
+async function protectedPackBlocked(fullId) {
+  if (!isProtectedZarnoPack(fullId)) return false;
+  let answer;
+  try {
+    answer = await window.electronAPI.checkZarnoPackMods(fullId);
+  } catch (e) {
+    return false;
+  }
+  if (!answer || !answer.blocked) return false;
+  const mods = Array.isArray(answer.foreignMods) && answer.foreignMods.length ? answer.foreignMods.join(', ') : 'bilinmeyen harici mod';
+  stopLaunch('GÜVENLİK ENGELİ');
+  showToast('Zarno Pack harici mod nedeniyle engellendi: ' + mods, 'error');
+  showPackBlockedNotice(mods);
+  return true;
+}
+
+function waitAtMost(promise, ms) {
+  return Promise.race([Promise.resolve(promise).catch(() => null), new Promise((resolve) => setTimeout(resolve, ms))]);
+}
+
+async function ensureJavaForVersion(fullId) {
+  try {
+    setLaunchStatus('JAVA KONTROL EDİLİYOR...', LAUNCH_STATUS_GREY);
+    const check = await window.electronAPI.checkJavaForVersion(fullId);
+    if (!check || check.exists !== false) return;
+    const required = check.requiredVersion;
+    setLaunchStatus('JAVA ' + required + ' İNDİRİLİYOR...', LAUNCH_STATUS_GREY);
+    showToast('Minecraft ' + fullId + ' için gerekli olan Java ' + required + ' otomatik olarak indiriliyor...', 'info');
+    const install = await window.electronAPI.installJavaForVersion(fullId);
+    if (install && install.success) showToast('Java ' + required + ' başarıyla kuruldu!');
+    else showToast('Java kurulum hatası: ' + (install?.error ?? '') + '. Sistem üzerindeki varsayılan Java ile başlatılacak.', 'warning');
+  } catch (e) {
+    console.error('[Zarno] Java check failed:', e);
+  }
+}
+
+async function launchSelectedVersion() {
+  if (!hasOnlineSession()) {
+    showToast('Oynamak için Zarno Web hesabı veya SSO ile giriş yapmalısınız.', 'warning');
+    openAuthModal();
+    return;
+  }
+  const btn = $('play-btn');
+  if (btn) btn.disabled = true;
+  setPlayLabel('BAŞLATILIYOR');
+  setLaunchStatus('BAĞLANILIYOR...', LAUNCH_STATUS_GREY);
+  setLaunchProgress(0);
+  try {
+    const fullId = selectedVersionFullId();
+    const session = getStoredSession();
+    const ostrelUrl = readStoredSettings().ostrelUrl || ZARNO_CONFIG.authUrl;
+    if (await protectedPackBlocked(fullId)) return;
+
+    activateGameRunningView($('home-hero-title')?.textContent.trim(), $('home-hero-desc')?.textContent.trim());
+    setLaunchStatus('GÜVENLİK DOĞRULAMASI...', LAUNCH_STATUS_GREY);
+    await waitAtMost(window.electronAPI.leaderosLogin(session.username, session.token, ostrelUrl), SESSION_RECHECK_MS);
+    await ensureJavaForVersion(fullId);
+    window.electronAPI.launchGame(buildLaunchRequest(fullId));
+  } catch (e) {
+    stopLaunch('HATA');
+    showToast('Başlatma hatası: ' + (e && e.message ? e.message : e), 'error');
+  }
+}
+
+function isGameRunning() {
+  return !!$('play-btn')?.disabled || currentPresenceActivity === 'game' || currentPresenceActivity === 'server';
+}
+
+function setPresence(activity, server) {
+  currentPresenceActivity = activity;
+  currentPresenceServer = server;
+  const user = onlineUsername();
+  if (user) callIfDefined('pingPresence', user);
+}
+
+// ---- Pushed launch events ----
+
+function onLaunchProgress(data) {
+  const percent = launchProgressPercent(data?.task, data?.total);
+  setLaunchProgress(percent);
+  setLaunchStatus('İNDİRİLİYOR %' + percent, LAUNCH_STATUS_GREY);
+  setPlayLabel('İNDİRİLİYOR %' + percent);
+}
+
+function onLaunchStatusUpdate(text) {
+  const status = String(text ?? '');
+  setLaunchStatus(status);
+  if (status.includes('OYUN BAŞLATILDI')) {
+    setPresence('game', '');
+    const user = onlineUsername();
+    if (user) callIfDefined('loadFriends', user);
+    updatePlayStatsUI();
+  }
+  if (status.startsWith('HATA') || status.includes('HATASI')) {
+    stopLaunch(status);
+    showToast(status, 'error');
+    if (status.includes('harici mod tespit edildi')) showConfirm(status, PACK_BLOCK_TITLE, { alertOnly: true, okText: 'TAMAM' });
+    return;
+  }
+  const el = $('launch-status');
+  if (el) el.style.color = status.includes('✓') ? LAUNCH_STATUS_OK : LAUNCH_STATUS_GREY;
+}
+
+const CONNECTING_PATTERN = /Connecting to\s+([A-Za-z0-9._-]+)(?:,\s*(\d+))?/i;
+
+function serverFromLogLine(text) {
+  const match = CONNECTING_PATTERN.exec(text);
+  if (!match) return null;
+  const port = match[2] ? Number(match[2]) : DEFAULT_GAME_PORT;
+  return port === DEFAULT_GAME_PORT ? match[1] : match[1] + ':' + port;
+}
+
+function setConsoleBadge(text, look) {
+  const badge = $('live-game-badge');
+  if (!badge) return;
+  badge.textContent = text;
+  badge.dataset.state = look;
+}
+
+function onGameLog(data) {
+  const type = data?.type === 'error' ? 'error' : 'data';
+  const text = String(data?.text ?? '');
+  appendLiveLogLine(type, text);
+  const server = serverFromLogLine(text);
+  if (server) setPresence('server', server);
+  if (type === 'data' && $('live-game-badge')?.dataset.state === 'starting') setConsoleBadge('Çalışıyor', 'running');
+}
+
+function onLaunchClosed(code) {
+  updatePlayStatsUI();
+  setPresence('menu', '');
+  setPlayEnabled(true);
+  $('home-launch-progress')?.classList.remove('is-visible');
+  setLaunchStatus('HAZIR', 'var(--accent)');
+  setLaunchProgress(0);
+  const crashed = code !== null && code !== undefined && code !== 0;
+  setConsoleBadge(crashed ? 'Çöktü (' + code + ')' : 'Durduruldu', crashed ? 'crashed' : 'stopped');
+  if (crashed) openCrashAnalyzerModal(code);
+}
+
+function subscribeLaunchEvents() {
+  const api = window.electronAPI;
+  api.onLaunchProgress(onLaunchProgress);
+  api.onLaunchStatusUpdate(onLaunchStatusUpdate);
+  api.onGameLog(onGameLog);
+  api.onLaunchClosed(onLaunchClosed);
+  api.onModInstallStatus((data) => { if (data) appendLiveLogLine('progress', typeof data === 'string' ? data : JSON.stringify(data)); });
+}
+
+// Keeps the Play label and the home progress in step with the button's state.
+function syncPlayButtonState() {
+  const btn = $('play-btn');
+  const label = btn?.querySelector('.play-label');
+  if (!btn || !label) return;
+  const text = label.textContent.trim();
+  if (!btn.disabled && (text === 'OYNAT' || text === '' || text.startsWith('BAŞLATILIYOR') || text.startsWith('Başlatılıyor'))) {
+    if (text !== 'Oyna') label.textContent = 'Oyna';
+  } else if (btn.disabled && text.startsWith('BAŞLATILIYOR')) {
+    label.textContent = 'Başlatılıyor...';
+  }
+  $('home-launch-progress')?.classList.toggle('is-visible', btn.disabled);
+}
+
+function bindPlayButton() {
+  const btn = $('play-btn');
+  if (!btn) return;
+  btn.addEventListener('click', launchSelectedVersion);
+  const observer = new MutationObserver(syncPlayButtonState);
+  observer.observe(btn, { attributes: true, attributeFilter: ['disabled'], childList: true, characterData: true, subtree: true });
+  const status = $('launch-status');
+  if (status) observer.observe(status, { childList: true, characterData: true, subtree: true });
+}
+
+// ---- Joining a server ----
+
+function normalizeInviteServerAddress(raw) {
+  const address = String(raw ?? '').trim();
+  const lower = address.toLowerCase();
+  return !address || lower === 'zarno network' || lower === 'zarno' || lower === 'morvadi' ? getNetworkGameHost() : address;
+}
+
+async function joinInvitedServer(raw) {
+  const address = normalizeInviteServerAddress(raw);
+  if (isGameRunning()) {
+    await copyTextToClipboard(address);
+    showToast('Oyun açık! Sunucu adresi (' + address + ') panoya kopyalandı; Çok Oyunculu\'dan katılabilirsiniz.', 'info');
+    return;
+  }
+  window.__zarnoPendingJoinServer = address;
+  showToast(address + ' sunucusuna doğrudan bağlanmak için oyun başlatılıyor...');
+  $('play-btn')?.click();
+}
+
+// ---- Game console ----
+
+// The console keeps the newest lines only, so a long session cannot exhaust the page's memory.
+const LIVE_LOG_MAX_LINES = 5000;
+const LIVE_LOG_COLORS = { error: '#f87171', warn: '#fbbf24', debug: '#38bdf8', progress: '#c084fc', system: '#34d399' };
+const liveConsole = { count: 0, lines: [], filter: 'all', autoScroll: true, scrollPending: false };
+
+function classifyLogLine(type, text) {
+  if (type !== 'data') return type;
+  const upper = text.toUpperCase();
+  if (['/ERROR', 'FATAL', 'EXCEPTION', 'CRASH'].some((k) => upper.includes(k))) return 'error';
+  if (upper.includes('/WARN') || upper.includes('WARNING')) return 'warn';
+  if (upper.includes('/DEBUG')) return 'debug';
+  return 'info';
+}
+
+function liveLogQuery() {
+  return String($('live-log-search-input')?.value ?? '').trim().toLowerCase();
+}
+
+function liveLineVisible(el, query) {
+  const byClass = liveConsole.filter === 'all' || el.dataset.cls === liveConsole.filter;
+  return byClass && (!query || el.textContent.toLowerCase().includes(query));
+}
+
+// One scroll per frame: a burst of output lines must not force a layout per line.
+function scrollLiveTerminal() {
+  if (liveConsole.scrollPending) return;
+  liveConsole.scrollPending = true;
+  requestAnimationFrame(() => {
+    liveConsole.scrollPending = false;
+    const terminal = $('live-terminal-container');
+    if (terminal) terminal.scrollTop = terminal.scrollHeight;
+  });
+}
+
+function appendLiveLogLine(type, text) {
+  const terminal = $('live-terminal-container');
+  if (!terminal) return;
+  terminal.querySelector('.live-placeholder')?.remove();
+  let parts = String(text ?? '').split(/\r?\n/);
+  if (parts.length > 1) parts = parts.filter((line) => line.trim() !== '');
+  const query = liveLogQuery();
+  const fragment = document.createDocumentFragment();
+  for (const line of parts) {
+    liveConsole.count += 1;
+    liveConsole.lines.push(line);
+    const cls = classifyLogLine(String(type), line);
+    const row = document.createElement('div');
+    row.className = 'live-line live-line--' + cls;
+    row.dataset.cls = cls;
+    row.style.color = LIVE_LOG_COLORS[cls] || '#d1d5db';
+    setHtml(row, html`<span class="live-line__no">${liveConsole.count}</span><span class="live-line__text">${line}</span>`);
+    if (!liveLineVisible(row, query)) row.style.display = 'none';
+    fragment.appendChild(row);
+  }
+  terminal.appendChild(fragment);
+  const excess = liveConsole.lines.length - LIVE_LOG_MAX_LINES;
+  if (excess > 0) {
+    liveConsole.lines.splice(0, excess);
+    for (let i = 0; i < excess && terminal.firstElementChild; i++) terminal.firstElementChild.remove();
+  }
+  if (liveConsole.autoScroll) scrollLiveTerminal();
+}
+
+function applyLiveLogFilters() {
+  const query = liveLogQuery();
+  document.querySelectorAll('#live-terminal-container .live-line').forEach((row) => {
+    row.style.display = liveLineVisible(row, query) ? '' : 'none';
+  });
+}
+
+function resetLiveConsole(placeholder) {
+  const terminal = $('live-terminal-container');
+  if (terminal) setHtml(terminal, placeholder ? html`<div class="live-placeholder">${placeholder}</div>` : '');
+  liveConsole.count = 0;
+  liveConsole.lines = [];
+}
+
+function showConsolePanel(panel) {
+  const overview = $('live-overview-panel');
+  const consolePanel = $('live-console-panel');
+  if (overview) overview.style.display = panel === 'overview' ? 'flex' : 'none';
+  if (consolePanel) consolePanel.style.display = panel === 'overview' ? 'none' : 'flex';
+}
+
+function markSubtab(key) {
+  document.querySelectorAll('.instance-subtab').forEach((tab) => tab.classList.toggle('active', tab.dataset.subtab === key));
+}
+
+function ramDisplay(ram) {
+  const value = Number(ram);
+  if (!Number.isFinite(value) || value <= 0) return '4 GB';
+  return value >= 1024 ? value + ' MB' : value + ' GB';
+}
+
+function activateGameRunningView(name, desc) {
+  const view = $('view-game-running');
+  if (!view) return;
+  document.querySelectorAll('.tab-view').forEach((v) => {
+    v.classList.remove('active');
+    v.style.display = 'none';
+  });
+  document.querySelectorAll('.nav-tab').forEach((t) => t.classList.remove('active'));
+  view.classList.add('active');
+  view.style.display = 'flex';
+
+  setText('live-game-title', name || 'Fabric 26.2');
+  setText('live-game-desc', desc || DEFAULT_CONSOLE_DESC);
+  setConsoleBadge('Başlatılıyor...', 'starting');
+  resetLiveConsole();
+  appendLiveLogLine('system', "['" + (name || 'Minecraft') + "' sürümü başlatma süreci devrede...]");
+
+  const settings = readStoredSettings();
+  setText('live-ov-version', name || 'Fabric 1.21.4');
+  setText('live-ov-ram', ramDisplay(settings.ram));
+  setText('live-ov-resolution', settings.resolution || LAUNCH_DEFAULT_RESOLUTION);
+  markSubtab('live-log');
+  showConsolePanel('live-log');
+  callIfDefined('syncSkinViewersActiveState');
+}
+
+async function copyLiveLogs() {
+  if (!liveConsole.lines.length) {
+    showToast('Kopyalanacak log bulunmuyor.', 'warning');
+    return;
+  }
+  await copyTextToClipboard(liveConsole.lines.join('\n'));
+  showToast('Konsol logları panoya kopyalandı! 📋');
+}
+
+async function uploadLiveLogs() {
+  const text = liveConsole.lines.join('\n');
+  if (text.length < 10) {
+    showToast('Yüklenecek yeterli log bulunamadı.', 'warning');
+    return;
+  }
+  const btn = $('live-upload-mclogs-btn');
+  const saved = btn ? btn.innerHTML : '';
+  if (btn) {
+    btn.disabled = true;
+    btn.textContent = 'Yükleniyor...';
+  }
+  try {
+    const answer = await window.electronAPI.uploadMclogs(text);
+    if (answer && answer.success && answer.url) {
+      await copyTextToClipboard(answer.url);
+      showToast('Loglar ' + LOG_PASTE_SERVICE + ' üzerine yüklendi; bağlantı panoya kopyalandı! 🔗');
+      window.electronAPI.openExternal(answer.url);
+    } else {
+      showToast(LOG_PASTE_SERVICE + ' yükleme hatası: ' + (answer?.error || 'Bilinmeyen hata'), 'error');
+    }
+  } catch (e) {
+    showToast(LOG_PASTE_SERVICE + ' bağlantı hatası: ' + (e && e.message ? e.message : e), 'error');
+  } finally {
+    if (btn) {
+      btn.disabled = false;
+      btn.innerHTML = saved;
+    }
+  }
+}
+
+const CONSOLE_FOLDER_TABS = {
+  screenshots: ['screenshots', 'Ekran görüntüleri klasörü açıldı. 📸'],
+  shaders: ['shaderpacks', 'Shader klasörü açıldı. ✨'],
+  textures: ['resourcepacks', 'Doku paketleri klasörü açıldı. 🎨'],
+};
+
+function onConsoleSubtab(tab) {
+  const key = tab.dataset.subtab;
+  if (key === 'overview' || key === 'live-log' || key === 'logs') {
+    markSubtab(key);
+    showConsolePanel(key);
+  } else if (key === 'mods') {
+    clickTab('versions');
+  } else if (key === 'settings') {
+    clickTab('settings');
+  } else if (CONSOLE_FOLDER_TABS[key]) {
+    const [folder, message] = CONSOLE_FOLDER_TABS[key];
+    window.electronAPI.openSubFolder(folder);
+    showToast(message);
+  }
+}
+
+function setAutoScroll(on) {
+  liveConsole.autoScroll = on;
+  const btn = $('live-autoscroll-btn');
+  if (btn) {
+    btn.textContent = on ? 'Otomatik Kaydır' : 'Otomatik Kaydır (Kapalı)';
+    btn.classList.toggle('is-off', !on);
+  }
+  if (on) scrollLiveTerminal();
+}
+
+function bindGameConsole() {
+  const on = (id, handler) => $(id)?.addEventListener('click', handler);
+  document.querySelectorAll('.live-filter-btn[data-filter]').forEach((chip) => chip.addEventListener('click', () => {
+    liveConsole.filter = chip.dataset.filter;
+    document.querySelectorAll('.live-filter-btn[data-filter]').forEach((c) => c.classList.toggle('active', c === chip));
+    applyLiveLogFilters();
+  }));
+  $('live-log-search-input')?.addEventListener('input', applyLiveLogFilters);
+  on('live-autoscroll-btn', () => setAutoScroll(!liveConsole.autoScroll));
+  on('live-copy-logs-btn', copyLiveLogs);
+  on('live-clear-logs-btn', () => {
+    resetLiveConsole('[Konsol temizlendi]');
+    showToast('Konsol çıktısı temizlendi.');
+  });
+  on('live-upload-mclogs-btn', uploadLiveLogs);
+  on('live-btn-open-dir', () => {
+    window.electronAPI.openGameFolder();
+    showToast('Oyun klasörü açıldı.');
+  });
+  on('live-btn-kill-game', () => {
+    window.electronAPI.killGame();
+    showToast('Oyun işlemi zorla durduruluyor...', 'warning');
+    appendLiveLogLine('system', '[KULLANICI TALEBİ: Oyun süreci zorla durduruldu (kill-game)]');
+  });
+  on('live-back-home-btn', () => clickTab('home'));
+  document.querySelectorAll('.instance-subtab').forEach((tab) => tab.addEventListener('click', () => onConsoleSubtab(tab)));
+}
+
+/* ======================================================================
+ * Diagnostics and play statistics
+ * ====================================================================== */
+
+// ---- Crash analyzer ----
+
+const CRASH_CATEGORY_LABELS = {
+  ram: 'BELLEK', mixin: 'MİXİN', mods: 'MODLAR', graphics: 'GRAFİK', java: 'JAVA', api: 'API', healthy: 'SAĞLIKLI',
+};
+const CRASH_SEVERITY = {
+  critical: { badge: 'KRİTİK', cls: '' },
+  warning: { badge: 'UYARI', cls: 'is-warning' },
+  healthy: { badge: 'TEMİZ', cls: 'is-healthy' },
+};
+// Memory the quick fix leaves to the system and the launcher.
+const SYSTEM_RESERVED_RAM_GB = 2;
+const crashAnalyzer = { code: null, quickFix: null };
+
+function isCrashCode(code) { return code !== null && code !== undefined && code !== 0; }
+
+function crashCategoryLabel(category) {
+  return Object.prototype.hasOwnProperty.call(CRASH_CATEGORY_LABELS, category) ? CRASH_CATEGORY_LABELS[category] : 'GENEL';
+}
+
+// The last three segments of a path (split at "/" or "\"), joined by "/".
+function shortLogPath(path) {
+  return String(path).split(/[\\/]/).filter(Boolean).slice(-3).join('/');
+}
+
+function setCrashHeader(code) {
+  const crashed = isCrashCode(code);
+  setText('crash-title', crashed ? 'MINECRAFT ÇÖKTÜ!' : 'OYUN GÜNLÜĞÜ TEŞHİSİ');
+  setText('crash-subtitle', crashed ? 'ÇIKIŞ KODU: ' + code : 'OTOMATİK LOG & MİXİN TARAMASI');
+  const icon = $('crash-head-icon');
+  if (icon) {
+    setHtml(icon, crashed ? rawHtml('<i class="fa-solid fa-triangle-exclamation"></i>') : rawHtml('<i class="fa-solid fa-stethoscope"></i>'));
+    icon.classList.toggle('is-crash', crashed);
+  }
+}
+
+function renderCrashDiagnosis(diagnosis, code) {
+  const d = diagnosis && typeof diagnosis === 'object' ? diagnosis : {};
+  const severity = CRASH_SEVERITY[d.severity] ? d.severity : 'warning';
+  const card = $('crash-diag-card');
+  if (card) {
+    card.classList.remove('is-healthy', 'is-warning');
+    if (CRASH_SEVERITY[severity].cls) card.classList.add(CRASH_SEVERITY[severity].cls);
+  }
+  $('crash-reporter-card')?.classList.toggle('is-healthy-look', severity === 'healthy' && !isCrashCode(code));
+  setText('crash-diag-badge', CRASH_SEVERITY[severity].badge);
+  setText('crash-diag-category', crashCategoryLabel(d.category));
+  setText('crash-diag-title', d.title || 'Günlük Analiz Edildi');
+  setText('crash-diag-culprit', d.culprit || 'Bilinmiyor');
+  setText('crash-diag-summary', d.summary || '');
+  setHtml($('crash-diag-solutions'), (Array.isArray(d.solutions) ? d.solutions : []).map((s) => html`<li>${s}</li>`));
+
+  const keyLines = Array.isArray(d.keyLines) ? d.keyLines.join('\n') : '';
+  const keyBox = $('crash-diag-keylines');
+  if (keyBox) {
+    keyBox.textContent = keyLines;
+    keyBox.style.display = keyLines ? '' : 'none';
+  }
+  const fullPath = d.crashReportPath || d.logPath || 'logs/latest.log';
+  const pathEl = $('crash-diag-logpath');
+  if (pathEl) {
+    pathEl.textContent = shortLogPath(fullPath);
+    pathEl.title = fullPath;
+  }
+  crashAnalyzer.quickFix = d.quickFixAction || null;
+  const fixBtn = $('crash-quickfix-btn');
+  if (fixBtn) fixBtn.style.display = crashAnalyzer.quickFix ? '' : 'none';
+  setText('crash-quickfix-label', d.quickFixLabel || 'Hızlı Çözüm Uygula');
+}
+
+function setCrashLog(text) {
+  const box = $('crash-log-content');
+  if (box) box.textContent = text;
+}
+
+async function openCrashAnalyzerModal(exitCode) {
+  const overlay = $('crash-reporter-overlay');
+  if (!overlay) return;
+  const code = isCrashCode(exitCode) ? exitCode : null;
+  crashAnalyzer.code = code;
+  setCrashHeader(code);
+  overlay.style.display = 'flex';
+  setCrashLog('Hata günlüğü ve çökme raporları taranıyor...');
+  renderCrashDiagnosis({
+    severity: 'warning', category: 'unknown', title: 'Oyun günlüğü inceleniyor...', culprit: 'Tarama sürüyor',
+    summary: 'En güncel latest.log ve crash-reports dosyaları analiz ediliyor.',
+  }, code);
+  try {
+    const answer = await window.electronAPI.analyzeCrashLog(code);
+    if (answer && answer.success) {
+      setCrashLog(answer.log || answer.diagnosis?.logTail || '');
+      if (answer.diagnosis) renderCrashDiagnosis(answer.diagnosis, code);
+      return;
+    }
+    const message = answer?.error || 'Log dosyası bulunamadı.';
+    setCrashLog('Hata logları okunamadı: ' + message);
+    renderCrashDiagnosis({
+      severity: isCrashCode(code) ? 'warning' : 'healthy',
+      category: 'unknown',
+      title: 'Log Dosyası Bulunamadı',
+      culprit: 'Henüz kayıtlı oturum yok',
+      summary: message,
+      solutions: ['Oyunu bir kez başlattıktan sonra bu ekrandan otomatik teşhis çalıştırabilirsin.'],
+      quickFixAction: 'open-logs',
+      quickFixLabel: 'Log Klasörünü Aç',
+    }, code);
+  } catch (e) {
+    setCrashLog('Sistem hatası: ' + (e && e.message ? e.message : e));
+  }
+}
+window.openCrashAnalyzerModal = openCrashAnalyzerModal;
+
+function closeCrashAnalyzer() {
+  const overlay = $('crash-reporter-overlay');
+  if (overlay) overlay.style.display = 'none';
+}
+
+async function machineMemoryGb() {
+  try {
+    const info = await window.electronAPI.getSystemInfo();
+    const total = Number(info?.totalMemory);
+    return Number.isFinite(total) && total > 0 ? total : 16;
+  } catch (e) {
+    return 16;
+  }
+}
+
+// Two more gigabytes (at least 4), but never more than the machine can spare beside the system.
+function raisedRamGb(currentGb, machineGb) {
+  const spare = Math.max(1, Math.floor(machineGb) - SYSTEM_RESERVED_RAM_GB);
+  return Math.min(spare, Math.max(4, currentGb + 2));
+}
+
+async function increaseRamQuickFix() {
+  const settings = readStoredSettings();
+  const currentGb = launchRamGb(settings.ram ?? 4);
+  const newGb = raisedRamGb(currentGb, await machineMemoryGb());
+  if (newGb <= currentGb) {
+    showToast('Ayrılan RAM (' + currentGb + ' GB) bu bilgisayarın güvenle ayırabileceği sınırda; daha fazla artırılamaz.', 'warning');
+    return;
+  }
+  writeStoredJson('zarno-settings', { ...readStoredSettings(), ram: newGb });
+  setRamControls(newGb * 1024, false);
+  showToast('Ayrılan RAM ' + currentGb + ' GB -> ' + newGb + ' GB olarak artırıldı!');
+}
+
+function applyCrashQuickFix() {
+  if (crashAnalyzer.quickFix === 'open-logs') {
+    window.electronAPI.openLatestLogFolder();
+    showToast('Log klasörü açıldı.');
+  } else if (crashAnalyzer.quickFix === 'increase-ram') {
+    increaseRamQuickFix();
+  }
+}
+
+async function copyCrashLog() {
+  const box = $('crash-log-content');
+  const text = box ? box.textContent : '';
+  try {
+    await navigator.clipboard.writeText(text);
+    showToast('Günlük içeriği panoya kopyalandı.');
+  } catch (e) {
+    if (box) window.getSelection()?.selectAllChildren(box);
+    showToast('Seçili alanı Ctrl+C ile kopyalayabilirsiniz.', 'info');
+  }
+}
+
+async function submitCrashReport() {
+  const btn = $('crash-submit-btn');
+  const saved = btn ? btn.innerHTML : '';
+  if (btn) {
+    btn.textContent = 'GÖNDERİLİYOR...';
+    btn.disabled = true;
+  }
+  try {
+    const log = $('crash-log-content')?.textContent || '';
+    const answer = await window.electronAPI.submitCrashReport(log, getStoredSession()?.username || 'Bilinmeyen Oyuncu');
+    if (answer && answer.success) {
+      showToast('Çökme raporu destek ekibine başarıyla iletildi!');
+      setTimeout(closeCrashAnalyzer, 1500);
+    } else {
+      showToast('Gönderim başarısız: ' + (answer?.error ?? ''), 'error');
+    }
+  } catch (e) {
+    showToast('Hata oluştu: ' + (e && e.message ? e.message : e), 'error');
+  } finally {
+    if (btn) {
+      btn.innerHTML = saved;
+      btn.disabled = false;
+    }
+  }
+}
+
+function bindCrashAnalyzer() {
+  const on = (id, handler) => $(id)?.addEventListener('click', handler);
+  on('crash-close-btn', closeCrashAnalyzer);
+  on('crash-copy-btn', copyCrashLog);
+  on('crash-submit-btn', submitCrashReport);
+  on('crash-quickfix-btn', applyCrashQuickFix);
+  on('crash-reanalyze-btn', () => openCrashAnalyzerModal(crashAnalyzer.code));
+}
+
+// ---- Live performance ----
+
+const PERF_HISTORY = 40;
+const PERF_POLL_OPEN_MS = 1200;
+const PERF_POLL_CLOSED_MS = 3000;
+const SPARK = { width: 320, height: 62, pad: 5 };
+const livePerf = { fps: [], ram: [], timer: 0, last: null };
+
+function formatPerfMemory(mb) {
+  const value = Number(mb) || 0;
+  return value >= 1024 ? (value / 1024).toFixed(1) + ' GB' : Math.round(value) + ' MB';
+}
+
+function formatUptime(seconds) {
+  const total = Math.max(0, Math.floor(Number(seconds) || 0));
+  const h = Math.floor(total / 3600);
+  const m = Math.floor((total % 3600) / 60);
+  const s = String(total % 60).padStart(2, '0');
+  return h > 0 ? h + ':' + String(m).padStart(2, '0') + ':' + s : String(m).padStart(2, '0') + ':' + s;
+}
+
+function pushHistory(history, value) {
+  history.push(Number(value) || 0);
+  if (history.length > PERF_HISTORY) history.splice(0, history.length - PERF_HISTORY);
+}
+
+// Right-aligned polyline of the history in the 320 x 62 sparkline box.
+function sparklinePoints(history, ceiling) {
+  const step = SPARK.width / (PERF_HISTORY - 1);
+  const span = SPARK.height - 2 * SPARK.pad;
+  const offset = PERF_HISTORY - history.length;
+  return history.map((value, i) => {
+    const ratio = Math.min(1, Math.max(0, value / ceiling));
+    return [(offset + i) * step, SPARK.height - SPARK.pad - ratio * span];
+  });
+}
+
+function drawSparkline(id, history, ceiling) {
+  const line = $(id);
+  const area = $(id + '-area');
+  const points = sparklinePoints(history, ceiling);
+  const d = points.map(([x, y], i) => (i ? 'L' : 'M') + x.toFixed(1) + ' ' + y.toFixed(1)).join(' ');
+  if (line) line.setAttribute('d', d);
+  if (area) {
+    area.setAttribute('d', points.length
+      ? d + ' L' + points[points.length - 1][0].toFixed(1) + ' ' + SPARK.height + ' L' + points[0][0].toFixed(1) + ' ' + SPARK.height + ' Z'
+      : '');
+  }
+}
+
+function renderPerfPill(s, active, telemetry, fps) {
+  $('perf-pill-dot')?.classList.toggle('is-live', active);
+  let label = 'Performans';
+  if (active) label = telemetry && fps > 0 ? fps + ' FPS • ' + formatPerfMemory(s.gameRamMb) : 'Oyun • ' + formatPerfMemory(s.gameRamMb);
+  setText('perf-pill-label', label);
+}
+
+function renderPerfDrawer(s, active, telemetry, fps) {
+  setText('perf-drawer-badge', active ? 'Oyun Aktif' : 'Hazırda Bekliyor');
+  $('perf-drawer-badge')?.classList.toggle('is-live', active);
+  setText('perf-uptime', active ? formatUptime(s.uptimeSec) + ' • PID ' + (s.gamePid || '-') : 'Oyun başlatılmadı');
+
+  setText('perf-fps-value', !active ? '--' : telemetry ? fps + ' FPS' : 'Aktif');
+  setText('perf-fps-line', !active ? 'Oyun başlatılmadı' : telemetry ? 'Oyun içi canlı akış' : 'Oyun içi telemetri bekleniyor');
+
+  setText('perf-ram-value', formatPerfMemory(active ? s.gameRamMb : s.sysRamUsedMb));
+  let ramLine = 'Sistem RAM kullanımı';
+  if (active) ramLine = Number(s.heapMaxMb) > 0 ? 'Heap: ' + formatPerfMemory(s.heapUsedMb) + ' / ' + formatPerfMemory(s.heapMaxMb) : 'Süreç RSS belleği';
+  setText('perf-ram-line', ramLine);
+
+  const cpu = Number(active ? s.gameCpuPct : s.sysCpuPct) || 0;
+  setText('perf-cpu-value', cpu.toFixed(1) + '%');
+  setText('perf-cpu-line', 'Sistem: ' + Math.round(Number(s.sysCpuPct) || 0) + '% • ' + (s.cpuCores || 0) + ' Çekirdek');
+
+  setText('perf-server-value', !active ? '-' : s.inGameServer || 'Tek Oyunculu / Menü');
+  let serverLine = 'Bağlantı yok';
+  if (active) serverLine = telemetry && Number(s.inGamePingMs) >= 0 ? 'Ping: ' + s.inGamePingMs + ' ms' : 'Sunucu pingi bekleniyor';
+  setText('perf-server-line', serverLine);
+
+  const used = Number(s.sysRamUsedMb) || 0;
+  const total = Number(s.sysRamTotalMb) || 0;
+  const percent = Math.min(100, Math.round((used / Math.max(1, total)) * 100));
+  setText('perf-sysram-value', formatPerfMemory(used) + ' / ' + formatPerfMemory(total) + ' (' + percent + '%)');
+  const bar = $('perf-sysram-bar');
+  if (bar) bar.style.width = percent + '%';
+
+  drawSparkline('perf-fps-spark', livePerf.fps, Math.max(120, ...livePerf.fps));
+  drawSparkline('perf-ram-spark', livePerf.ram, Math.max(4096, Number(s.heapMaxMb) || 0, total, ...livePerf.ram));
+}
+
+function renderLivePerf(s) {
+  const active = !!s.gameRunning;
+  const telemetry = active && !!s.inGameActive;
+  const fps = telemetry ? Math.round(Number(s.inGameFps) || 0) : 0;
+  pushHistory(livePerf.fps, fps);
+  pushHistory(livePerf.ram, active ? s.gameRamMb : s.sysRamUsedMb);
+  livePerf.last = s;
+  renderPerfPill(s, active, telemetry, fps);
+  renderPerfDrawer(s, active, telemetry, fps);
+}
+
+function isPerfDrawerOpen() { return !!$('perf-monitor-drawer')?.classList.contains('is-open'); }
+
+// Self-rescheduling poll: faster while the drawer is open; it also runs while the window is hidden.
+async function pollLivePerf() {
+  clearTimeout(livePerf.timer);
+  livePerf.timer = 0;
+  try {
+    const sample = await window.electronAPI.getLivePerf();
+    if (sample && typeof sample === 'object') renderLivePerf(sample);
+  } catch (e) { /* the last display stays */ }
+  clearTimeout(livePerf.timer);
+  livePerf.timer = setTimeout(pollLivePerf, isPerfDrawerOpen() ? PERF_POLL_OPEN_MS : PERF_POLL_CLOSED_MS);
+}
+
+function setPerfDrawerOpen(open) {
+  const drawer = $('perf-monitor-drawer');
+  if (!drawer) return;
+  drawer.classList.toggle('is-open', open);
+  drawer.setAttribute('aria-hidden', open ? 'false' : 'true');
+  if (open) pollLivePerf();
+}
+
+function initPerformanceMonitor() {
+  const drawer = $('perf-monitor-drawer');
+  const pill = $('perf-header-pill');
+  if (pill && drawer) {
+    pill.addEventListener('click', () => setPerfDrawerOpen(!isPerfDrawerOpen()));
+    $('perf-drawer-close-btn')?.addEventListener('click', () => setPerfDrawerOpen(false));
+    document.addEventListener('click', (e) => {
+      if (isPerfDrawerOpen() && !drawer.contains(e.target) && !pill.contains(e.target)) setPerfDrawerOpen(false);
+    });
+    // The Escape chain removes the class; keep aria-hidden in step.
+    new MutationObserver(() => drawer.setAttribute('aria-hidden', isPerfDrawerOpen() ? 'false' : 'true'))
+      .observe(drawer, { attributes: true, attributeFilter: ['class'] });
+  }
+  $('btn-open-crash-analyzer')?.addEventListener('click', () => {
+    setPerfDrawerOpen(false);
+    openCrashAnalyzerModal(null);
+  });
+  $('btn-open-log-folder')?.addEventListener('click', () => window.electronAPI.openLatestLogFolder());
+  pollLivePerf();
+}
+
+// ---- Play statistics ----
+
+const PLAY_STATS_POLL_MS = 30000;
+
+function formatPlayDurationMinutes(minutes) {
+  const value = Number(minutes);
+  const total = Number.isFinite(value) && value > 0 ? Math.round(value) : 0;
+  if (total < 60) return total + ' dk';
+  const h = Math.floor(total / 60);
+  const m = total % 60;
+  return m ? h + ' sa ' + m + ' dk' : h + ' sa';
+}
+
+function playStatsFigures(stats) {
+  const live = stats.liveSession && typeof stats.liveSession === 'object' ? stats.liveSession : null;
+  const total = (Number(stats.totalPlaytimeMinutes) || 0) + (live ? Number(live.elapsedMinutes) || 0 : 0);
+  const sessions = Number(stats.sessionsCount) || 0;
+  return {
+    total,
+    sessions,
+    activeDays: Array.isArray(stats.activeDays) ? stats.activeDays.length : 0,
+    average: sessions ? Math.round(total / sessions) : 0,
+    live,
+  };
+}
+
+function isPlaytimeStatsOpen() {
+  const overlay = $('playtime-stats-overlay');
+  return !!overlay && overlay.style.display !== 'none';
+}
+
+async function updatePlayStatsUI() {
+  let stats;
+  try {
+    stats = await window.electronAPI.getPlayStats();
+  } catch (e) {
+    return;
+  }
+  if (!stats || typeof stats !== 'object') return;
+  window.__zarnoLastPlayStats = stats;
+  const figures = playStatsFigures(stats);
+  setText('home-stat-total-playtime', formatPlayDurationMinutes(figures.total));
+  setText('stat-total-playtime', formatPlayDurationMinutes(figures.total));
+  setText('stat-sessions', figures.sessions);
+  setText('stat-avg-session', formatPlayDurationMinutes(figures.average));
+  setText('stat-active-days', figures.activeDays);
+  if (isPlaytimeStatsOpen()) renderPlaytimeStats(stats);
+}
+
+function statsEntryName(entry) { return entry.versionName || entry.instanceId || 'Minecraft'; }
+
+function renderPlaytimeStats(stats) {
+  const { live } = playStatsFigures(stats);
+  const badge = $('stat-live-badge');
+  if (badge) {
+    badge.style.display = live ? '' : 'none';
+    badge.textContent = live ? 'Aktif: ' + statsEntryName(live) + ' (' + Math.round(Number(live.elapsedMinutes) || 0) + ' dk)' : '';
+  }
+
+  let versions = Array.isArray(stats.topVersions) && stats.topVersions.length ? stats.topVersions : null;
+  if (!versions) {
+    versions = Object.values(stats.versionStats && typeof stats.versionStats === 'object' ? stats.versionStats : {})
+      .filter((v) => v && typeof v === 'object')
+      .sort((a, b) => (Number(b.totalMinutes) || 0) - (Number(a.totalMinutes) || 0));
+  }
+  const largest = Math.max(1, ...versions.map((v) => Number(v.totalMinutes) || 0));
+  setHtml($('stat-versions-list'), versions.length
+    ? versions.map((v) => html`<div class="stat-row">
+        <div class="stat-row__head"><span class="stat-row__name">${statsEntryName(v)}</span><span class="stat-row__value">${formatPlayDurationMinutes(v.totalMinutes)}</span></div>
+        <div class="stat-bar"><div class="stat-bar__fill" style="width: ${Math.max(6, Math.round(((Number(v.totalMinutes) || 0) / largest) * 100))}%"></div></div>
+        <div class="stat-row__meta"><span>${(Number(v.sessionsCount) || 0) + ' oturum'}</span>${v.lastPlayedAt ? html`<span>Son: ${v.lastPlayedAt}</span>` : ''}</div>
+      </div>`)
+    : html`<div class="stat-empty"><strong>Henüz sürüm bazlı kayıt yok.</strong><span>Bir oyun oturumu tamamladığında burada görünecek.</span></div>`);
+
+  const recent = Array.isArray(stats.recentSessions) ? stats.recentSessions.filter((s) => s && typeof s === 'object') : [];
+  setHtml($('stat-recent-list'), recent.length
+    ? recent.map((s) => html`<div class="stat-row stat-row--session">
+        <span class="stat-row__name">${statsEntryName(s)}</span>
+        <span class="stat-row__when">${s.startedAt || 'Az önce'}</span>
+        <span class="stat-row__value">${formatPlayDurationMinutes(s.durationMinutes)}</span>
+      </div>`)
+    : html`<div class="stat-empty"><strong>Henüz tamamlanmış oturum yok.</strong></div>`);
+}
+
+async function openPlaytimeStatsModal() {
+  const overlay = $('playtime-stats-overlay');
+  if (!overlay) return;
+  overlay.style.display = 'flex';
+  if (window.__zarnoLastPlayStats) renderPlaytimeStats(window.__zarnoLastPlayStats);
+  await updatePlayStatsUI();
+}
+
+function closePlaytimeStatsModal() {
+  const overlay = $('playtime-stats-overlay');
+  if (overlay) overlay.style.display = 'none';
+}
+
+function initPlayStats() {
+  const overlay = $('playtime-stats-overlay');
+  $('home-playtime-chip-btn')?.addEventListener('click', openPlaytimeStatsModal);
+  $('playtime-stats-close-btn')?.addEventListener('click', closePlaytimeStatsModal);
+  overlay?.addEventListener('click', (e) => { if (e.target === overlay) closePlaytimeStatsModal(); });
+  updatePlayStatsUI();
+  setInterval(() => {
+    if (document.hidden) return;
+    if ($('play-btn')?.disabled || isPlaytimeStatsOpen()) updatePlayStatsUI();
+  }, PLAY_STATS_POLL_MS);
+}
+
+/* ======================================================================
  * 9. Start-up
  * ====================================================================== */
 
@@ -3484,6 +5043,11 @@ runStartupStep('settings', () => {
 runStartupStep('shell-controls', bindShellControls);
 runStartupStep('splash', hookSplashFinish);
 runStartupStep('log-console', bindLogConsoleDialog);
+runStartupStep('versions-ui', bindVersionsUI);
+runStartupStep('versions', populateVersionUI);
+runStartupStep('play-button', bindPlayButton);
+runStartupStep('launch-events', subscribeLaunchEvents);
+runStartupStep('game-console', bindGameConsole);
 
 document.addEventListener('DOMContentLoaded', () => {
   runStartupStep('account-bindings', () => {
@@ -3500,4 +5064,9 @@ document.addEventListener('DOMContentLoaded', () => {
   runStartupStep('version-label', loadClientVersionLabel);
   runStartupStep('mods-manager', initModsManagerUI);
   runStartupStep('gallery', initGallery);
+  runStartupStep('crash-analyzer', bindCrashAnalyzer);
+  runStartupStep('add-version', bindAddVersionDialog);
+  runStartupStep('home-version-picker', bindHomeVersionPicker);
+  runStartupStep('performance-monitor', initPerformanceMonitor);
+  runStartupStep('play-stats', initPlayStats);
 });

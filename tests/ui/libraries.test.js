@@ -102,18 +102,18 @@ describe('harness', () => {
     const { HOLD } = require('./support/harness');
     const s = await openPage(browser, {
       storage: ACCEPTED,
-      answers: { 'get-system-info': (arg) => ({ success: true, echo: arg ?? null }), 'get-play-stats': HOLD },
+      answers: { 'get-system-info': (arg) => ({ success: true, echo: arg ?? null }), 'get-screenshots': HOLD },
     });
     try {
       await s.settle();
       const answer = await s.page.evaluate(() => window.electronAPI.getSystemInfo());
       assert.deepEqual(answer, { success: true, echo: null });
-      await s.page.evaluate(() => { window.__held = 'bekliyor'; window.electronAPI.getPlayStats().then((v) => { window.__held = v; }); });
+      await s.page.evaluate(() => { window.__held = 'bekliyor'; window.electronAPI.getScreenshots().then((v) => { window.__held = v; }); });
       await waitFor(() => s.host.held.size === 1, 'the held invoke');
       assert.equal(await s.page.evaluate(() => window.__held), 'bekliyor');
       const [id] = s.host.held.keys();
-      await s.host.resolve(id, { totalPlaytimeMinutes: 5 });
-      assert.deepEqual(await s.page.evaluate(() => window.__held), { totalPlaytimeMinutes: 5 });
+      await s.host.resolve(id, { screenshots: ['a.png'] });
+      assert.deepEqual(await s.page.evaluate(() => window.__held), { screenshots: ['a.png'] });
 
       await s.page.evaluate(() => window.electronAPI.onLaunchStatusUpdate((t) => { window.__status = t; }));
       const text = 'HATA: "tırnak" \\ ters\nyeni satır ğüş';

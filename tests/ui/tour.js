@@ -17,6 +17,85 @@ const PALETTES = [
   ['#818cf8', 'discord-indigo'], ['#fb923c', 'neon-turuncu'], ['#a855f7', 'ametist-moru'], ['#ec4899', 'kiraz-cicegi'],
 ];
 
+const TOUR_INSTANCES = {
+  'get-custom-instances': [
+    { id: '26.2', type: 'Sodium', name: 'Zarno Pack', banner: 'assets/versions/1.png', uuid: 'zarno-pack-default', locked: true,
+      desc: 'Özel Zarno Edition (zarno-26.2) sürümü. ModMenü, mods klasörü ve kaynak paketi müdahalesine kapalıdır.' },
+    { id: '1.20.1', type: 'OptiFine', name: 'PvP Kurulumu', banner: 'assets/versions/11.png', uuid: 'inst_ab12cd34',
+      desc: 'OptiFine motoru ile güçlendirilmiş 1.20.1 sürümü özel profil.' },
+    { id: '1.21.4', type: 'Sodium', name: 'Yaratıcı Dünyam', banner: 'assets/versions/6.png', uuid: 'inst_q1w2e3r4',
+      desc: 'Sodium motoru ile güçlendirilmiş 1.21.4 sürümü özel profil.' },
+    { id: '1.8.9', type: 'Vanilla', name: 'Klasik PvP', banner: 'assets/versions/8.png', uuid: 'inst_zz99yy88' },
+  ],
+};
+const TOUR_LOG = [
+  ['data', '[12:00:01] [main/INFO]: Loading Minecraft 26.2 with Fabric Loader 0.16.14'],
+  ['data', '[12:00:02] [main/INFO]: Loading 38 mods:\n\t- fabricloader 0.16.14\n\t- sodium 0.6.13\n\t- zarno-core 2.7.3'],
+  ['data', '[12:00:03] [main/WARN]: Mod resource pack "morvadi" uses an older pack format'],
+  ['data', '[12:00:04] [Render thread/INFO]: Setting user: Deniz'],
+  ['data', '[12:00:05] [Render thread/DEBUG]: GL caps: OpenGL 4.6 (Mesa)'],
+  ['data', '[12:00:06] [Render thread/INFO]: Sodium renderer initialised'],
+  ['data', '[12:00:07] [Render thread/INFO]: Connecting to ' + 'play.morvadi.example, 25565'],
+  ['error', '[12:00:08] [Render thread/ERROR]: Failed to load skin texture for Steve'],
+  ['data', '[12:00:09] [Render thread/INFO]: [CHAT] Zarno Network\'e hoş geldin!'],
+];
+const TOUR_CRASH = {
+  success: true,
+  log: '[12:04:11] [Render thread/ERROR]: Unreported exception thrown!\njava.lang.OutOfMemoryError: Java heap space\n\tat net.minecraft.client.renderer.LevelRenderer.compileSections(LevelRenderer.java:1842)\n\tat net.minecraft.client.Minecraft.runTick(Minecraft.java:1290)',
+  diagnosis: {
+    category: 'ram', title: 'Oyun belleği yetersiz kaldı', severity: 'critical', culprit: 'Java Heap (4 GB)',
+    summary: 'Minecraft kendisine ayrılan belleğin tamamını kullandı ve kapandı. Yüksek görüş mesafesi ve çok sayıda mod belleği hızla doldurabilir.',
+    solutions: ['Ayrılan RAM miktarını 2 GB artırın.', 'Görüş mesafesini 12 parçaya düşürün.', 'Kullanmadığınız kaynak paketlerini kapatın.'],
+    quickFixAction: 'increase-ram', quickFixLabel: 'RAM\'i 6 GB Yap',
+    logPath: '/home/oyuncu/.morvadi/logs/latest.log', crashReportPath: '/home/oyuncu/.morvadi/crash-reports/crash-2026-08-03_12.04.11-client.txt',
+    keyLines: ['java.lang.OutOfMemoryError: Java heap space', '\tat net.minecraft.client.renderer.LevelRenderer.compileSections'],
+  },
+};
+const TOUR_STATS = {
+  totalPlaytimeMinutes: 1985, sessionsCount: 23, activeDays: ['2026-07-28', '2026-07-29', '2026-07-31', '2026-08-01', '2026-08-02', '2026-08-03'],
+  versionStats: {},
+  topVersions: [
+    { versionName: 'Zarno Network', instanceId: '26.2-Sodium-zarno-pack-default', totalMinutes: 1540, sessionsCount: 17, lastPlayedAt: '03.08.2026 11:20' },
+    { versionName: 'PvP Kurulumu', instanceId: '1.20.1-OptiFine-inst_ab12cd34', totalMinutes: 330, sessionsCount: 4, lastPlayedAt: '01.08.2026 21:05' },
+    { versionName: 'Yaratıcı Dünyam', instanceId: '1.21.4-Sodium-inst_q1w2e3r4', totalMinutes: 115, sessionsCount: 2, lastPlayedAt: '29.07.2026 18:40' },
+  ],
+  recentSessions: [
+    { versionName: 'Zarno Network', startedAt: '03.08.2026 10:05', durationMinutes: 75 },
+    { versionName: 'Zarno Network', startedAt: '02.08.2026 20:30', durationMinutes: 142 },
+    { versionName: 'PvP Kurulumu', startedAt: '01.08.2026 19:10', durationMinutes: 115 },
+  ],
+  liveSession: { versionName: 'Zarno Network', elapsedMinutes: 18 },
+};
+
+// A game in progress with in-game telemetry; the figures wander a little from poll to poll.
+let tourPerfTick = 0;
+function tourPerfSample() {
+  tourPerfTick += 1;
+  const wave = Math.sin(tourPerfTick / 3);
+  return {
+    gameRunning: true, gamePid: 48213, gameRamMb: Math.round(3300 + 260 * wave + tourPerfTick * 8), gameCpuPct: 31.4 + 6 * wave, uptimeSec: 1325 + tourPerfTick,
+    sysRamUsedMb: 9830, sysRamTotalMb: 16384, sysCpuPct: 24.6, cpuCores: 8, inGameActive: true,
+    inGameFps: Math.round(132 + 22 * wave + (tourPerfTick % 4) * 3), heapUsedMb: 2140, heapMaxMb: 4096, inGamePingMs: 38, inGameServer: 'play.morvadi.example',
+  };
+}
+
+async function openPerfDrawer(page, tick) {
+  await page.click('#perf-header-pill');
+  for (let i = 0; i < 40; i++) await tick(1200);
+}
+
+// The events of one launch as the native pipeline sends them.
+async function replayLaunch(page, host, tick) {
+  await page.click('#play-btn');
+  await tick(10);
+  for (const text of ['Sürüm dosyaları hazırlanıyor...', 'Zarno Edition çekirdeği ve koruma modülleri doğrulanıyor...', 'Java kontrol ediliyor...']) {
+    await host.emit('launch-status-update', text);
+  }
+  await host.emit('launch-progress', { type: 'assets', task: 2170, total: 2170 });
+  await host.emit('launch-status-update', 'OYUN BAŞLATILDI');
+  for (const [type, text] of TOUR_LOG) await host.emit('game-log', { type, text });
+}
+
 // CSS transitions run on real time, the page timers on the paused clock.
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -112,20 +191,55 @@ const SCREENS = [
     name: 'wallpaper-blurred',
     storage: Object.assign({ 'zarno-wallpaper-pref': 'assets/versions/9.png', 'zarno-bg-blur': '6', 'zarno-bg-brightness': '70' }, SHELL),
   },
-  { name: 'view-versions', storage: SHELL, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
+  // Versions and instances, launch and console, diagnostics.
+  { name: 'view-versions', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
   {
-    name: 'view-game-console',
-    storage: SHELL,
-    act: (page) => page.evaluate(() => {
-      document.querySelectorAll('.tab-view').forEach((v) => { v.classList.remove('active'); v.style.display = 'none'; });
-      document.querySelectorAll('.nav-tab').forEach((t) => t.classList.remove('active'));
-      const view = document.getElementById('view-game-running');
-      view.classList.add('active');
-      view.style.display = 'flex';
-      document.getElementById('live-terminal-container').textContent =
-        "['Zarno Network' sürümü başlatma süreci devrede...]\n[12:00:04] [main/INFO]: Loading Minecraft 26.2 with Fabric Loader\n[12:00:06] [Render thread/INFO]: Sodium yüklendi";
-    }),
+    name: 'view-versions-custom-profile',
+    storage: Object.assign({ 'zarno-selected-version': '1.20.1-OptiFine-inst_ab12cd34' }, SIGNED_IN),
+    answers: TOUR_INSTANCES,
+    act: (page) => page.click('.nav-tab[data-tab="versions"]'),
   },
+  { name: 'home-version-picker', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page) => page.click('#home-version-picker-btn') },
+  {
+    name: 'add-version-dialog',
+    storage: SIGNED_IN,
+    answers: TOUR_INSTANCES,
+    act: async (page) => {
+      await page.click('.nav-tab[data-tab="versions"]');
+      await page.click('#btn-add-version-modal');
+      await page.click('.add-ver-choice[data-id="1.20.1"]');
+    },
+  },
+  { name: 'view-game-console', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page, host, tick) => replayLaunch(page, host, tick) },
+  {
+    name: 'launch-downloading',
+    storage: SIGNED_IN,
+    answers: TOUR_INSTANCES,
+    act: async (page, host, tick) => {
+      await replayLaunch(page, host, tick);
+      await page.click('#live-back-home-btn');
+      await host.emit('launch-progress', { type: 'assets', task: 1240, total: 2170 });
+    },
+  },
+  {
+    name: 'crash-dialog',
+    storage: SIGNED_IN,
+    answers: Object.assign({ 'analyze-crash-log': TOUR_CRASH }, TOUR_INSTANCES),
+    act: async (page, host, tick) => {
+      await replayLaunch(page, host, tick);
+      await host.emit('launch-closed', 1);
+    },
+  },
+  {
+    name: 'crash-dialog-on-demand',
+    storage: SIGNED_IN,
+    act: async (page) => {
+      await page.click('#perf-header-pill');
+      await page.click('#btn-open-crash-analyzer');
+    },
+  },
+  { name: 'perf-drawer', storage: SIGNED_IN, answers: { 'get-live-perf': tourPerfSample }, act: (page, host, tick) => openPerfDrawer(page, tick) },
+  { name: 'playtime-stats', storage: SIGNED_IN, answers: { 'get-play-stats': TOUR_STATS }, act: (page) => page.click('#home-playtime-chip-btn') },
   {
     name: 'confirm-dialog',
     storage: SHELL,
@@ -205,7 +319,7 @@ async function main() {
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
         await s.settle();
-        if (screen.act) await screen.act(s.page);
+        if (screen.act) await screen.act(s.page, s.host, s.tick);
         await s.tick(50);
         await pause(600);
         const file = path.join(OUT, screen.name + '.png');
