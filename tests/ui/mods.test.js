@@ -10,6 +10,7 @@ const { FakeModrinth, HELD } = require('./support/modrinth');
 const SIGNED_IN = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
 const SODIUM = { id: '1.21.4', type: 'Sodium', name: 'Benim Profilim', uuid: 'inst_abc12345', banner: 'assets/versions/3.png' };
 const SODIUM_ID = '1.21.4-Sodium-inst_abc12345';
+const PACK = { id: '26.2', type: 'Sodium', name: 'Zarno Pack', uuid: 'zarno-pack-default', locked: true };
 const HOSTILE = loadJsonFixture('hostile-strings.json');
 
 let browser;
@@ -212,6 +213,35 @@ describe('dropped mod files', () => {
       answer = { success: false };
       await dropFiles(s.page, [{ name: 'c.jar' }]);
       await waitToast(s, 'Mod yükleme hatası: Bilinmeyen hata');
+    });
+  });
+});
+
+describe('protected pack', () => {
+  it('offers only the pack tabs, loads the shader store and refuses every mod change', async () => {
+    await withManager({ instance: PACK }, async (s, modrinth) => {
+      assert.equal(await s.page.textContent('#mods-manager-title'), 'Zarno Pack · Shader & Kaynak Paketleri');
+      assert.equal(await s.page.textContent('#mods-manager-subtitle'), 'Zarno Pack korumalıdır (modlar kilitli) · Shader ve Kaynak Paketi kurabilirsiniz');
+      assert.deepEqual(await texts(s.page, '.mods-tab:visible'), ['Shader Paketleri 0', 'Kaynak Paketleri 0']);
+      assert.equal(await s.page.isVisible('#mods-panel-shaders'), true);
+      await waitFor(() => modrinth.searches('shader').length === 1, 'the shader store');
+      await waitFor(async () => (await texts(s.page, '#asset-store-shader .mr-card__title')).length === 3, 'store cards');
+      assert.deepEqual(s.host.invokes('get-installed-mods'), []);
+      assert.deepEqual(s.host.invokes('check-mod-updates'), []);
+      assert.deepEqual(argsOf(s, 'get-instance-assets').map((a) => a[0]),
+        [{ instanceId: '26.2-Sodium-zarno-pack-default', assetType: 'shader' }, { instanceId: '26.2-Sodium-zarno-pack-default', assetType: 'resourcepack' }]);
+
+      await s.page.evaluate(() => onAddModFile());
+      assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; ekstra mod eklenemez.');
+      await s.page.evaluate(() => onOpenModsFolder());
+      assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; klasör değiştirilemez.');
+      await dropFiles(s.page, [{ name: 'a.jar' }]);
+      await waitToast(s, 'Zarno Pack korumalı sürümdür; mod sürüklenip eklenemez.');
+      await s.page.evaluate(() => installModrinthMod({ slug: 'lithium', title: 'Lithium' }, document.createElement('button')));
+      assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; harici mod eklenemez.');
+      await flush(s);
+      assert.deepEqual(s.host.channels().filter((c) => /mod/.test(c) && c !== 'get-instance-assets'), []);
+      assert.equal(modrinth.requests.filter((u) => u.pathname.includes('/project/')).length, 0);
     });
   });
 });
