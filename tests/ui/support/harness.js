@@ -26,7 +26,11 @@ const CDN_PACKAGES = [
 
 // Public services the page may reach, answered from fixtures.
 const OUTSIDE_FIXTURES = [
+  { match: /^https:\/\/minotar\.net\/skin\//, file: 'skin.png', type: 'image/png' },
   { match: /^https:\/\/minotar\.net\//, file: 'avatar.png', type: 'image/png' },
+  { match: /^https:\/\/api\.mcsrvstat\.us\/2\//, file: 'status-players.json', type: 'application/json' },
+  { match: /^https:\/\/api\.mcstatus\.io\/v2\/status\//, file: 'status-list.json', type: 'application/json' },
+  { match: /^https:\/\/morvadi\.example\/uploads\/capes\//, file: 'avatar.png', type: 'image/png' },
 ];
 
 // 3 August 2026, 12:00 in Istanbul.

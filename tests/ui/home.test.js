@@ -1,0 +1,187 @@
+// Home dashboard: news cards, player count and status pill, community links, and the skin viewers.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser, openPage, waitFor, NETWORK } = require('./support/harness');
+
+const ACCEPTED = { 'zarno-eula-accepted': 'true' };
+const SIGNED_IN = Object.assign({ 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } }, ACCEPTED);
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+async function withPage(options, body) {
+  const s = await openPage(browser, options);
+  try {
+    await s.settle();
+    await body(s);
+  } finally {
+    await s.close();
+  }
+}
+
+const text = (s, selector) => s.page.evaluate((sel) => document.querySelector(sel)?.textContent.replace(/\s+/g, ' ').trim() ?? null, selector);
+const newsCards = (s) => s.page.$$eval('#news-container > *', (els) => els.map((el) => ({
+  cls: el.className,
+  badge: el.querySelector('.news-card-badge')?.textContent,
+  title: el.querySelector('.news-card-title')?.textContent,
+  desc: el.querySelector('.news-card-desc')?.textContent,
+  bg: el.style.backgroundImage,
+})));
+
+// Stand-in for the 3D library: records what the page asks of each viewer.
+const FAKE_SKIN_LIBRARY = () => {
+  window.__viewers = [];
+  window.skinview3d = {
+    WalkingAnimation: class { constructor() { this.speed = 1; } },
+    SkinViewer: class {
+      constructor(options) {
+        this.options = options;
+        this.calls = [];
+        this.renderPaused = false;
+        this.autoRotate = false;
+        this.animation = null;
+        const calls = this.calls;
+        this.camera = { position: { set: (...a) => calls.push(['camera', ...a]) }, lookAt: (...a) => calls.push(['lookAt', ...a]) };
+        this.renderer = { setPixelRatio: (r) => calls.push(['pixelRatio', r]) };
+        window.__viewers.push(this);
+      }
+      loadSkin(url) { this.calls.push(['skin', url]); return url.includes('MHF_Steve') ? Promise.resolve() : Promise.reject(new Error('yok')); }
+      loadCape(url) { this.calls.push(['cape', url]); return Promise.reject(new Error('yok')); }
+      setSize(w, h) { this.calls.push(['size', w, h]); }
+      render() { this.calls.push(['render']); }
+      dispose() { this.disposed = true; }
+    },
+  };
+};
+
+describe('news', () => {
+  it('an empty answer shows the built-in items cut to two cards', async () => {
+    await withPage({ storage: ACCEPTED, answers: { 'get-db-news': { success: true, news: [] } } }, async (s) => {
+      assert.deepEqual(await newsCards(s), [
+        { cls: 'news-card-bento', badge: 'Duyuru', title: 'SEZON 4 BAŞLADI!', desc: 'Yeni zindanlar, Zarno zırhları ve geliştirilmiş ekonomi aktif edildi.', bg: 'url("assets/versions/2.png")' },
+        { cls: 'news-card-bento', badge: 'Güncelleme', title: 'Zarno Pack Sürüm Güncellemesi', desc: 'FPS optimizasyonları ve yeni shader paketleri kütüphaneye eklendi.', bg: 'url("assets/versions/3.png")' },
+      ]);
+    });
+  });
+
+  it('uses the answer\'s items, escaped, with a day and month from their text and defaults for missing fields', async () => {
+    const news = [
+      { title: '<img src=x onerror=alert(1)>Bakım\nikinci satır', desc: 'Sunucular 12 Ağustos gecesi kapalı.', date: '' },
+      { title: '', desc: '', date: '5 march' },
+      { title: 'Üçüncü', desc: 'görünmez', date: '' },
+    ];
+    await withPage({ storage: ACCEPTED, answers: { 'get-db-news': { success: true, news } } }, async (s) => {
+      const cards = await newsCards(s);
+      assert.deepEqual(cards.map((c) => [c.badge, c.title, c.desc]), [
+        ['Duyuru · 12 Ağustos', '<img src=x onerror=alert(1)>Bakım', 'Sunucular 12 Ağustos gecesi kapalı.'],
+        ['Güncelleme · 5 march', 'Zarno Network Duyuru', 'Zarno Network hakkında en güncel gelişmeler ve yama notları.'],
+      ]);
+      assert.equal(await s.page.$$eval('#news-container img', (els) => els.length), 0);
+      // Raw items put into the container later are normalised the same way.
+      await s.page.evaluate(() => {
+        document.getElementById('news-container').insertAdjacentHTML('beforeend', '<div><h3>Ek</h3><p>Ek metin 1 Ocak</p></div>');
+      });
+      await waitFor(() => newsCards(s).then((c) => c.length === 2 && c.every((x) => x.cls === 'news-card-bento')), 'the normalised cards');
+    });
+  });
+});
+
+describe('player count and status pill', () => {
+  it('shows the two status services\' figures; the second one\'s round trip as ping', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await waitFor(() => text(s, '#global-players').then((t) => t === '137'), 'the player count');
+      assert.equal(await text(s, '#home-stat-players'), '42');
+      assert.match(await text(s, '#home-stat-ping'), /^(1[2-9]|[2-3]\d|4[0-5]) ms$/);
+      assert.deepEqual(await s.page.evaluate(() => homeState.activePlayerNames), ['Deniz', 'Ayla', 'Kerem']);
+    });
+  });
+
+  it('a list without names shows the demonstration names and 48 players; a failure leaves 48 in place of 0', async () => {
+    const host = encodeURIComponent(NETWORK.ZARNO_GAME_HOST).replace(/\./g, '\\.');
+    const empty = { match: new RegExp('^https://api\\.mcstatus\\.io/v2/status/' + host + '$'), json: { online: true, players: { online: 0, max: 100 } } };
+    const down = { match: /^https:\/\/api\.mcsrvstat\.us\/2\//, status: 503, body: 'down' };
+    await withPage({ storage: ACCEPTED, routes: [empty, down] }, async (s) => {
+      await waitFor(() => text(s, '#home-stat-players').then((t) => t === '48'), 'the fallback count');
+      assert.equal((await s.page.evaluate(() => homeState.activePlayerNames)).length, 8);
+      assert.equal(await text(s, '#global-players'), '0');
+    });
+    const failing = { match: /^https:\/\/api\.mcstatus\.io\//, status: 500, body: 'x' };
+    await withPage({ storage: ACCEPTED, routes: [failing] }, async (s) => {
+      await waitFor(() => text(s, '#home-stat-players').then((t) => t === '48'), 'the count after a failure');
+      assert.equal(await text(s, '#home-stat-ping'), '-- ms');
+    });
+  });
+
+  it('lists the community links and opens them through the host', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      await waitFor(() => s.page.$$('#home-community-links .community-link').then((l) => l.length === 4), 'the links');
+      assert.deepEqual(await s.page.$$eval('#home-community-links .community-link', (els) => els.map((e) => e.textContent)),
+        ['Discord', 'Instagram', 'YouTube', new URL(NETWORK.ZARNO_WEB_ORIGIN).hostname]);
+      await s.page.click('#home-community-links .community-link >> nth=0');
+      await waitFor(() => s.host.sends('open-external').length === 1, 'the open request');
+      assert.equal(s.host.sends('open-external')[0].payload, 'https://discord.gg/zarno');
+    });
+  });
+});
+
+describe('skin viewers', () => {
+  it('without the 3D library the flat body image of the player stays visible', async () => {
+    await withPage({ storage: SIGNED_IN, cdn: false }, async (s) => {
+      await s.tick(6000);
+      const img = await s.page.$eval('#home-skin-fallback-img', (el) => ({ cls: el.className, src: el.src }));
+      assert.deepEqual(img, { cls: 'skin-stage__fallback is-visible', src: 'https://minotar.net/armor/body/Deniz/120.png' });
+      assert.equal(await s.page.evaluate(() => homeState.showcase), null);
+    });
+  });
+
+  it('the showcase tries the skins in order, covers the flat image once one loads, and pauses when covered', async () => {
+    await withPage({ storage: Object.assign({ 'zarno-custom-skin': 'javascript:alert(1)' }, SIGNED_IN), cdn: false }, async (s) => {
+      await s.page.evaluate(FAKE_SKIN_LIBRARY);
+      await s.page.evaluate(() => { clickTab('profile'); return initHomeSkinShowcase(); });
+      const viewer = () => s.page.evaluate(() => {
+        const v = window.__viewers[0];
+        return { calls: v.calls.filter((c) => c[0] !== 'size'), paused: v.renderPaused, rotate: v.autoRotate, speed: v.animation.speed };
+      });
+      assert.deepEqual((await viewer()).calls, [
+        ['pixelRatio', 1], ['camera', 10, 12, 44], ['lookAt', 0, 0, 0],
+        ['skin', 'https://minotar.net/skin/Deniz'], ['skin', 'https://minotar.net/skin/MHF_Steve'], ['render'],
+      ]);
+      assert.equal(await s.page.$eval('#home-skin-fallback-img', (el) => el.classList.contains('is-3d-ready')), true);
+      assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
+
+      await s.page.evaluate(() => openDrawer('friends-drawer'));
+      assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [true, false, 0]);
+      await s.page.evaluate(() => closeDrawer('friends-drawer'));
+      assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
+      await s.page.evaluate(() => { document.getElementById('update-overlay').style.display = 'flex'; });
+      await waitFor(() => viewer().then((v) => v.paused), 'the pause under an overlay');
+      await s.page.evaluate(() => { document.getElementById('update-overlay').style.display = 'none'; });
+      await waitFor(() => viewer().then((v) => !v.paused), 'the resume');
+      await s.page.click('.nav-tab[data-tab="versions"]');
+      assert.equal((await viewer()).paused, true);
+      assert.equal(await s.page.evaluate(() => window.__viewers.length), 1);
+    });
+  });
+
+  it('the sign-in viewer shows Steve for "ZarnoSkin1", asks for a cape for other names and disposes the previous one', async () => {
+    await withPage({ storage: ACCEPTED, cdn: false }, async (s) => {
+      await s.page.evaluate(FAKE_SKIN_LIBRARY);
+      await s.page.evaluate(() => {
+        document.body.insertAdjacentHTML('beforeend', '<div style="position: fixed; left: 0; top: 0; width: 200px; height: 300px"><canvas id="auth-skin-canvas"></canvas></div>');
+        initAuthSkinViewer('ZarnoSkin1');
+        initAuthSkinViewer('  Ayla ');
+      });
+      const viewers = await s.page.evaluate(() => window.__viewers.map((v) => ({
+        skin: v.options.skin, size: [v.options.width, v.options.height], disposed: !!v.disposed, capes: v.calls.filter((c) => c[0] === 'cape').map((c) => c[1]),
+        speed: v.animation ? v.animation.speed : null, rotate: v.autoRotate,
+      })));
+      assert.deepEqual(viewers, [
+        { skin: 'https://minotar.net/skin/Steve', size: [200, 300], disposed: true, capes: [], speed: null, rotate: false },
+        { skin: 'https://minotar.net/skin/Ayla', size: [200, 300], disposed: false, capes: [NETWORK.ZARNO_WEB_ORIGIN + '/uploads/capes/ayla.png'], speed: null, rotate: false },
+      ]);
+    });
+  });
+});
