@@ -5,7 +5,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { launchBrowser, openPage, REPO, UI_DIR } = require('./support/harness');
+const { launchBrowser, openPage, loadJsonFixture, NETWORK, REPO, UI_DIR } = require('./support/harness');
 const { FakeModrinth } = require('./support/modrinth');
 
 const OUT = path.resolve(process.argv[2] || process.env.ZARNO_TOUR_DIR || path.join(REPO, 'build', 'ui-tour'));
@@ -304,6 +304,40 @@ const MOD_SCREENS = [
   },
 ].map((screen) => Object.assign({}, MOD_SCREEN, screen));
 SCREENS.push(...MOD_SCREENS);
+
+// Profile, realms, leaderboards and the servers hub with the mock host's answers.
+const PROFILE_ANSWERS = {
+  'get-survival-profile': loadJsonFixture('survival-profile.json'),
+  'get-survival-leaderboards': loadJsonFixture('survival-leaderboard.json'),
+};
+const openProfile = (tab, realm) => (page) => page.evaluate(([t, r]) => {
+  window.__zarnoEcosystem.openSurvivalProfileModal(t);
+  if (r) window.__zarnoEcosystem.selectServerStatsRealm(r);
+}, [tab, realm]);
+const FAVOURITES = [
+  { id: 'zarno', name: 'Zarno Network', host: NETWORK.ZARNO_GAME_HOST, port: 25565, pinned: true },
+  { id: 'srv-1', name: 'Arkadaşlarla Survival', host: 'mc.example.net', port: 25570, pinned: false },
+  { id: 'srv-2', name: 'Uzak Sunucu', host: 'far.example.net', port: 25565, pinned: false },
+  { id: 'srv-3', name: 'Eski Sunucu', host: 'old.example.net', port: 25565, pinned: false },
+];
+const PINGS = {
+  [NETWORK.ZARNO_GAME_HOST]: { online: true, latencyMs: 28, motd: 'Zarno Network · Sezon 4 başladı!', playersOnline: 137, playersMax: 500 },
+  'mc.example.net': { online: true, latencyMs: 96, motd: 'Hafta sonu etkinliği', playersOnline: 6, playersMax: 20 },
+  'far.example.net': { online: true, latencyMs: 182, motd: '', playersOnline: 41, playersMax: 100 },
+};
+const HUB_ANSWERS = {
+  'get-favorite-servers': { servers: FAVOURITES },
+  'ping-mc-server': (arg) => PINGS[arg.host] || { online: false, latencyMs: -1, error: 'Sunucuya ulaşılamadı' },
+};
+SCREENS.push(
+  { name: 'home-dashboard', storage: SIGNED_IN, answers: HUB_ANSWERS },
+  { name: 'profile-overview', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('overview') },
+  { name: 'profile-realms', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('servers') },
+  { name: 'profile-realm-duels', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('servers', 'duels') },
+  { name: 'profile-leaderboards', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('leaderboards') },
+  { name: 'profile-history', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('history') },
+  { name: 'servers-hub', storage: SIGNED_IN, answers: HUB_ANSWERS, act: (page) => page.click('#servers-hub-toggle-btn') },
+);
 
 async function main() {
   fs.mkdirSync(OUT, { recursive: true });
