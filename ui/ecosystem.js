@@ -1089,7 +1089,8 @@
     setHtml(byId('sp-lb-list'), entries.slice(3).map((e) => html`
       <div class="sp-row sp-lb-row ${isMine(e) ? 'is-me' : ''}"><span class="sp-lb-row__rank">#${num(e.rank)}</span>
         <img class="sp-lb-row__head" src="${head(e)}" alt=""><b class="sp-lb-row__name">${e.name}</b>
-        ${guilds ? html`<small>Lider: ${e.owner || '—'}</small>` : ''}<span class="sp-lb-row__value">${value(e)}</span></div>`));
+        ${guilds ? html`<small>Lider: ${e.owner || '—'}</small>` : ''}
+        <span class="sp-lb-row__value">${value(e)}</span></div>`));
   }
 
   /* ---------------- E. Servers hub ---------------- */

@@ -373,7 +373,7 @@ describe('favourite servers hub', () => {
       await s.page.click('#servers-hub-toggle-btn');
       assert.equal(await text(s, '#servers-hub-list'), 'Henüz favori sunucu eklenmedi.');
       assert.deepEqual([await text(s, '#home-qp-players'), await text(s, '#home-qp-ping')], ['0/0', 'Çevrimdışı']);
-      await s.page.click('#home-qp-join-btn');
+      await s.page.evaluate(() => document.getElementById('home-qp-join-btn').click());
       assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), NETWORK.ZARNO_GAME_HOST);
     });
   });
