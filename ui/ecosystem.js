@@ -366,6 +366,7 @@
     realm: 'all',
     lbCategory: 'money',
     lastUser: '',
+    pendingUser: '',
     locked: false,
     opening: false,
     servers: [],
@@ -533,11 +534,14 @@
     const user = currentUser();
     if (!user || typeof api().getSurvivalProfile !== 'function') return;
     let answer;
+    state.pendingUser = user;
     try {
       answer = await api().getSurvivalProfile(user, !!force);
     } catch (err) {
       console.error('[Zarno] profile failed:', err);
       return;
+    } finally {
+      state.pendingUser = '';
     }
     if (answer && answer.offlineBlocked) { clearProfileStateOnOffline(); return; }
     if (!answer || !answer.success) return;
@@ -1273,7 +1277,7 @@
       clearTimeout(timer);
       timer = setTimeout(() => {
         const user = currentUser();
-        if (!user || sameName(user, state.lastUser)) return;
+        if (!user || sameName(user, state.lastUser) || sameName(user, state.pendingUser)) return;
         if (offline()) { clearProfileStateOnOffline(); return; }
         loadSurvivalProfile(true);
       }, 200);
