@@ -157,13 +157,18 @@ describe('player profile', () => {
       assert.equal(await text(s, '#sp-name'), 'Çevrimdışı Mod');
       assert.equal(await s.page.$eval('#survival-profile-toggle-btn', (el) => el.getAttribute('aria-disabled')), 'true');
     });
-    const offline = Object.assign({ 'zarno-session': Object.assign({}, SESSION, { token: '', isOffline: true }) }, ACCEPTED);
-    await withPage({ storage: offline, answers: { 'get-survival-profile': PROFILE } }, async (s) => {
-      await s.tick(1000);
-      assert.deepEqual(s.host.invokes('get-survival-profile'), []);
+    await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': PROFILE } }, async (s) => {
+      await waitFor(() => text(s, '#sp-name').then((t) => t === 'Deniz'), 'the profile');
+      const before = s.host.invokes('get-survival-profile').length;
+      await s.page.evaluate(() => {
+        localStorage.setItem('zarno-session', JSON.stringify({ username: 'Deniz', token: '', credits: '0', isOffline: true }));
+        return window.__zarnoEcosystem.loadSurvivalProfile(true);
+      });
+      assert.equal(s.host.invokes('get-survival-profile').length, before);
       assert.equal(await s.page.$eval('#survival-profile-toggle-btn', (el) => el.classList.contains('is-offline-locked')), true);
       assert.equal(await text(s, '#sp-lock-card h3'), 'Profil Sistemi Çevrimdışı Modda Devre Dışı');
       assert.equal(await text(s, '#acc-econ-rank'), 'Çevrimdışı modda devre dışı');
+      assert.equal(await text(s, '#sp-credits'), '—');
     });
   });
 
