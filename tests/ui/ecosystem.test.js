@@ -313,7 +313,7 @@ describe('favourite servers hub', () => {
   it('pings every server on load and shows latency classes, the official badge and offline errors', async () => {
     const host = hubHost([OFFICIAL, { id: 'srv-1', name: 'Ev', host: 'mc.example.net', port: 25570, pinned: false },
       { id: 'srv-2', name: 'Uzak', host: 'slow.example.net', port: 25565, pinned: false }, { id: 'srv-3', name: 'Kapalı', host: 'down.example.net', port: 25565, pinned: false }]);
-    await withPage({ storage: ACCEPTED, answers: host.answers }, async (s) => {
+    await withPage({ storage: SIGNED_IN, answers: host.answers }, async (s) => {
       await waitFor(() => s.host.invokes('ping-mc-server').length === 4, 'four pings');
       await s.page.click('#servers-hub-toggle-btn');
       await waitFor(() => cards(s).then((c) => c.length === 4 && !c.join().includes('Ölçülüyor')), 'the pings');
@@ -334,7 +334,7 @@ describe('favourite servers hub', () => {
 
   it('adds a server, refuses an empty address, deletes an unpinned one and quick-connects', async () => {
     const host = hubHost([OFFICIAL]);
-    await withPage({ storage: ACCEPTED, answers: host.answers }, async (s) => {
+    await withPage({ storage: SIGNED_IN, answers: host.answers }, async (s) => {
       await s.page.click('#servers-hub-toggle-btn');
       await s.page.click('#servers-hub-add-form button[type="submit"]');
       assert.equal(await text(s, '#custom-toast .custom-toast__text'), `Geçerli bir sunucu adresi girin (ör. ${NETWORK.ZARNO_GAME_HOST}).`);
@@ -373,7 +373,7 @@ describe('favourite servers hub', () => {
 
   it('a ping without an answer counts as offline; without favourites the strip pings the network', async () => {
     const answers = { 'get-favorite-servers': [], 'ping-mc-server': null };
-    await withPage({ storage: ACCEPTED, answers }, async (s) => {
+    await withPage({ storage: SIGNED_IN, answers }, async (s) => {
       await waitFor(() => s.host.invokes('ping-mc-server').length === 1, 'the network ping');
       assert.deepEqual(s.host.invokes('ping-mc-server')[0].args, [{ host: NETWORK.ZARNO_GAME_HOST, port: 25565 }]);
       await s.page.click('#servers-hub-toggle-btn');
