@@ -17,7 +17,7 @@ void LaunchReporter::status(std::string_view text) const {
   emit_("launch-status-update", std::string(text));
 }
 
-StatusCallback LaunchReporter::status_callback() const {
+pack::StatusReporter LaunchReporter::status_callback() const {
   return [this](std::string_view text) { status(text); };
 }
 

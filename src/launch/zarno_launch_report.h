@@ -9,11 +9,9 @@
 
 #include "core/app_types.h"
 #include "game/download.h"
+#include "launch/pack_client.h"
 
 namespace zarno_launch {
-
-// The status line the pack steps report their own sub-steps through.
-using StatusCallback = std::function<void(std::string_view)>;
 
 class LaunchReporter {
  public:
@@ -22,7 +20,8 @@ class LaunchReporter {
 
   // Logs "[Launch Status] " + text and emits it as "launch-status-update".
   void status(std::string_view text) const;
-  StatusCallback status_callback() const;
+  // The same for the pack steps, which report their own sub-steps through it.
+  pack::StatusReporter status_callback() const;
   // "launch-progress" {"type": "assets", "task", "total"}; safe from the download workers.
   download::DownloadProgressCallback progress_callback() const;
   // One "game-log" line, typed "error" or "data" by its text.
