@@ -3642,12 +3642,19 @@ async function populateVersionUI() {
     if (select) select.add(new Option(v.name || 'Minecraft ' + v.id + ' ' + v.type, getVersionFullId(v, index)));
   });
   setHtml(grid, list.map((v, index) => versionRowHtml(v, index, activeId)));
-  selectVersion(list[chosen], activeId);
+  showVersionSelection(list[chosen], activeId);
   applyVersionsFilter();
 }
 
+// A user's choice is also stored in the settings; the list's own selection at start is not, so the
+// stored settings are never rewritten before the user changes anything.
 function selectVersion(v, fullId) {
   if (!v) return;
+  showVersionSelection(v, fullId);
+  saveSettings();
+}
+
+function showVersionSelection(v, fullId) {
   const select = $('version-select');
   if (select) {
     if (![...select.options].some((o) => o.value === fullId)) select.add(new Option(versionDisplayName(v), fullId));
@@ -3674,7 +3681,6 @@ function selectVersion(v, fullId) {
     if (label) label.textContent = active ? 'Seçili · Oyna' : 'Seç ve Başlat';
   });
   renderVersionStage(v, fullId);
-  saveSettings();
 }
 
 // The instance banner also backs the home hero and, with the "default" wallpaper, the whole window.
