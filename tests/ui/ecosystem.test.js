@@ -37,6 +37,16 @@ const overviewRow = (s, label) => s.page.evaluate((l) => {
   return row ? row.querySelector('.sp-list__value').textContent.replace(/\s+/g, ' ').trim() : null;
 }, label);
 
+// Records what a Play click finds (the join target and the active view) and keeps the launch itself out.
+const catchPlay = (s) => s.page.evaluate(() => {
+  window.__played = [];
+  document.getElementById('play-btn').addEventListener('click', (e) => {
+    window.__played.push({ join: window.__zarnoPendingJoinServer, home: document.getElementById('view-home').classList.contains('active') });
+    e.stopImmediatePropagation();
+  }, { capture: true });
+});
+const played = (s) => s.page.evaluate(() => window.__played.shift());
+
 describe('formatters', () => {
   it('turn numbers and times into the page texts', async () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
@@ -232,15 +242,15 @@ describe('realms', () => {
       assert.equal(await text(s, '.sp-realm-head .sp-realm-status'), "Zarno <Prison>'de Çevrimiçi");
       assert.deepEqual(await texts(s, '#sp-realm-body > .sp-figures .sp-figure__label'), ['Maden Seviyesi', 'Para', 'PvP K/D', 'Oynama Süresi']);
       assert.deepEqual(await texts(s, '#sp-realm-body .sp-bar-label span'), ['Ağ Oynama Süresi Payı', '%25 (3s 20dk)']);
+      await catchPlay(s);
       await s.page.click('[data-realm-join]');
-      assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), 'prison.example.net:25570');
+      assert.deepEqual(await played(s), { join: 'prison.example.net:25570', home: true });
       assert.equal(await text(s, '#custom-toast .custom-toast__text'), 'prison.example.net:25570 sunucusuna Quick Play ile bağlanılıyor...');
-      assert.equal(await s.page.$eval('#view-home', (el) => el.classList.contains('active')), true);
 
       await s.page.evaluate(() => window.__zarnoEcosystem.openSurvivalProfileModal('servers'));
       await s.page.evaluate(() => window.__zarnoEcosystem.selectServerStatsRealm('survival'));
       await s.page.click('[data-realm-join]');
-      assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), NETWORK.ZARNO_GAME_HOST);
+      assert.deepEqual(await played(s), { join: NETWORK.ZARNO_GAME_HOST, home: true });
     });
   });
 });
@@ -365,9 +375,9 @@ describe('favourite servers hub', () => {
       await s.page.click('#servers-hub-refresh-btn');
       await waitFor(() => s.host.invokes('ping-mc-server').length === pings + 2, 'the refresh pings');
 
+      await catchPlay(s);
       await s.page.click('.hub-card[data-server-id="zarno"] [data-hub-join]');
-      assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), NETWORK.ZARNO_GAME_HOST);
-      assert.equal(await s.page.$eval('#view-home', (el) => el.classList.contains('active')), true);
+      assert.deepEqual(await played(s), { join: NETWORK.ZARNO_GAME_HOST, home: true });
     });
   });
 
@@ -379,8 +389,9 @@ describe('favourite servers hub', () => {
       await s.page.click('#servers-hub-toggle-btn');
       assert.equal(await text(s, '#servers-hub-list'), 'Henüz favori sunucu eklenmedi.');
       assert.deepEqual([await text(s, '#home-qp-players'), await text(s, '#home-qp-ping')], ['0/0', 'Çevrimdışı']);
+      await catchPlay(s);
       await s.page.evaluate(() => document.getElementById('home-qp-join-btn').click());
-      assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), NETWORK.ZARNO_GAME_HOST);
+      assert.deepEqual(await played(s), { join: NETWORK.ZARNO_GAME_HOST, home: true });
     });
   });
 });
