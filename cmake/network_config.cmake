@@ -4,6 +4,9 @@ set(ZARNO_GAME_HOST "play.morvadi.example" CACHE STRING "The network's default g
 set(ZARNO_AUTH_BASE "https://auth.morvadi.example" CACHE STRING "The network's authentication service")
 set(ZARNO_FILES_BASE "https://files.morvadi.example" CACHE STRING "The network's news and update files")
 set(ZARNO_MAP_ORIGIN "https://map.morvadi.example" CACHE STRING "The network's web map")
+# The public GIF search service of the chat's picker (version 1 API) and its key.
+set(ZARNO_GIF_API_BASE "https://api.tenor.com" CACHE STRING "GIF search service of the chat's picker")
+set(ZARNO_GIF_API_KEY "QOWMTHPAXBYN" CACHE STRING "Key of the GIF search service")
 # 192.0.2.0/24 is reserved for documentation: the placeholder never reaches a real server.
 set(ZARNO_DB_HOST "192.0.2.10" CACHE STRING "The network's database server (IPv4 address)")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/network_config.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/network_config_values.h @ONLY)

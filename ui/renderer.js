@@ -13,6 +13,7 @@
  *   Launch and game console     Play flow, launch events, joining a server, the console view
  *   Diagnostics and play statistics  crash analyzer, live performance drawer, play statistics
  *   Home dashboard, skin viewers  news, player count, status pill, community links, 3D skins and their pausing
+ *   Friends, chat and presence  friends drawer, home friends card, chat, emoji and GIF picker, invitations, shoutbox
  *   9. Start-up                  the ordered start-up steps (keep this section last)
  */
 'use strict';
@@ -32,6 +33,8 @@ const ZARNO_CONFIG = {
   statusApi: 'https://api.mcsrvstat.us',
   statusListApi: 'https://api.mcstatus.io',
   socials: {},
+  // GIF search service of the chat picker; inline GIFs are shown only from these hosts (and their subdomains).
+  gif: { apiBase: 'https://api.tenor.com', key: '', hosts: ['tenor.com', 'giphy.com'] },
 };
 
 const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
@@ -42,6 +45,7 @@ const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
       if (typeof network[key] === 'string' && network[key].trim()) ZARNO_CONFIG[key] = network[key].trim();
     }
     if (json && typeof json.socials === 'object' && json.socials) ZARNO_CONFIG.socials = json.socials;
+    if (json && typeof json.gif === 'object' && json.gif) Object.assign(ZARNO_CONFIG.gif, json.gif);
     return ZARNO_CONFIG;
   })
   .catch(() => ZARNO_CONFIG);
@@ -5343,6 +5347,1246 @@ function initHomeDashboard() {
 }
 
 /* ======================================================================
+ * Friends, chat and presence
+ * ====================================================================== */
+
+const FRIENDS_RELOAD_MS = 12000;
+const PRESENCE_PING_MS = 20000;
+const FRIENDS_RETRY_MS = 1200;
+const CHAT_POLL_MS = 1800;
+const TYPING_STOP_MS = 1800;
+const SHOUTBOX_BACKGROUND_MS = 15000;
+const SHOUTBOX_OPEN_MS = 6000;
+const FRIEND_FEEDBACK_MS = 2800;
+const GIF_SEARCH_DELAY_MS = 500;
+const NEAR_BOTTOM_PX = 80;
+const CUSTOM_STATUS_MAX = 25;
+const DISMISSED_INVITES_KEPT = 40;
+const INVITES_SHOWN_AT_ONCE = 3;
+const SOCIAL_OFFLINE_TEXT = 'Arkadaşlık sistemi çevrimdışı modda kullanılamaz!';
+
+const CHAT_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🎉'];
+const EMOJI_SETS = {
+  smileys: [...'😀😃😄😁😆😅🤣😂🙂🙃😉😊😇🥰😍🤩😘😗😚😙😋😛😜🤪😝🤑🤗🤭🤫🤔🤐🤨😐😑😶😏😒🙄😬🤥😌😔😪🤤😴😷🤒🤕🤢🤮🥵🥶🥴😵🤯🤠🥳😎🤓🧐😕😟🙁😮😯😲😳🥺😦😧😨😰😥😢😭😱😖😣😞😓😩😫🥱😤😡😠🤬😈👿💀☠️💩🤡👹👺👻👽👾🤖😺😸😹😻😼😽🙀😿😾'.replace(/\uFE0F/g, '')],
+  gestures: [...'👋🤚🖐✋🖖👌🤌🤏✌🤞🤟🤘🤙👈👉👆🖕👇☝👍👎✊👊🤛🤜👏🙌👐🤲🤝🙏✍💅🤳💪🦾🦵🦶👂🦻👃🧠👀👁👅👄💋🫶🫡🫠🫢🫣🤷🤦🙋🙆🙅💁🙇🧏'],
+  animals: [...'🐶🐱🐭🐹🐰🦊🐻🐼🐨🐯🦁🐮🐷🐽🐸🐵🙈🙉🙊🐒🐔🐧🐦🐤🐣🐥🦆🦅🦉🦇🐺🐗🐴🦄🐝🐛🦋🐌🐞🐜🦟🦗🕷🦂🐢🐍🦎🦖🦕🐙🦑🦐🦞🦀🐡🐠🐟🐬🐳🐋🦈🐊🐅🐆🦓🦍🦧🐘🦛🦏🐪🐫🦒🦘🐃🐂🐄🐎🐖🐏🐑🦙🐐🦌🐕🐩🦮🐈🐓🦃🦚🦜🦢🦩🕊🐇🦝🦨🦡🦦🦥🐁🐀🐿🦔'],
+  gaming: [...'🎮🕹🎲♟🎯🎳🏆🥇🥈🥉🏅🎖🎗🎫🎟🎪🎭🎨🎬🎤🎧🎼🎹🥁🎷🎺🎸🪕🎻⚔🗡🛡🏹🪓⛏🔨🪄💎💰🪙🧱🪵🧨💣🔥⚡🌋🏰🏯🗺🧭⛺🏕🚀🛸🐉👾🤖🧟🧛🧙🧝🧞🦸🦹⭐🌟✨💥💫🎉🎊🎁🔑🗝🧪⚗🔮🧿📦'],
+  symbols: [...'❤🧡💛💚💙💜🖤🤍🤎💔❣💕💞💓💗💖💘💝💟☮✝☪🕉☸✡🔯🕎☯☦🛐⛎♈♉♊♋♌♍♎♏♐♑♒♓🆔⚛🉑☢☣📴📳🈶🈚🈸🈺🈷✴🆚💮🉐㊙㊗🈴🈵🈹🈲🅰🅱🆎🆑🅾🆘❌⭕🛑⛔📛🚫💯💢♨🚷🚯🚳🚱🔞📵🚭❗❕❓❔‼⁉🔅🔆〽⚠🚸🔱⚜🔰♻✅🈯💹❇✳❎🌐💠Ⓜ🌀💤'],
+};
+const EMOJI_PER_ROW = 7;
+
+let lastFriendsListState = [];
+let activeChatFriend = null;
+let friendsLoopTimer = 0;
+let presenceLoopTimer = 0;
+let friendsLoadRetryTimer = 0;
+let chatMessagesInterval = 0;
+let activeFriendsUser = null;
+window.__zarnoLastPendingInvites = [];
+
+const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0 };
+const shoutboxState = { signature: null, count: 0, openTimer: 0 };
+const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
+const shownInviteIds = new Set();
+
+// Turkish rules: "I" lower-cases to "ı", names sort with ç, ğ, ı, ö, ş, ü in their places.
+const turkishCollator = new Intl.Collator('tr', { sensitivity: 'base', numeric: true });
+function turkishLower(text) { return String(text ?? '').toLocaleLowerCase('tr'); }
+
+function socialUser() {
+  const session = getStoredSession();
+  if (!session || isOfflineSession()) return null;
+  return String(session.username ?? '').trim() || null;
+}
+
+// True (after telling the user) when the session is offline.
+function refuseOffline(message = SOCIAL_OFFLINE_TEXT) {
+  if (!isOfflineSession()) return false;
+  showToast(message, 'error');
+  return true;
+}
+
+async function callSocial(method, ...args) {
+  const fn = window.electronAPI?.[method];
+  if (typeof fn !== 'function') return null;
+  try { return await fn(...args); } catch (e) { return null; }
+}
+
+function roleBadge(role) {
+  const markup = role ? callIfDefined('getRoleBadgeHtml', role, true) : '';
+  return rawHtml(typeof markup === 'string' ? markup : '');
+}
+
+function friendStatus(friend) { return turkishLower(String(friend?.status ?? '').trim()); }
+function isOfflineFriend(friend) { return friendStatus(friend) === 'offline'; }
+function statusDotColor(status) {
+  if (status === 'offline') return '#64748b';
+  return status === 'away' ? '#f59e0b' : '#34d399';
+}
+
+function showFriendFeedback(message, isError) {
+  document.querySelectorAll('.friend-action-feedback').forEach((el) => el.remove());
+  const el = document.createElement('div');
+  el.className = 'friend-action-feedback' + (isError ? ' is-error' : '');
+  el.setAttribute('role', 'status');
+  el.textContent = String(message ?? '');
+  document.body.appendChild(el);
+  setTimeout(() => el.remove(), FRIEND_FEEDBACK_MS);
+}
+
+function formatLastSeen(time) {
+  const seen = time ? new Date(time) : null;
+  if (!seen || Number.isNaN(seen.getTime())) return 'Uzun süredir çevrimdışı';
+  const seconds = Math.max(0, Math.floor((Date.now() - seen.getTime()) / 1000));
+  if (seconds < 60) return 'Az önce çevrimiçiydi';
+  if (seconds < 3600) return Math.floor(seconds / 60) + ' dakika önce çevrimiçiydi';
+  if (seconds < 86400) return Math.floor(seconds / 3600) + ' saat önce çevrimiçiydi';
+  if (seconds < 7 * 86400) return Math.floor(seconds / 86400) + ' gün önce çevrimiçiydi';
+  return seen.toLocaleDateString('tr-TR', { day: 'numeric', month: 'short' });
+}
+
+function getActivityPresentation(friend) {
+  if (isOfflineFriend(friend)) return { kind: 'offline', text: formatLastSeen(friend.lastSeen) };
+  const server = String(friend?.serverName ?? '').trim();
+  if (server) return { kind: 'server', text: server };
+  if (friend?.activity === 'server') return { kind: 'server', text: 'Sunucuda' };
+  if (friend?.activity === 'game') return { kind: 'game', text: 'Oyunda' };
+  return { kind: 'menu', text: 'Ana Menü' };
+}
+
+// ---- Friends list: loading, loops, presence ----
+
+// One retry per failed load; a failed retry waits for the next loop or action.
+function scheduleFriendsRetry(username) {
+  if (friendsLoadRetryTimer) return;
+  friendsLoadRetryTimer = setTimeout(() => {
+    friendsLoadRetryTimer = 0;
+    if (!document.hidden) loadFriends(username, true);
+  }, FRIENDS_RETRY_MS);
+}
+
+async function loadFriends(username, isRetry = false) {
+  const user = String(username ?? socialUser() ?? '').trim();
+  if (!user || isOfflineSession()) {
+    clearSocialStateOnOffline();
+    return;
+  }
+  const answer = await callSocial('getFriends', user);
+  if (socialUser() === null) return;
+  if (answer && answer.success) {
+    clearTimeout(friendsLoadRetryTimer);
+    friendsLoadRetryTimer = 0;
+    renderFriendsState(answer, user);
+    startFriendLoops(user);
+  } else if (!isRetry) {
+    scheduleFriendsRetry(user);
+  }
+}
+
+function stopFriendLoops() {
+  clearInterval(friendsLoopTimer);
+  clearInterval(presenceLoopTimer);
+  friendsLoopTimer = 0;
+  presenceLoopTimer = 0;
+}
+
+function startFriendLoops(username) {
+  if (friendsLoopTimer && presenceLoopTimer && activeFriendsUser === username) return;
+  stopFriendLoops();
+  activeFriendsUser = username;
+  pingPresence(username);
+  friendsLoopTimer = setInterval(() => { if (!document.hidden) loadFriends(username); }, FRIENDS_RELOAD_MS);
+  presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(username); }, PRESENCE_PING_MS);
+}
+
+function pingPresence(username) {
+  const user = String(username ?? socialUser() ?? '').trim();
+  if (!user || isOfflineSession()) return undefined;
+  const server = String(globalThis.currentPresenceServer ?? '').trim();
+  return callSocial('presencePing', {
+    username: user,
+    status: localStorage.getItem('zarno-presence-status') === 'away' ? 'away' : 'online',
+    activity: globalThis.currentPresenceActivity || 'menu',
+    serverName: server || localStorage.getItem('zarno-custom-status') || '',
+  });
+}
+
+// ---- Friends drawer: rendering ----
+
+function friendOrderKey(username) { return 'zarno-friend-order:' + turkishLower(username); }
+
+function sortFriends(list, order) {
+  const rank = new Map(order.map((name, i) => [turkishLower(name), i]));
+  const rankOf = (f) => (rank.has(turkishLower(f.username)) ? rank.get(turkishLower(f.username)) : Infinity);
+  return list.slice().sort((a, b) => {
+    const ra = rankOf(a);
+    const rb = rankOf(b);
+    if (ra !== rb) return ra < rb ? -1 : 1;
+    return turkishCollator.compare(String(a.username), String(b.username));
+  });
+}
+
+function setCount(id, value) {
+  const el = $(id);
+  if (el) el.textContent = String(value);
+}
+
+function friendRowHtml(friend) {
+  const status = friendStatus(friend);
+  const unread = Math.max(0, Number(friend.unreadCount) || 0);
+  const offline = status === 'offline';
+  return html`<div class="friend-item${offline ? ' is-offline' : ''}" draggable="true" data-friend="${friend.username}" data-status="${status}" data-role="${friend.role || ''}">
+    <div class="friend-avatar-wrap"><img class="friend-avatar" src="${avatarUrl('avatar', friend.username, 38)}" alt="" loading="lazy"><span class="friend-status-dot" style="background: ${statusDotColor(status)}"></span></div>
+    <div class="friend-info">
+      <div class="friend-name-row"><span class="friend-name">${friend.username}</span>${roleBadge(friend.role)}${unread ? html`<span class="friend-unread">${unread}</span>` : ''}</div>
+      <div class="friend-activity">${getActivityPresentation(friend).text}</div>
+    </div>
+    <div class="friend-actions">
+      ${offline ? '' : html`<button class="friend-action-btn" data-action="invite" type="button" title="Bulunduğun sunucuya davet et"><i class="fa-solid fa-gamepad"></i></button>`}
+      <button class="friend-action-btn" data-action="remove" type="button" title="Arkadaşı Sil"><i class="fa-solid fa-user-minus"></i></button>
+      <button class="friend-action-btn friend-action-btn--danger" data-action="block" type="button" title="Kullanıcıyı Engelle"><i class="fa-solid fa-ban"></i></button>
+    </div>
+  </div>`;
+}
+
+function requestSender(request) {
+  return String(request?.fromUsername || request?.from || request?.username || request?.sender || 'Oyuncu');
+}
+
+function requestRowHtml(request) {
+  const name = requestSender(request);
+  return html`<div class="friend-item friend-request" data-request-id="${request.id}" data-friend="${name}">
+    <div class="friend-avatar-wrap"><img class="friend-avatar" src="${avatarUrl('avatar', name, 38)}" alt="" loading="lazy"></div>
+    <div class="friend-info">
+      <div class="friend-name-row"><span class="friend-name">${name}</span>${roleBadge(request.role)}</div>
+      <div class="friend-activity">Arkadaşlık isteği</div>
+    </div>
+    <div class="friend-request-actions">
+      <button class="mini-btn mini-btn--ok" data-respond="accept" type="button">Kabul</button>
+      <button class="mini-btn mini-btn--no" data-respond="reject" type="button">Reddet</button>
+    </div>
+  </div>`;
+}
+
+function blockedRowHtml(name) {
+  return html`<div class="friend-item friend-blocked" data-friend="${name}">
+    <div class="friend-avatar-wrap"><img class="friend-avatar" src="${avatarUrl('avatar', name, 38)}" alt="" loading="lazy"></div>
+    <div class="friend-info"><div class="friend-name-row"><span class="friend-name">${name}</span></div><div class="friend-activity">Engellendi</div></div>
+    <button class="mini-btn" data-unblock="1" type="button">Engeli Kaldır</button>
+  </div>`;
+}
+
+function fillList(id, rows) {
+  const list = $(id);
+  if (!list) return;
+  setHtml(list, rows.length ? rows : html`<div class="friends-empty">${list.dataset.empty || ''}</div>`);
+}
+
+function updateFriendsBadge(requests, friends) {
+  const badge = $('friends-badge');
+  if (!badge) return;
+  const total = requests.length + friends.reduce((sum, f) => sum + Math.max(0, Number(f.unreadCount) || 0), 0);
+  badge.textContent = String(total);
+  badge.style.display = total > 0 ? '' : 'none';
+}
+
+function renderFriendsState(state, username) {
+  const friends = (Array.isArray(state?.friends) ? state.friends : []).filter((f) => f && String(f.username ?? '').trim());
+  const requests = (Array.isArray(state?.requests) ? state.requests : []).filter((r) => r && typeof r === 'object');
+  lastFriendsListState = friends;
+  window.__zarnoLastPendingInvites = Array.isArray(state?.pendingInvites) ? state.pendingInvites : [];
+  processIncomingGameInvites(window.__zarnoLastPendingInvites);
+
+  const order = readStoredJson(friendOrderKey(username), []);
+  const names = Array.isArray(order) ? order.map(String) : [];
+  const online = sortFriends(friends.filter((f) => !isOfflineFriend(f)), names);
+  const offline = sortFriends(friends.filter(isOfflineFriend), names);
+
+  setCount('requests-tab-count', requests.length);
+  setCount('tab-requests-count', requests.length);
+  setCount('online-count', online.length);
+  setCount('offline-count', offline.length);
+  setCount('friends-total-count-tab', friends.length);
+  updateFriendsBadge(requests, friends);
+
+  fillList('friend-requests-list', requests.map(requestRowHtml));
+  fillList('online-friends-list', online.map(friendRowHtml));
+  fillList('offline-friends-list', offline.map(friendRowHtml));
+  loadBlockedUsers(username);
+  applyFriendsFilter();
+  window.renderHomeFriendsCard(username, friends, requests);
+}
+
+async function loadBlockedUsers(username) {
+  const answer = await callSocial('getBlockedUsers', username);
+  if (!answer || !Array.isArray(answer.blockedUsers)) return;
+  const names = answer.blockedUsers.map((n) => String(n ?? '').trim()).filter(Boolean);
+  setCount('tab-blocked-count', names.length);
+  setCount('blocked-tab-count', names.length);
+  fillList('blocked-users-list', names.map(blockedRowHtml));
+  applyFriendsFilter();
+}
+
+function activeFriendsTab() {
+  return document.querySelector('.friends-tab.active')?.dataset.tab || 'online';
+}
+
+function applyFriendsFilter() {
+  const query = turkishLower($('friends-search-input')?.value.trim() || '');
+  const tab = activeFriendsTab();
+  document.querySelectorAll('.friends-section').forEach((section) => {
+    let matches = 0;
+    section.querySelectorAll('.friend-item').forEach((row) => {
+      const hit = !query || turkishLower(row.dataset.friend).includes(query);
+      row.style.display = hit ? '' : 'none';
+      if (hit) matches += 1;
+    });
+    section.style.display = section.dataset.tab === tab && (!query || matches > 0) ? '' : 'none';
+  });
+}
+
+// ---- Friend actions ----
+
+async function runFriendAction(call, okText, errorText) {
+  const answer = await call;
+  const ok = !!answer?.success;
+  if (okText !== null) showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
+  return answer;
+}
+
+async function respondFriendRequest(username, requestId, action) {
+  const accepted = action === 'accept';
+  await runFriendAction(callSocial('respondFriendRequest', { username, requestId, action }),
+    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.',
+    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.');
+  loadFriends(username);
+}
+
+async function removeFriendAction(me, name) {
+  const ok = await showConfirm(name + ' adlı arkadaşınızı silmek istediğinize emin misiniz?', 'ARKADAŞI SİL');
+  if (!ok) return;
+  const answer = await callSocial('removeFriend', me, name);
+  if (answer?.success) loadFriends(me);
+  else window.alert('Hata: ' + (answer?.message || 'Bilinmeyen hata'));
+}
+
+async function blockFriendAction(me, name) {
+  const ok = await showConfirm(name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', 'KULLANICIYI ENGELLE');
+  if (!ok) return;
+  const answer = await runFriendAction(callSocial('blockFriend', me, name), 'Kullanıcı engellendi.', 'Kullanıcı engellenemedi.');
+  if (answer?.success) loadFriends(me);
+}
+
+async function unblockAction(me, name) {
+  const ok = await showConfirm(name + ' adlı kullanıcının engelini kaldırmak istediğinize emin misiniz?', 'ENGELİ KALDIR');
+  if (!ok) return;
+  const answer = await runFriendAction(callSocial('removeFriend', me, name), 'Engel kaldırıldı.', 'Engel kaldırılamadı.');
+  if (answer?.success) loadFriends(me);
+}
+
+function onFriendsListClick(e) {
+  const me = socialUser();
+  const row = e.target.closest('.friend-item');
+  if (!me || !row) return;
+  const name = row.dataset.friend;
+  const respond = e.target.closest('[data-respond]');
+  if (respond) {
+    respondFriendRequest(me, row.dataset.requestId, respond.dataset.respond);
+    return;
+  }
+  if (e.target.closest('[data-unblock]')) {
+    unblockAction(me, name);
+    return;
+  }
+  const action = e.target.closest('[data-action]')?.dataset.action;
+  if (action === 'invite') openSendInviteModal(name);
+  else if (action === 'remove') removeFriendAction(me, name);
+  else if (action === 'block') blockFriendAction(me, name);
+  else if (!row.classList.contains('friend-request') && !row.classList.contains('friend-blocked')) {
+    openChat(name, row.dataset.status, row.dataset.role);
+  }
+}
+
+// Drag reordering within one list; the order of both lists is saved for the signed-in user.
+function bindFriendDragging() {
+  let dragged = null;
+  const lists = ['online-friends-list', 'offline-friends-list'].map($).filter(Boolean);
+  for (const list of lists) {
+    list.addEventListener('dragstart', (e) => {
+      dragged = e.target.closest('.friend-item[draggable="true"]');
+      if (dragged && e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
+    });
+    list.addEventListener('dragover', (e) => {
+      const over = e.target.closest('.friend-item');
+      if (!dragged || !over || over === dragged || over.parentElement !== dragged.parentElement) return;
+      e.preventDefault();
+      const box = over.getBoundingClientRect();
+      over.parentElement.insertBefore(dragged, e.clientY < box.top + box.height / 2 ? over : over.nextSibling);
+    });
+    list.addEventListener('drop', (e) => e.preventDefault());
+    list.addEventListener('dragend', () => {
+      if (!dragged) return;
+      dragged = null;
+      const me = socialUser();
+      if (!me) return;
+      const order = lists.flatMap((l) => [...l.querySelectorAll('.friend-item')].map((row) => row.dataset.friend));
+      writeStoredJson(friendOrderKey(me), order);
+    });
+  }
+}
+
+function toggleFriendsDrawer() {
+  if (refuseOffline()) return;
+  const drawer = $('friends-drawer');
+  if (!drawer) return;
+  if (drawer.classList.contains('active')) {
+    closeDrawer('friends-drawer');
+    closeChat();
+    return;
+  }
+  openDrawer('friends-drawer');
+  stopShoutboxOpenPoll();
+  loadFriends();
+  callIfDefined('updatePlayStatsUI');
+}
+
+function markPresencePill() {
+  const away = localStorage.getItem('zarno-presence-status') === 'away';
+  document.querySelectorAll('[data-presence-status]').forEach((pill) => {
+    pill.classList.toggle('active', (pill.dataset.presenceStatus === 'away') === away);
+  });
+}
+
+function bindFriendsDrawer() {
+  $('friends-toggle-btn')?.addEventListener('click', toggleFriendsDrawer);
+  ['friend-requests-list', 'online-friends-list', 'offline-friends-list', 'blocked-users-list'].forEach((id) => {
+    $(id)?.addEventListener('click', onFriendsListClick);
+  });
+  bindFriendDragging();
+  document.querySelectorAll('.friends-tab').forEach((tab) => tab.addEventListener('click', () => {
+    document.querySelectorAll('.friends-tab').forEach((t) => t.classList.toggle('active', t === tab));
+    applyFriendsFilter();
+  }));
+  $('friends-search-input')?.addEventListener('input', applyFriendsFilter);
+
+  const statusInput = $('my-custom-status-input');
+  if (statusInput) {
+    statusInput.value = localStorage.getItem('zarno-custom-status') || '';
+    statusInput.addEventListener('change', () => {
+      const text = statusInput.value.trim().slice(0, CUSTOM_STATUS_MAX);
+      statusInput.value = text;
+      localStorage.setItem('zarno-custom-status', text);
+      pingPresence();
+      showToast('Özel durum mesajınız güncellendi!');
+    });
+  }
+  document.querySelectorAll('[data-presence-status]').forEach((pill) => pill.addEventListener('click', () => {
+    localStorage.setItem('zarno-presence-status', pill.dataset.presenceStatus);
+    markPresencePill();
+    pingPresence();
+  }));
+  markPresencePill();
+  $('open-add-friend-btn')?.addEventListener('click', () => openAddFriendModal(''));
+}
+
+// ---- Add-friend dialog ----
+
+function setAddFriendMessage(text, isError) {
+  const msg = $('add-friend-msg');
+  if (!msg) return;
+  msg.textContent = text;
+  msg.classList.toggle('is-error', !!isError);
+}
+
+function openAddFriendModal(prefill) {
+  if (refuseOffline()) return;
+  const overlay = $('add-friend-overlay');
+  const input = $('add-friend-input');
+  if (!overlay) return;
+  if (input) input.value = String(prefill ?? '');
+  setAddFriendMessage('', false);
+  overlay.style.display = 'flex';
+  setTimeout(() => input?.focus(), 40);
+}
+
+function closeAddFriendModal() {
+  const overlay = $('add-friend-overlay');
+  if (overlay) overlay.style.display = 'none';
+}
+
+async function submitAddFriend() {
+  const me = socialUser();
+  const name = $('add-friend-input')?.value.trim() || '';
+  if (!me || !name) return;
+  setAddFriendMessage('İstek gönderiliyor...', false);
+  const answer = await callSocial('addFriend', me, name);
+  if (answer?.success) {
+    setAddFriendMessage(answer.message || 'İstek gönderildi!', false);
+    setTimeout(() => {
+      closeAddFriendModal();
+      loadFriends(me);
+    }, 1500);
+  } else {
+    setAddFriendMessage(answer?.message || 'İstek gönderilemedi.', true);
+  }
+}
+
+function bindAddFriendDialog() {
+  $('add-friend-submit-btn')?.addEventListener('click', submitAddFriend);
+  $('add-friend-input')?.addEventListener('keydown', (e) => { if (e.key === 'Enter') submitAddFriend(); });
+  $('add-friend-cancel-btn')?.addEventListener('click', closeAddFriendModal);
+  $('add-friend-close-btn')?.addEventListener('click', closeAddFriendModal);
+}
+
+// ---- Home friends card ----
+
+function isOnlineForCard(friend) {
+  const status = friendStatus(friend);
+  return status !== '' && status !== 'offline' && status !== 'çevrimdışı';
+}
+
+function homeDotClass(friend) {
+  const status = friendStatus(friend);
+  if (status === 'in-game' || friend.activity === 'game') return 'is-playing';
+  if (status === 'idle' || status === 'away') return 'is-idle';
+  if (status === 'online' || status === 'launcher') return 'is-launcher';
+  return 'is-offline';
+}
+
+function pendingInviteFrom(name) {
+  return (window.__zarnoLastPendingInvites || []).find((inv) => inv && sameName(inv.fromUsername, name));
+}
+
+function homeFriendRowHtml(friend) {
+  const unread = Math.max(0, Number(friend.unreadCount) || 0);
+  const invite = pendingInviteFrom(friend.username);
+  return html`<div class="home-friend-row" tabindex="0" role="button" data-friend="${friend.username}" data-status="${friendStatus(friend)}" data-role="${friend.role || ''}">
+    <span class="home-friend-row__avatar"><img src="${avatarUrl('avatar', friend.username, 64)}" alt="" loading="lazy"><span class="home-friend-dot ${homeDotClass(friend)}"></span></span>
+    <span class="home-friend-row__info"><span class="home-friend-row__name">${friend.username}${unread ? html`<span class="friend-unread">${unread}</span>` : ''}${invite ? html`<span class="home-friend-join" data-join="${invite.serverName || ''}">Katıl</span>` : ''}</span>
+    <span class="home-friend-row__activity">${getActivityPresentation(friend).text}</span></span>
+    <span class="home-friend-row__actions">
+      ${isOfflineFriend(friend) ? '' : html`<button class="friend-action-btn" data-home-action="invite" type="button" title="Oyuna / Sunucuya Davet Et"><i class="fa-solid fa-gamepad"></i></button>`}
+      <button class="friend-action-btn" data-home-action="chat" type="button" title="Mesaj Gönder"><i class="fa-solid fa-comment"></i></button>
+    </span>
+  </div>`;
+}
+
+function homeCardEmpty(text, extra) {
+  return html`<div class="home-friends-empty">${text}${extra || ''}</div>`;
+}
+
+function renderHomeListTab(body, query) {
+  if (!homeFriendsCard.user) return setHtml(body, homeCardEmpty('Arkadaşlarını görmek için giriş yap.'));
+  const q = turkishLower(query);
+  const rows = homeFriendsCard.friends.filter((f) => !q || turkishLower(f.username).includes(q));
+  if (rows.length) return setHtml(body, rows.map(homeFriendRowHtml));
+  if (q) {
+    return setHtml(body, homeCardEmpty('Listede eşleşen oyuncu yok.',
+      html`<button id="home-friends-quick-add" class="accent-btn home-friends-quick-add" type="button" data-name="${query}">${query + ' ekle'}</button>`));
+  }
+  return setHtml(body, homeCardEmpty('Henüz ekli arkadaşın yok.'));
+}
+
+function renderHomeRequestsTab(body) {
+  if (!homeFriendsCard.user) return setHtml(body, homeCardEmpty('İstekleri görmek için giriş yap.'));
+  if (!homeFriendsCard.requests.length) return setHtml(body, homeCardEmpty('Bekleyen arkadaşlık isteği yok.'));
+  return setHtml(body, homeFriendsCard.requests.map((r) => html`<div class="home-friend-row" data-request-id="${r.id}">
+    <span class="home-friend-row__avatar"><img src="${avatarUrl('avatar', requestSender(r), 64)}" alt="" loading="lazy"></span>
+    <span class="home-friend-row__info"><span class="home-friend-row__name">${requestSender(r)}</span><span class="home-friend-row__activity">Arkadaşlık isteği</span></span>
+    <span class="home-friend-row__answers"><button class="mini-btn mini-btn--ok" data-respond="accept" type="button" title="Kabul">✓</button><button class="mini-btn mini-btn--no" data-respond="reject" type="button" title="Reddet">✕</button></span>
+  </div>`));
+}
+
+window.renderHomeFriendsCard = function renderHomeFriendsCard(user, friends, requests) {
+  const card = $('home-friends-card');
+  const body = $('home-friends-card-body');
+  if (!card || !body) return;
+  const offline = isOfflineSession();
+  const search = $('home-friends-search');
+  card.classList.toggle('is-offline', offline);
+  if (offline) {
+    setCount('home-friends-online-count', 0);
+    setHtml(body, html`<div class="home-friends-lock">
+      <i class="fa-solid fa-lock"></i><div class="home-friends-lock__title">Çevrimdışı Mod</div>
+      <p>Arkadaş listesi, sohbet ve davetler yalnızca Zarno Resmi Hesabı ile giriş yapıldığında erişilebilir.</p>
+      <button id="home-friends-login-btn" class="accent-btn" type="button">Zarno Hesabı ile Giriş Yap</button></div>`);
+    return;
+  }
+  homeFriendsCard.user = user ? String(user) : null;
+  if (Array.isArray(friends)) homeFriendsCard.friends = friends;
+  if (Array.isArray(requests)) homeFriendsCard.requests = requests;
+  card.classList.toggle('has-requests', homeFriendsCard.requests.length > 0);
+  setCount('home-friends-online-count', homeFriendsCard.friends.filter(isOnlineForCard).length);
+  $('home-friends-tab-list')?.classList.toggle('active', homeFriendsCard.tab === 'list');
+  $('home-friends-tab-reqs')?.classList.toggle('active', homeFriendsCard.tab === 'reqs');
+  if (homeFriendsCard.tab === 'reqs') renderHomeRequestsTab(body);
+  else renderHomeListTab(body, search ? search.value.trim() : '');
+};
+
+function rerenderHomeFriendsCard() { window.renderHomeFriendsCard(homeFriendsCard.user, null, null); }
+
+async function quickAddFriend(name) {
+  const me = socialUser();
+  if (!me || !name) return;
+  const answer = await callSocial('addFriend', me, name);
+  showFriendFeedback(answer?.message || (answer?.success ? name + ' için istek gönderildi.' : 'İstek gönderilemedi.'), !answer?.success);
+  if (!answer?.success) return;
+  const search = $('home-friends-search');
+  if (search) search.value = '';
+  loadFriends(me);
+}
+
+function onHomeCardClick(e) {
+  if (e.target.closest('#home-friends-login-btn')) {
+    callIfDefined('openAccountManagerModal');
+    return;
+  }
+  if (refuseOffline()) return;
+  const me = socialUser();
+  const quick = e.target.closest('#home-friends-quick-add');
+  if (quick) return quickAddFriend(quick.dataset.name);
+  const requestRow = e.target.closest('[data-request-id]');
+  const respond = e.target.closest('[data-respond]');
+  if (requestRow && respond && me) return respondFriendRequest(me, requestRow.dataset.requestId, respond.dataset.respond);
+  const row = e.target.closest('.home-friend-row[data-friend]');
+  if (!row) return undefined;
+  const join = e.target.closest('[data-join]');
+  if (join) return callIfDefined('joinInvitedServer', join.dataset.join || getNetworkGameHost());
+  const action = e.target.closest('[data-home-action]')?.dataset.homeAction;
+  if (action === 'invite') return openSendInviteModal(row.dataset.friend);
+  return openChat(row.dataset.friend, row.dataset.status, row.dataset.role);
+}
+
+function bindHomeFriendsCard() {
+  const body = $('home-friends-card-body');
+  body?.addEventListener('click', onHomeCardClick);
+  body?.addEventListener('keydown', (e) => {
+    const row = e.target.closest('.home-friend-row[data-friend]');
+    if (!row || e.target !== row || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault();
+    openChat(row.dataset.friend, row.dataset.status, row.dataset.role);
+  });
+  const search = $('home-friends-search');
+  search?.addEventListener('input', rerenderHomeFriendsCard);
+  search?.addEventListener('keydown', (e) => { if (e.key === 'Enter') $('home-friends-quick-add')?.click(); });
+  const tab = (which) => () => {
+    if (refuseOffline()) return;
+    homeFriendsCard.tab = which;
+    rerenderHomeFriendsCard();
+  };
+  $('home-friends-tab-list')?.addEventListener('click', tab('list'));
+  $('home-friends-tab-reqs')?.addEventListener('click', tab('reqs'));
+  $('home-friends-add-btn')?.addEventListener('click', () => {
+    if (refuseOffline()) return;
+    const quick = $('home-friends-quick-add');
+    if (search?.value.trim() && quick) quick.click();
+    else openAddFriendModal(search?.value.trim() || '');
+  });
+  $('home-friends-manage-btn')?.addEventListener('click', () => {
+    if (refuseOffline()) return;
+    closeChat();
+    $('friends-drawer')?.classList.contains('active') ? closeDrawer('friends-drawer') : openDrawer('friends-drawer');
+    loadFriends();
+  });
+  rerenderHomeFriendsCard();
+}
+
+// ---- Chat ----
+
+function findFriend(name) { return lastFriendsListState.find((f) => sameName(f.username, name)) || null; }
+
+function openChat(friendUsername, status, role) {
+  if (refuseOffline()) return;
+  const name = String(friendUsername ?? '').trim();
+  if (!name) return;
+  if (activeChatFriend && !sameName(activeChatFriend, name)) setFriendTypingSignal(activeChatFriend, false);
+  activeChatFriend = name;
+  Object.assign(chatState, { friend: name, signature: null, justOpened: true, reloadedLists: false, typing: false });
+  clearTimeout(chatState.typingTimer);
+
+  const friend = findFriend(name);
+  const online = String(status ?? friend?.status ?? '') !== 'offline';
+  const server = String(friend?.serverName ?? '').trim();
+  const nameEl = $('chat-friend-name');
+  if (nameEl) nameEl.textContent = name;
+  setHtml($('chat-friend-role'), roleBadge(role || friend?.role));
+  const sub = $('chat-friend-sub');
+  if (sub) sub.textContent = server || (online ? 'Aktif' : 'Çevrimdışı');
+  const dot = $('chat-friend-dot');
+  if (dot) dot.style.background = online ? '#34d399' : '#64748b';
+  const avatar = $('chat-friend-avatar');
+  if (avatar) avatar.src = avatarUrl('avatar', name, 35);
+  setHtml($('chat-drawer-body'), '');
+
+  closeDrawer('friends-drawer');
+  openDrawer('chat-drawer');
+  clearInterval(chatMessagesInterval);
+  loadChatMessages();
+  chatMessagesInterval = setInterval(loadChatMessages, CHAT_POLL_MS);
+}
+
+function closeChat() {
+  const friend = activeChatFriend;
+  activeChatFriend = null;
+  chatState.friend = null;
+  clearInterval(chatMessagesInterval);
+  chatMessagesInterval = 0;
+  clearTimeout(chatState.typingTimer);
+  closeDrawer('chat-drawer');
+  if (friend) setFriendTypingSignal(friend, false);
+  chatState.typing = false;
+}
+
+function nearBottom(el) { return el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX; }
+
+function messageTime(time) {
+  const date = time ? new Date(time) : null;
+  if (!date || Number.isNaN(date.getTime())) return '';
+  return date.toLocaleTimeString('tr-TR', { hour: '2-digit', minute: '2-digit' });
+}
+
+function gifHostAllowed(host) {
+  const hosts = Array.isArray(ZARNO_CONFIG.gif.hosts) ? ZARNO_CONFIG.gif.hosts : [];
+  return hosts.some((allowed) => {
+    const h = String(allowed).toLowerCase();
+    return h && (host === h || host.endsWith('.' + h));
+  });
+}
+
+// An inline GIF only for a bare https address on the GIF hosts; anything else stays text.
+function inlineGifUrl(text) {
+  const value = String(text ?? '').trim();
+  if (!/^https:\/\/\S+$/i.test(value)) return null;
+  try {
+    const url = new URL(value);
+    return url.protocol === 'https:' && !url.username && !url.password && gifHostAllowed(url.hostname.toLowerCase()) ? url.href : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+function inviteAddress(server) {
+  const normalized = callIfDefined('normalizeInviteServerAddress', server);
+  return typeof normalized === 'string' && normalized ? normalized : (String(server ?? '').trim() || getNetworkGameHost());
+}
+
+function chatBodyHtml(text) {
+  const invite = /^\[INVITE:(.*)\]$/s.exec(text);
+  if (invite) {
+    const server = invite[1].trim() || getNetworkGameHost();
+    const address = inviteAddress(server);
+    return html`<div class="chat-invite-card">
+      <div class="chat-invite-card__label"><i class="fa-solid fa-gamepad"></i> SUNUCU DAVETİ</div>
+      <div class="chat-invite-card__text">${server + ' sunucusuna katıl'}</div>
+      <div class="chat-invite-card__actions">
+        <button class="accent-btn" data-join="${address}" type="button" title="${address}">Katıl</button>
+        <button class="icon-btn" data-copy="${address}" type="button" title="Adresi Kopyala"><i class="fa-solid fa-copy"></i></button>
+      </div></div>`;
+  }
+  const gif = inlineGifUrl(text);
+  if (gif) return html`<img class="chat-gif" src="${gif}" alt="GIF" referrerpolicy="no-referrer" loading="lazy">`;
+  return html`<span class="chat-msg-text">${text}</span>`;
+}
+
+function reactionBarHtml(msg) {
+  const reactions = (Array.isArray(msg.reactions) ? msg.reactions : []).filter((r) => r && r.emoji && Number(r.count) > 0);
+  return html`<div class="chat-reactions">
+    ${reactions.map((r) => html`<button class="chat-reaction${r.reactedByMe ? ' is-mine' : ''}" data-react="${r.emoji}" type="button" title="Tepkiyi değiştir">${r.emoji} <span>${Number(r.count)}</span></button>`)}
+    <span class="chat-reaction-picker">${CHAT_REACTIONS.map((emoji) => html`<button class="chat-reaction-pick" data-react="${emoji}" type="button" title="${emoji + ' tepkisi ver'}">${emoji}</button>`)}</span>
+  </div>`;
+}
+
+function chatBubbleHtml(msg, me) {
+  const outgoing = sameName(msg.sender, me);
+  const receipt = msg.is_read
+    ? html`<span class="chat-receipt is-read" title="Görüldü"><i class="fa-solid fa-check-double"></i></span>`
+    : html`<span class="chat-receipt" title="Gönderildi"><i class="fa-solid fa-check"></i></span>`;
+  return html`<div class="chat-msg ${outgoing ? 'is-out' : 'is-in'}" data-message-id="${msg.id}">
+    <div class="chat-bubble">${chatBodyHtml(String(msg.text ?? ''))}
+      <div class="chat-meta"><span class="chat-time">${messageTime(msg.time)}</span>${outgoing ? receipt : ''}</div>
+    </div>
+    ${reactionBarHtml(msg)}
+  </div>`;
+}
+
+function chatSignature(messages) {
+  return JSON.stringify(messages.map((m) => [m.id, !!m.is_read, m.text, m.reactions || []]));
+}
+
+async function loadChatMessages(force) {
+  const me = socialUser();
+  const friend = activeChatFriend;
+  if (!me || !friend || document.hidden || !$('chat-drawer')?.classList.contains('active')) return;
+  const answer = await callSocial('getMessages', me, friend);
+  if (!answer?.success || activeChatFriend !== friend) return;
+  const messages = (Array.isArray(answer.messages) ? answer.messages : []).filter((m) => m && typeof m === 'object');
+  const signature = chatSignature(messages);
+  const list = $('chat-drawer-body');
+  if (list && (force === true || signature !== chatState.signature)) {
+    const stick = nearBottom(list);
+    chatState.signature = signature;
+    setHtml(list, messages.length ? messages.map((m) => chatBubbleHtml(m, me))
+      : html`<div class="chat-empty">Henüz mesaj yok. Bir merhaba de! 👋</div>`);
+    if (stick || chatState.justOpened) list.scrollTop = list.scrollHeight;
+  }
+  chatState.justOpened = false;
+  if (!chatState.reloadedLists) {
+    chatState.reloadedLists = true;
+    loadFriends(me);
+    callIfDefined('updatePlayStatsUI');
+  }
+}
+
+async function onChatMessagesClick(e) {
+  const me = socialUser();
+  const friend = activeChatFriend;
+  const react = e.target.closest('[data-react]');
+  if (react && me && friend) {
+    const id = Number(react.closest('[data-message-id]')?.dataset.messageId);
+    react.disabled = true;
+    const answer = await callSocial('reactToMessage', me, friend, id, react.dataset.react);
+    react.disabled = false;
+    if (answer?.success) loadChatMessages(true);
+    else showFriendFeedback(answer?.message || 'Tepki eklenemedi.', true);
+    return;
+  }
+  const join = e.target.closest('[data-join]');
+  if (join) {
+    callIfDefined('joinInvitedServer', join.dataset.join);
+    return;
+  }
+  const copy = e.target.closest('[data-copy]');
+  if (copy) {
+    await copyTextToClipboard(copy.dataset.copy);
+    showToast('Sunucu adresi kopyalandı: ' + copy.dataset.copy);
+  }
+}
+
+function setFriendTypingSignal(friend, isTyping) {
+  const me = socialUser();
+  if (me && friend) callSocial('setFriendTyping', me, friend, !!isTyping);
+}
+
+// Sends the typing signal only when it changes.
+function sendTypingState(isTyping) {
+  const next = !!isTyping;
+  if (!activeChatFriend || chatState.typing === next) return;
+  chatState.typing = next;
+  setFriendTypingSignal(activeChatFriend, next);
+}
+
+function onChatInput() {
+  const input = $('chat-input');
+  sendTypingState(!!input?.value);
+  clearTimeout(chatState.typingTimer);
+  chatState.typingTimer = setTimeout(() => sendTypingState(false), TYPING_STOP_MS);
+}
+
+async function sendChatText(text) {
+  const me = socialUser();
+  const friend = activeChatFriend;
+  const message = String(text ?? '').trim();
+  if (!me || !friend || !message) return;
+  clearTimeout(chatState.typingTimer);
+  sendTypingState(false);
+  const answer = await callSocial('sendMessage', me, friend, message);
+  if (answer?.success) loadChatMessages();
+  else showFriendFeedback(answer?.message || 'Mesaj gönderilemedi.', true);
+}
+
+function sendChatMessage() {
+  const input = $('chat-input');
+  const text = input ? input.value.trim() : '';
+  if (!text) return undefined;
+  input.value = '';
+  return sendChatText(text);
+}
+
+function bindChat() {
+  $('chat-close-btn')?.addEventListener('click', closeChat);
+  $('chat-back-btn')?.addEventListener('click', () => {
+    closeChat();
+    openDrawer('friends-drawer');
+  });
+  $('chat-invite-btn')?.addEventListener('click', () => { if (activeChatFriend) openSendInviteModal(activeChatFriend); });
+  $('chat-drawer-body')?.addEventListener('click', onChatMessagesClick);
+  $('chat-send-btn')?.addEventListener('click', sendChatMessage);
+  const input = $('chat-input');
+  input?.addEventListener('input', onChatInput);
+  input?.addEventListener('keydown', (e) => { if (e.key === 'Enter') sendChatMessage(); });
+}
+
+// ---- Emoji and GIF picker ----
+
+const gifPicker = { timer: 0, token: 0 };
+
+function gifEndpoint(query) {
+  const base = String(ZARNO_CONFIG.gif.apiBase || '').replace(/\/+$/, '');
+  const key = encodeURIComponent(String(ZARNO_CONFIG.gif.key || ''));
+  return query
+    ? base + '/v1/search?q=' + encodeURIComponent(query) + '&key=' + key + '&limit=21'
+    : base + '/v1/trending?key=' + key + '&limit=21';
+}
+
+function gifResultUrls(json) {
+  const results = Array.isArray(json?.results) ? json.results : [];
+  return results.map((r) => {
+    const media = Array.isArray(r?.media) ? r.media[0] : null;
+    return inlineGifUrl(media?.tinygif?.url || media?.gif?.url || '');
+  }).filter(Boolean);
+}
+
+async function loadGifs(query) {
+  const grid = $('emoji-grid');
+  if (!grid) return;
+  const token = ++gifPicker.token;
+  grid.className = 'emoji-grid is-gifs';
+  setHtml(grid, html`<div class="emoji-grid__note">GIF'ler yükleniyor...</div>`);
+  let urls = null;
+  try {
+    await zarnoConfigReady;
+    const res = await fetch(gifEndpoint(query), { referrerPolicy: 'no-referrer', credentials: 'omit' });
+    urls = res.ok ? gifResultUrls(await res.json()) : null;
+  } catch (e) {
+    urls = null;
+  }
+  if (token !== gifPicker.token) return;
+  if (urls === null) setHtml(grid, html`<div class="emoji-grid__note is-error">Tenor bağlantısı kurulamadı.</div>`);
+  else if (!urls.length) setHtml(grid, html`<div class="emoji-grid__note">GIF bulunamadı.</div>`);
+  else setHtml(grid, urls.map((url) => html`<button class="gif-tile" data-gif="${url}" type="button"><img src="${url}" alt="GIF" referrerpolicy="no-referrer" loading="lazy"></button>`));
+}
+
+function showEmojiCategory(cat) {
+  document.querySelectorAll('.emoji-cat').forEach((b) => b.classList.toggle('active', b.dataset.cat === cat));
+  const search = $('gif-search-input');
+  const grid = $('emoji-grid');
+  if (search) search.style.display = cat === 'gifs' ? '' : 'none';
+  if (!grid) return;
+  if (cat === 'gifs') {
+    if (search) search.value = '';
+    loadGifs('');
+    return;
+  }
+  gifPicker.token += 1;
+  grid.className = 'emoji-grid';
+  grid.style.setProperty('--emoji-cols', String(EMOJI_PER_ROW));
+  setHtml(grid, (EMOJI_SETS[cat] || []).map((emoji) => html`<button class="emoji-btn" data-emoji="${emoji}" type="button">${emoji}</button>`));
+}
+
+function closeEmojiPopover() {
+  const popover = $('emoji-popover');
+  if (popover) popover.style.display = 'none';
+}
+
+function bindEmojiPicker() {
+  const popover = $('emoji-popover');
+  if (!popover) return;
+  $('emoji-toggle-btn')?.addEventListener('click', (e) => {
+    e.stopPropagation();
+    const open = popover.style.display === 'none';
+    popover.style.display = open ? 'flex' : 'none';
+    if (open && !$('emoji-grid')?.children.length) showEmojiCategory('smileys');
+  });
+  $('emoji-close-btn')?.addEventListener('click', closeEmojiPopover);
+  document.addEventListener('click', (e) => {
+    if (popover.style.display !== 'none' && !popover.contains(e.target) && !e.target.closest('#emoji-toggle-btn')) closeEmojiPopover();
+  });
+  popover.querySelectorAll('.emoji-cat').forEach((b) => b.addEventListener('click', () => showEmojiCategory(b.dataset.cat)));
+  $('emoji-grid')?.addEventListener('click', (e) => {
+    const emoji = e.target.closest('[data-emoji]');
+    const gif = e.target.closest('[data-gif]');
+    const input = $('chat-input');
+    if (emoji && input) {
+      input.value += emoji.dataset.emoji;
+      input.focus();
+    } else if (gif) {
+      closeEmojiPopover();
+      sendChatText(gif.dataset.gif);
+    }
+  });
+  $('gif-search-input')?.addEventListener('input', (e) => {
+    clearTimeout(gifPicker.timer);
+    const query = e.target.value.trim();
+    gifPicker.timer = setTimeout(() => loadGifs(query), GIF_SEARCH_DELAY_MS);
+  });
+}
+
+// ---- Game invitations ----
+
+function openSendInviteModal(friend) {
+  if (refuseOffline('Çevrimdışı modda oyun daveti gönderilemez.')) return;
+  const overlay = $('invite-send-overlay');
+  const name = String(friend ?? '').trim();
+  if (!overlay || !name) return;
+  overlay.dataset.friend = name;
+  const sub = $('invite-send-sub');
+  if (sub) sub.textContent = name + ' kullanıcısına tek tıkla katıl daveti gönder';
+  const host = getNetworkGameHost();
+  const current = String(globalThis.currentPresenceServer ?? '').trim();
+  const presets = [];
+  if (current && !sameName(current, host)) presets.push({ label: 'Bulunduğun Sunucu (' + current + ')', address: current });
+  presets.push({ label: 'Zarno Network (' + host + ')', address: host });
+  setHtml($('invite-send-presets'), presets.map((p, i) => html`<button class="invite-chip${i === 0 ? ' active' : ''}" data-address="${p.address}" type="button">${p.label}</button>`));
+  const address = $('invite-send-address');
+  if (address) address.value = presets[0].address;
+  overlay.style.display = 'flex';
+}
+
+function closeSendInviteModal() {
+  const overlay = $('invite-send-overlay');
+  if (overlay) overlay.style.display = 'none';
+}
+
+async function submitSendInvite() {
+  const me = socialUser();
+  const friend = $('invite-send-overlay')?.dataset.friend;
+  if (!me || !friend) return;
+  const address = $('invite-send-address')?.value.trim() || getNetworkGameHost();
+  const answer = await callSocial('inviteFriend', me, friend, address);
+  showFriendFeedback(answer?.message || (answer?.success ? friend + ' davet edildi.' : 'Davet gönderilemedi.'), !answer?.success);
+  if (!answer?.success) return;
+  closeSendInviteModal();
+  if (activeChatFriend && sameName(activeChatFriend, friend)) loadChatMessages();
+}
+
+function bindSendInviteDialog() {
+  $('invite-send-presets')?.addEventListener('click', (e) => {
+    const chip = e.target.closest('[data-address]');
+    if (!chip) return;
+    document.querySelectorAll('.invite-chip').forEach((c) => c.classList.toggle('active', c === chip));
+    const address = $('invite-send-address');
+    if (address) address.value = chip.dataset.address;
+  });
+  $('invite-send-btn')?.addEventListener('click', submitSendInvite);
+  $('invite-send-cancel-btn')?.addEventListener('click', closeSendInviteModal);
+  $('invite-send-close-btn')?.addEventListener('click', closeSendInviteModal);
+}
+
+function inviteKey(invite) {
+  const id = invite?.id;
+  if (id !== undefined && id !== null && String(id) !== '') return { key: String(id), derived: false };
+  return { key: String(invite?.fromUsername ?? '') + ':' + String(invite?.serverName ?? ''), derived: true };
+}
+
+function readDismissedInvites() {
+  const list = readStoredJson('zarno-dismissed-invites', []);
+  return Array.isArray(list) ? list.map(String) : [];
+}
+
+// A key made from sender and server stays dismissed only while that invitation is pending, so the
+// same friend can invite to the same server again later.
+function forgetEndedDerivedInvites(invites) {
+  const pending = new Set(invites.map((inv) => inviteKey(inv).key));
+  const derivedGone = (key) => key.startsWith('derived:') && !pending.has(key.slice('derived:'.length));
+  const dismissed = readDismissedInvites();
+  const kept = dismissed.filter((key) => !derivedGone(key));
+  if (kept.length !== dismissed.length) writeStoredJson('zarno-dismissed-invites', kept);
+  for (const key of [...shownInviteIds]) if (derivedGone(key)) shownInviteIds.delete(key);
+}
+
+function storedInviteKey(invite) {
+  const { key, derived } = inviteKey(invite);
+  return derived ? 'derived:' + key : key;
+}
+
+function dismissInvite(storedKey, card) {
+  const list = readDismissedInvites().filter((k) => k !== storedKey).concat([storedKey]).slice(-DISMISSED_INVITES_KEPT);
+  writeStoredJson('zarno-dismissed-invites', list);
+  card?.remove();
+}
+
+function inviteToastHtml(invite, storedKey) {
+  const sender = String(invite.fromUsername || '').trim() || 'Arkadaşın';
+  const server = String(invite.serverName || '').trim() || getNetworkGameHost();
+  return html`<div class="game-invite-toast" data-invite-key="${storedKey}" data-sender="${sender}" data-server="${server}">
+    <img class="game-invite-toast__avatar" src="${avatarUrl('avatar', sender, 40)}" alt="">
+    <div class="game-invite-toast__body">
+      <div class="game-invite-toast__title">${sender + ' seni oyuna davet etti!'}</div>
+      <div class="game-invite-toast__server"><i class="fa-solid fa-server"></i> ${server}</div>
+      <div class="game-invite-toast__actions">
+        <button class="accent-btn" data-invite-action="join" type="button">Tek Tıkla Katıl</button>
+        <button class="ghost-btn" data-invite-action="chat" type="button">Sohbet</button>
+      </div>
+    </div>
+    <button class="icon-btn game-invite-toast__close" data-invite-action="close" type="button" title="Kapat"><span class="win-btn__glyph">&#215;</span></button>
+  </div>`;
+}
+
+function processIncomingGameInvites(invites) {
+  const stack = $('game-invite-toast-stack');
+  const list = (Array.isArray(invites) ? invites : []).filter((inv) => inv && typeof inv === 'object');
+  forgetEndedDerivedInvites(list);
+  if (!stack) return;
+  const dismissed = new Set(readDismissedInvites());
+  for (const invite of list.slice(0, INVITES_SHOWN_AT_ONCE)) {
+    const key = storedInviteKey(invite);
+    if (dismissed.has(key) || invite.isRead || shownInviteIds.has(key)) continue;
+    shownInviteIds.add(key);
+    stack.insertAdjacentHTML('beforeend', String(inviteToastHtml(invite, key)));
+  }
+}
+
+function onInviteToastClick(e) {
+  const button = e.target.closest('[data-invite-action]');
+  const card = e.target.closest('.game-invite-toast');
+  if (!button || !card) return;
+  dismissInvite(card.dataset.inviteKey, card);
+  const action = button.dataset.inviteAction;
+  if (action === 'join') callIfDefined('joinInvitedServer', card.dataset.server);
+  else if (action === 'chat') openChat(card.dataset.sender, 'online', '');
+}
+
+// ---- Shoutbox ----
+
+function shoutboxFields(m) {
+  return {
+    id: m.id,
+    user: String(m.username ?? m.sender ?? ''),
+    text: String(m.message ?? m.text ?? ''),
+    time: m.created_at ?? m.time ?? '',
+  };
+}
+
+function shoutboxRowHtml(m, me) {
+  const mine = !!me && sameName(m.user, me);
+  return html`<div class="shoutbox-msg${mine ? ' is-me' : ''}">
+    ${mine ? '' : html`<img class="shoutbox-msg__avatar" src="${avatarUrl('avatar', m.user || 'MHF_Steve', 32)}" alt="" loading="lazy" data-fallback="1">`}
+    <div class="shoutbox-msg__body">
+      <div class="shoutbox-msg__head"><span class="shoutbox-msg__author">${m.user}</span><span class="shoutbox-msg__time">${messageTime(m.time)}</span></div>
+      <div class="shoutbox-msg-text">${m.text}</div>
+    </div>
+  </div>`;
+}
+
+async function loadShoutboxMessages() {
+  if (isOfflineSession()) return;
+  const answer = await callSocial('getShoutboxMessages');
+  if (!answer || !Array.isArray(answer.messages)) return;
+  const messages = answer.messages.filter((m) => m && typeof m === 'object').map(shoutboxFields);
+  const empty = $('shoutbox-empty');
+  if (empty) empty.style.display = messages.length ? 'none' : '';
+  $('shoutbox-drawer-body')?.classList.toggle('is-empty', !messages.length);
+  const signature = messages.map((m) => m.id + '|' + m.user + '|' + m.text + '|' + m.time).join('\n');
+  if (signature === shoutboxState.signature) return;
+  const list = $('shoutbox-drawer-body');
+  if (!list) return;
+  const stick = nearBottom(list) || shoutboxState.count === 0;
+  const before = shoutboxState.count;
+  shoutboxState.signature = signature;
+  shoutboxState.count = messages.length;
+  const me = getStoredSession()?.username;
+  setHtml(list, messages.map((m) => shoutboxRowHtml(m, me)));
+  if (stick) list.scrollTop = list.scrollHeight;
+  const badge = $('shoutbox-badge');
+  if (badge && before > 0 && messages.length > before && !$('shoutbox-drawer')?.classList.contains('active')) {
+    badge.textContent = String(messages.length - before);
+    badge.style.display = '';
+  }
+}
+
+function stopShoutboxOpenPoll() {
+  clearInterval(shoutboxState.openTimer);
+  shoutboxState.openTimer = 0;
+}
+
+function toggleShoutbox() {
+  if (refuseOffline('Küresel sohbet çevrimdışı modda kullanılamaz!')) return;
+  const drawer = $('shoutbox-drawer');
+  if (!drawer) return;
+  if (drawer.classList.contains('active')) {
+    closeDrawer('shoutbox-drawer');
+    stopShoutboxOpenPoll();
+    return;
+  }
+  const badge = $('shoutbox-badge');
+  if (badge) badge.style.display = 'none';
+  openDrawer('shoutbox-drawer');
+  loadShoutboxMessages();
+  stopShoutboxOpenPoll();
+  shoutboxState.openTimer = setInterval(() => {
+    if (!$('shoutbox-drawer')?.classList.contains('active')) return stopShoutboxOpenPoll();
+    if (!document.hidden) loadShoutboxMessages();
+    return undefined;
+  }, SHOUTBOX_OPEN_MS);
+}
+
+async function sendShoutbox() {
+  const input = $('shoutbox-input');
+  const text = input ? input.value.trim() : '';
+  if (!text) return;
+  const session = getStoredSession();
+  if (!session?.username) {
+    showToast('Lütfen önce giriş yapın!', 'error');
+    return;
+  }
+  input.value = '';
+  try {
+    const answer = await window.electronAPI.sendShoutboxMessage(session.username, text);
+    if (answer?.success) loadShoutboxMessages();
+    else showToast('Hata: ' + (answer?.message || 'Bilinmeyen hata'), 'error');
+  } catch (e) {
+    showToast('Bağlantı hatası!', 'error');
+  }
+}
+
+function bindShoutbox() {
+  $('shoutbox-toggle-btn')?.addEventListener('click', toggleShoutbox);
+  $('shoutbox-send-btn')?.addEventListener('click', sendShoutbox);
+  $('shoutbox-input')?.addEventListener('keydown', (e) => { if (e.key === 'Enter') sendShoutbox(); });
+  // Broken avatar images fall back to Steve (once).
+  $('shoutbox-drawer-body')?.addEventListener('error', (e) => {
+    const img = e.target;
+    if (img.tagName !== 'IMG' || img.dataset.fallback !== '1') return;
+    img.dataset.fallback = '0';
+    img.src = avatarUrl('avatar', 'MHF_Steve', 32);
+  }, true);
+  setInterval(() => { if (!document.hidden && !isOfflineSession()) loadShoutboxMessages(); }, SHOUTBOX_BACKGROUND_MS);
+}
+
+// ---- Clearing ----
+
+function clearSocialStateOnOffline() {
+  stopFriendLoops();
+  clearTimeout(friendsLoadRetryTimer);
+  friendsLoadRetryTimer = 0;
+  clearInterval(chatMessagesInterval);
+  chatMessagesInterval = 0;
+  clearTimeout(chatState.typingTimer);
+  activeFriendsUser = null;
+  activeChatFriend = null;
+  chatState.friend = null;
+  chatState.signature = null;
+  lastFriendsListState = [];
+  closeDrawer('friends-drawer');
+  closeDrawer('chat-drawer');
+  closeAddFriendModal();
+  const badge = $('friends-badge');
+  if (badge) {
+    badge.textContent = '0';
+    badge.style.display = 'none';
+  }
+  ['online-friends-list', 'offline-friends-list', 'friend-requests-list', 'blocked-users-list', 'chat-drawer-body'].forEach((id) => setHtml($(id), ''));
+  homeFriendsCard.friends = [];
+  homeFriendsCard.requests = [];
+  window.renderHomeFriendsCard(null, [], []);
+  callIfDefined('syncProfileAccess', false);
+}
+
+function initSocial() {
+  bindFriendsDrawer();
+  bindAddFriendDialog();
+  bindHomeFriendsCard();
+  bindChat();
+  bindEmojiPicker();
+  bindSendInviteDialog();
+  $('game-invite-toast-stack')?.addEventListener('click', onInviteToastClick);
+  bindShoutbox();
+  const user = socialUser();
+  if (user) loadFriends(user);
+  else window.renderHomeFriendsCard(null, [], []);
+}
+
+/* ======================================================================
  * 9. Start-up
  * ====================================================================== */
 
@@ -5407,4 +6651,5 @@ document.addEventListener('DOMContentLoaded', () => {
   runStartupStep('performance-monitor', initPerformanceMonitor);
   runStartupStep('play-stats', initPlayStats);
   runStartupStep('home-dashboard', initHomeDashboard);
+  runStartupStep('social', initSocial);
 });

@@ -170,6 +170,46 @@ const SESSION_SCREENS = [
 
 // Shell screens are signed in, so the sign-in overlay does not cover them.
 const SHELL = Object.assign({ 'zarno-session': SESSION }, ACCEPTED);
+// Social screens: a signed-in user with friends, requests, a conversation and the shoutbox.
+const SOCIAL_SESSION = Object.assign({ 'zarno-session': SESSION, 'zarno-custom-status': 'Skyblock adasında' }, ACCEPTED);
+const minutesAgo = (m) => new Date(Date.parse('2026-08-03T09:00:00Z') - m * 60000).toISOString();
+const SOCIAL_ANSWERS = {
+  'get-friends': {
+    success: true,
+    friends: [
+      { username: 'Şule', status: 'online', role: 'VIP', unreadCount: 2, activity: 'server', serverName: 'Survival' },
+      { username: 'Ceren', status: 'online', activity: 'game' },
+      { username: 'ali', status: 'away', activity: 'menu' },
+      { username: 'Kuzey', status: 'online', activity: 'menu' },
+      { username: 'Zeynep', status: 'offline', lastSeen: minutesAgo(35) },
+      { username: 'Emre', status: 'offline', lastSeen: minutesAgo(60 * 26) },
+    ],
+    requests: [{ id: 7, fromUsername: 'Mert' }],
+    pendingInvites: [],
+  },
+  'get-blocked-users': { success: true, blockedUsers: ['Troll'] },
+  'get-messages': {
+    success: true,
+    messages: [
+      { id: 1, sender: 'Şule', text: 'Selam! Akşam survival etkinliğine geliyor musun?', time: minutesAgo(14), is_read: true, reactions: [] },
+      { id: 2, sender: 'Deniz', text: 'Tabii, 9 gibi girerim 🎮', time: minutesAgo(13), is_read: true, reactions: [{ emoji: '🎉', count: 1, reactedByMe: false }] },
+      { id: 3, sender: 'Şule', text: '[INVITE:zarno]', time: minutesAgo(12), is_read: true, reactions: [] },
+      { id: 4, sender: 'Şule', text: 'https://media.tenor.com/zarno/dans.gif', time: minutesAgo(11), is_read: true, reactions: [{ emoji: '😂', count: 2, reactedByMe: true }] },
+      { id: 5, sender: 'Deniz', text: 'Geliyorum, bekle beni!', time: minutesAgo(2), is_read: false, reactions: [] },
+    ],
+  },
+  'get-shoutbox-messages': {
+    success: true,
+    messages: [
+      { id: 1, username: 'Kuzey', message: 'Bu akşam 21:00\'de survival etkinliği var, kaçırmayın!', created_at: minutesAgo(30) },
+      { id: 2, username: 'Şule', message: 'Takım arıyorum, Skyblock için 2 kişi lazım 🏝️', created_at: minutesAgo(21) },
+      { id: 3, username: 'Deniz', message: 'Ben varım Şule 👋', created_at: minutesAgo(20) },
+      { id: 4, username: 'Ceren', message: 'Yeni sezon ödülleri çok iyi olmuş 🔥', created_at: minutesAgo(8) },
+      { id: 5, username: 'ali', message: 'gg herkese', created_at: minutesAgo(3) },
+    ],
+  },
+};
+const GIF_ROUTE = [{ match: /^https:\/\/media\.tenor\.com\//, body: fs.readFileSync(path.join(REPO, 'ui', 'wallpaper-pop.jpg')), type: 'image/jpeg' }];
 
 const SCREENS = [
   { name: 'shell-home', storage: SHELL },
@@ -256,6 +296,32 @@ const SCREENS = [
   },
   // ---- Session, accounts and settings ----
   ...SESSION_SCREENS,
+  { name: 'social-friends-drawer', storage: SOCIAL_SESSION, answers: SOCIAL_ANSWERS, act: (page) => page.click('#friends-toggle-btn') },
+  {
+    name: 'social-chat',
+    storage: SOCIAL_SESSION,
+    answers: SOCIAL_ANSWERS,
+    routes: GIF_ROUTE,
+    act: (page) => page.evaluate(() => openChat('Şule', 'online', 'VIP')),
+  },
+  {
+    name: 'social-emoji-picker',
+    storage: SOCIAL_SESSION,
+    answers: SOCIAL_ANSWERS,
+    routes: GIF_ROUTE,
+    act: async (page) => {
+      await page.evaluate(() => openChat('Şule', 'online', 'VIP'));
+      await page.click('#emoji-toggle-btn');
+    },
+  },
+  { name: 'social-shoutbox', storage: SOCIAL_SESSION, answers: SOCIAL_ANSWERS, act: (page) => page.click('#shoutbox-toggle-btn') },
+  {
+    name: 'social-invite-toast',
+    storage: SOCIAL_SESSION,
+    answers: Object.assign({}, SOCIAL_ANSWERS, {
+      'get-friends': Object.assign({}, SOCIAL_ANSWERS['get-friends'], { pendingInvites: [{ id: 9, fromUsername: 'Şule', serverName: 'survival.morvadi.example' }] }),
+    }),
+  },
 ];
 
 // Mods manager and gallery: the fake Modrinth, and screenshots stood in by the instance banners.
@@ -348,7 +414,7 @@ async function main() {
     const only = process.env.ZARNO_TOUR_ONLY ? new RegExp(process.env.ZARNO_TOUR_ONLY) : null;
     for (const screen of SCREENS.filter((sc) => !only || only.test(sc.name))) {
       const modrinth = screen.modrinth ? new FakeModrinth() : null;
-      const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : [];
+      const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : screen.routes || [];
       const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes });
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
