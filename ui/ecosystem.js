@@ -9,7 +9,8 @@
  *   C. Realms              per-server statistics and the comparison
  *   D. Leaderboards        top 10 per category
  *   E. Servers hub         favourite servers, parallel pings, quick connect, home strip
- *   F. Start-up            the module's public object and its timers */
+ *   F. System optimiser    hardware preview and the one-click RAM and JVM recommendation
+ *   G. Start-up            the module's public object and its timers */
 (function () {
   'use strict';
 
@@ -1267,7 +1268,66 @@
     renderServers();
   }
 
-  /* ---------------- F. Start-up ---------------- */
+  /* ---------------- F. System optimiser ---------------- */
+
+  const OPTIMIZE_FAILED = 'Optimizasyon uygulanamadı: ';
+  const DEFAULT_RECOMMENDED_RAM_MB = 4096;
+  const recommendedRamMb = (answer) => num(answer?.recommendedRamMb) || DEFAULT_RECOMMENDED_RAM_MB;
+  const orDash = (value) => (value === undefined || value === null || value === '' ? '—' : value);
+
+  function renderOptimizerPreview(answer) {
+    const hw = answer.hardware && typeof answer.hardware === 'object' ? answer.hardware : {};
+    const mb = recommendedRamMb(answer);
+    setText('sys-optimize-tier', answer.tier || 'Önerilen');
+    setText('sys-optimize-hardware', orDash(hw.cpuModel) + ' · ' + orDash(hw.cpuCores) + ' Çekirdek · ' + orDash(hw.totalRamGb)
+      + ' GB RAM (' + orDash(hw.availableRamGb) + ' GB boş)');
+    const chips = [['fa-memory', 'Önerilen RAM: ' + gigabytes(mb) + ' GB (' + mb + ' MB)'], ['fa-recycle', 'Optimize G1GC Bayrakları'],
+      ['fa-gauge-high', 'Alt+Tab 15 FPS + Lobi Optimizasyonu']];
+    setHtml(byId('sys-optimize-chips'), chips.map(([icon, label]) => html`<span class="sp-pill sp-pill--accent"><i class="fa-solid ${icon}"></i> ${label}</span>`));
+  }
+
+  async function loadSystemOptimizerPreview() {
+    let answer = null;
+    try {
+      answer = await api().getSystemOptimization();
+    } catch (err) {
+      console.error('[Zarno] system optimisation preview failed:', err);
+    }
+    if (answer && answer.success) renderOptimizerPreview(answer);
+    else setText('sys-optimize-hardware', 'Donanım bilgisi alınamadı.');
+  }
+
+  // Puts the recommended memory on the RAM controls (the slider may need a wider range).
+  function applyRecommendedRam(mb) {
+    const slider = byId('set-ram-slider');
+    if (slider && num(slider.min) > 1024) slider.min = '1024';
+    setRamControls(mb, gigabytes(mb) + ' GB (Önerilen)');
+  }
+
+  async function applySystemOptimization() {
+    const button = byId('btn-apply-sys-optimize');
+    if (button) button.disabled = true;
+    try {
+      const answer = await api().applySystemOptimization();
+      if (!answer || !answer.success) {
+        showToast(OPTIMIZE_FAILED + 'Optimizasyon hesaplanamadı', 'error');
+        return;
+      }
+      const mb = recommendedRamMb(answer);
+      applyRecommendedRam(mb);
+      const jvmArgs = Array.isArray(answer.recommendedJvmArgs) ? answer.recommendedJvmArgs.join(' ') : String(answer.recommendedJvmArgs ?? '');
+      const jvmField = byId('set-jvm-args');
+      if (jvmArgs.trim() && jvmField) jvmField.value = jvmArgs.trim();
+      saveSettings();
+      showToast('Sisteminize göre optimize edildi! (' + gigabytes(mb) + ' GB RAM + G1GC bayrakları + performans ayarları)');
+    } catch (err) {
+      showToast(OPTIMIZE_FAILED + (err?.message || 'Hata'), 'error');
+    } finally {
+      if (button) button.disabled = false;
+    }
+  }
+
+  /* ---------------- G. Start-up ---------------- */
 
   function observeSpotlightName() {
     const el = byId('home-spotlight-username');
@@ -1300,6 +1360,7 @@
     byId('servers-hub-toggle-btn')?.addEventListener('click', () => loadAndPingServers());
     byId('home-qp-all-btn')?.addEventListener('click', () => { if (typeof clickTab === 'function') clickTab('servers'); });
     byId('home-qp-join-btn')?.addEventListener('click', () => { const t = homeTarget(); quickPlayConnect(t.host, t.port); });
+    byId('btn-apply-sys-optimize')?.addEventListener('click', applySystemOptimization);
   }
 
   window.__zarnoEcosystem = Object.assign(window.__zarnoEcosystem || {}, {
@@ -1311,6 +1372,10 @@
     selectServerStatsRealm,
     loadAndPingServers,
     loadSurvivalLeaderboard,
+    loadSystemOptimizerPreview,
+    // The Java and storage panes live with the settings; these are their hooks.
+    loadJavaRuntimes: (notify) => loadJavaRuntimes(notify),
+    loadStorageStats: (notify) => loadStorageStats(notify),
     parseServerAddress,
     quickPlayConnect,
     format: { compact, playtime, dateTime, timeLeft, shortLeft, sessionLength, kd, winRate },
@@ -1324,6 +1389,7 @@
     step('ecosystem-assets', initAssetStore);
     step('ecosystem-controls', bindControls);
     step('ecosystem-spotlight', observeSpotlightName);
+    step('ecosystem-optimizer', loadSystemOptimizerPreview);
     setInterval(() => step('ecosystem-countdowns', tickCountdowns), 1000);
     setTimeout(() => {
       step('ecosystem-profile', () => (offline() ? clearProfileStateOnOffline() : loadSurvivalProfile(false)));

@@ -2096,17 +2096,18 @@ function saveSettings() {
   return settings;
 }
 
-function gigabyteLabel(mb) {
-  const gb = mb / 1024;
-  return (Number.isInteger(gb) ? String(gb) : gb.toFixed(1)) + ' GB';
-}
+// Megabytes as gigabytes with one decimal, a trailing ".0" dropped.
+function gigabytes(mb) { return (Number(mb) / 1024).toFixed(1).replace(/\.0$/, ''); }
+
+function gigabyteLabel(mb) { return gigabytes(mb) + ' GB'; }
 
 function showRamValue(mb) {
   setText('ram-value-display', mb < 128 ? mb + ' GB' : mb + ' MB');
 }
 
-// Puts a RAM value on the slider, the display and the preset select (adding an option when asked).
-function setRamControls(mb, addMissingPreset) {
+// Puts a RAM value on the slider, the display and the preset select; a value without a preset gets
+// an option with the given label, when one is given.
+function setRamControls(mb, missingPresetLabel = '') {
   const slider = $('set-ram-slider');
   if (slider) {
     if (Number(slider.max) < mb) slider.max = String(Math.max(RAM_SLIDER_DEFAULT_MAX_MB, mb));
@@ -2118,8 +2119,8 @@ function setRamControls(mb, addMissingPreset) {
   const match = Array.from(preset.options).find((o) => Number(o.value) === mb);
   if (match) {
     preset.value = match.value;
-  } else if (addMissingPreset) {
-    preset.add(new Option(gigabyteLabel(mb), String(mb)));
+  } else if (missingPresetLabel) {
+    preset.add(new Option(missingPresetLabel, String(mb)));
     preset.value = String(mb);
   }
 }
@@ -2158,7 +2159,7 @@ function restoreSettings() {
   const offline = isOfflineSession();
   if (!settings) {
     selectVersionControl(SETTINGS_DEFAULT_VERSION);
-    setRamControls(DEFAULT_RAM_MB, false);
+    setRamControls(DEFAULT_RAM_MB);
     setChecked('set-auto-login', !offline);
     setChecked('set-discord-rpc', true);
     setAutoLoginLocked(offline);
@@ -2167,7 +2168,8 @@ function restoreSettings() {
   }
   const version = typeof settings.version === 'string' && settings.version ? settings.version : SETTINGS_DEFAULT_VERSION;
   selectVersionControl(LEGACY_VERSION_IDS.includes(version) ? SETTINGS_DEFAULT_VERSION : version);
-  setRamControls(ramFromSetting(settings.ram), true);
+  const ram = ramFromSetting(settings.ram);
+  setRamControls(ram, gigabyteLabel(ram));
 
   const res = /^\s*(\d+)\s*[xX×]\s*(\d+)\s*$/.exec(String(settings.resolution ?? ''));
   if (res) {
@@ -2218,7 +2220,7 @@ async function loadSystemInformation() {
   slider.max = String(max);
   const settings = readStoredJson('zarno-settings', null);
   const ram = Math.min(max, Math.max(RAM_SLIDER_MIN_MB, ramFromSetting(settings && settings.ram !== undefined ? settings.ram : DEFAULT_RAM_MB)));
-  setRamControls(ram, false);
+  setRamControls(ram);
 }
 
 // ---- Settings navigation and search ----
@@ -2268,12 +2270,12 @@ function bindSettingsView() {
   const slider = $('set-ram-slider');
   slider?.addEventListener('input', () => showRamValue(Number(slider.value)));
   slider?.addEventListener('change', () => {
-    setRamControls(Number(slider.value), false);
+    setRamControls(Number(slider.value));
     saveSettings();
   });
   const preset = $('ram-preset-select');
   preset?.addEventListener('change', () => {
-    setRamControls(Number(preset.value), false);
+    setRamControls(Number(preset.value));
     if (slider) showRamValue(Number(slider.value));
     saveSettings();
   });
@@ -4705,7 +4707,7 @@ async function increaseRamQuickFix() {
     return;
   }
   writeStoredJson('zarno-settings', { ...readStoredSettings(), ram: newGb });
-  setRamControls(newGb * 1024, false);
+  setRamControls(newGb * 1024);
   showToast('Ayrılan RAM ' + currentGb + ' GB -> ' + newGb + ' GB olarak artırıldı!');
 }
 

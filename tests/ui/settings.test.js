@@ -336,3 +336,87 @@ describe('update check', () => {
     });
   });
 });
+
+describe('system optimiser', () => {
+  const optimiserText = (s) => s.page.evaluate(() => ({
+    tier: document.getElementById('sys-optimize-tier').textContent,
+    hardware: document.getElementById('sys-optimize-hardware').textContent,
+    chips: [...document.querySelectorAll('#sys-optimize-chips .sp-pill')].map((c) => c.textContent.trim()),
+  }));
+
+  it('previews the tier, the hardware and the recommendation at start, with defaults and a failure line', async () => {
+    const hardware = { cpuModel: 'Intel Core i5-8250U', cpuCores: 4, totalRamGb: 8, availableRamGb: 3.2 };
+    const cases = [
+      { answer: { success: true, tier: 'Dengeli', hardware, recommendedRamMb: 5000 },
+        want: { tier: 'Dengeli', hardware: 'Intel Core i5-8250U · 4 Çekirdek · 8 GB RAM (3.2 GB boş)',
+          chips: ['Önerilen RAM: 4.9 GB (5000 MB)', 'Optimize G1GC Bayrakları', 'Alt+Tab 15 FPS + Lobi Optimizasyonu'] } },
+      { answer: { success: true, hardware },
+        want: { tier: 'Önerilen', hardware: 'Intel Core i5-8250U · 4 Çekirdek · 8 GB RAM (3.2 GB boş)',
+          chips: ['Önerilen RAM: 4 GB (4096 MB)', 'Optimize G1GC Bayrakları', 'Alt+Tab 15 FPS + Lobi Optimizasyonu'] } },
+      { answer: { success: false }, want: { tier: 'Önerilen', hardware: 'Donanım bilgisi alınamadı.', chips: [] } },
+    ];
+    for (const c of cases) {
+      await withPage({ answers: { 'get-system-optimization': c.answer } }, async (s) => {
+        await s.settle();
+        assert.equal(s.host.invokes('get-system-optimization').length, 1);
+        assert.deepEqual(await optimiserText(s), c.want);
+      });
+    }
+  });
+
+  it('applies the recommendation to the RAM controls and the JVM field and saves them', async () => {
+    const jvm = '-XX:+UseG1GC -XX:MaxGCPauseMillis=50';
+    await withPage({ answers: { 'apply-system-optimization': HOLD } }, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.evaluate(() => { document.getElementById('set-ram-slider').min = '2048'; });
+      await s.page.click('#btn-apply-sys-optimize');
+      await waitFor(() => s.host.held.size === 1, 'the held optimisation');
+      assert.equal(await s.page.isDisabled('#btn-apply-sys-optimize'), true);
+      const [id] = s.host.held.keys();
+      await s.host.resolve(id, { success: true, recommendedRamMb: 20480, recommendedJvmArgs: jvm });
+      await waitFor(async () => (await toastText(s)) === 'Sisteminize göre optimize edildi! (20 GB RAM + G1GC bayrakları + performans ayarları)', 'the toast');
+      assert.deepEqual(await ramState(s), { slider: '20480', max: '20480', display: '20480 MB', preset: '20480' });
+      assert.equal(await s.page.$eval('#set-ram-slider', (el) => el.min), '1024');
+      assert.equal(await s.page.textContent('#ram-preset-select option[value="20480"]'), '20 GB (Önerilen)');
+      assert.equal(await s.page.inputValue('#set-jvm-args'), jvm);
+      assert.deepEqual([(await settings(s)).ram, (await settings(s)).jvmArgs], [20480, jvm]);
+      assert.equal(await s.page.isDisabled('#btn-apply-sys-optimize'), false);
+    });
+    // A recommendation with a preset of its own selects it; no JVM arguments keep the field.
+    await withPage({ answers: { 'apply-system-optimization': { success: true, recommendedRamMb: 8192, recommendedJvmArgs: '' } } }, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      const before = await s.page.inputValue('#set-jvm-args');
+      await s.page.click('#btn-apply-sys-optimize');
+      await waitFor(async () => /8 GB RAM/.test(await toastText(s)), 'the toast');
+      assert.deepEqual(await ramState(s), { slider: '8192', max: '16384', display: '8192 MB', preset: '8192' });
+      assert.equal(await s.page.$$eval('#ram-preset-select option', (list) => list.length), 6);
+      assert.equal(await s.page.inputValue('#set-jvm-args'), before);
+      assert.equal((await settings(s)).ram, 8192);
+    });
+  });
+
+  it('reports a refused or failed optimisation and changes nothing', async () => {
+    const cases = [
+      { answer: { success: false, error: 'yok' }, toast: 'Optimizasyon uygulanamadı: Optimizasyon hesaplanamadı' },
+      { answer: 'throw', toast: 'Optimizasyon uygulanamadı: bağlantı koptu' },
+    ];
+    for (const c of cases) {
+      await withPage({ answers: { 'apply-system-optimization': c.answer === 'throw' ? HOLD : c.answer } }, async (s) => {
+        await s.settle();
+        await openPane(s, 'minecraft');
+        const before = await ramState(s);
+        await s.page.click('#btn-apply-sys-optimize');
+        if (c.answer === 'throw') {
+          await waitFor(() => s.host.held.size === 1, 'the held optimisation');
+          const [id] = s.host.held.keys();
+          await s.page.evaluate((i) => window.__zarnoRejectRpc(i, 'bağlantı koptu'), id);
+        }
+        await waitFor(async () => (await toastText(s)) === c.toast, c.toast);
+        assert.deepEqual(await ramState(s), before);
+        assert.equal(await s.page.isDisabled('#btn-apply-sys-optimize'), false);
+      });
+    }
+  });
+});
