@@ -1287,12 +1287,7 @@
   }
 
   async function loadSystemOptimizerPreview() {
-    let answer = null;
-    try {
-      answer = await api().getSystemOptimization();
-    } catch (err) {
-      console.error('[Zarno] system optimisation preview failed:', err);
-    }
+    const answer = await callNative('getSystemOptimization');
     if (answer && answer.success) renderOptimizerPreview(answer);
     else setText('sys-optimize-hardware', 'Donanım bilgisi alınamadı.');
   }
