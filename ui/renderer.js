@@ -768,6 +768,7 @@ function onNavTabClick(e) {
     e.stopImmediatePropagation();
     e.preventDefault();
     hideAccountPopover();
+    callEcosystem('clearProfileStateOnOffline');
     showToast('Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.', 'warning');
     return;
   }
