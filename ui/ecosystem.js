@@ -1249,7 +1249,8 @@
     } catch (err) {
       console.error('[Zarno] saving favourite servers failed:', err);
     }
-    state.servers = answer ? listOf(answer) : list;
+    // The host's cleaned list when it sent one; else the list as asked, never an empty page.
+    state.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
   }
 
   async function addFavoriteServer() {

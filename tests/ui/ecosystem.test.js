@@ -434,6 +434,20 @@ describe('favourite servers hub', () => {
     });
   });
 
+  it('a save answer without a list keeps the servers on the page', async () => {
+    const answers = Object.assign(hubHost([OFFICIAL]).answers, { 'save-favorite-servers': { success: false, error: 'Yazılamadı' } });
+    await withPage({ storage: SIGNED_IN, answers }, async (s) => {
+      await s.page.click('#servers-hub-toggle-btn');
+      await s.page.fill('#servers-hub-address', 'mc.example.net:25570');
+      await s.page.click('#servers-hub-add-form button[type="submit"]');
+      await waitFor(() => s.host.invokes('save-favorite-servers').length === 1, 'the save');
+      await waitFor(() => cards(s).then((c) => c.length === 2), 'both cards');
+      await s.page.click('.hub-card:nth-child(2) [data-hub-delete]');
+      await waitFor(() => s.host.invokes('save-favorite-servers').length === 2, 'the delete');
+      assert.deepEqual(await s.page.$$eval('.hub-card', (els) => els.map((e) => e.dataset.serverId)), ['zarno']);
+    });
+  });
+
   it('a ping without an answer counts as offline; without favourites the strip pings the network', async () => {
     const answers = { 'get-favorite-servers': [], 'ping-mc-server': null };
     await withPage({ storage: SIGNED_IN, answers }, async (s) => {
