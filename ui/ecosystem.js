@@ -500,20 +500,24 @@
 
   function setDisplay(id, value) { const el = byId(id); if (el) el.style.display = value; }
 
+  const FIGURE_IDS = ['acc-econ-credits', 'acc-econ-money', 'acc-econ-shards',
+    'sp-credits', 'sp-money', 'sp-worth', 'sp-shards', 'sp-bounty', 'sp-level', 'sp-skill-avg'];
+  // Header texts while locked, and the neutral ones an unlocked view shows until a profile arrives.
+  const LOCKED_HEADER = { 'sp-name': 'Çevrimdışı Mod', 'sp-online-pill': 'Devre Dışı', 'sp-rank-pill': 'Çevrimdışı',
+    'sp-updated': 'Çevrimdışı', 'sp-coins-line': 'Çevrimdışı modda gizli' };
+  const BLANK_HEADER = { 'sp-name': '—', 'sp-online-pill': 'Çevrimdışı', 'sp-rank-pill': 'Oyuncu', 'sp-updated': 'Canlı MySQL', 'sp-coins-line': '—' };
+  const setTexts = (texts) => Object.entries(texts).forEach(([id, value]) => setText(id, value));
+
   function clearProfileStateOnOffline() {
     state.profile = null;
     state.lastUser = '';
     state.realm = 'all';
     state.locked = true;
     setLockedUi(true);
-    ['acc-econ-open-profile', 'acc-chip-vip', 'acc-chip-claim', 'acc-chip-level'].forEach((id) => setDisplay(id, 'none'));
+    ['acc-econ-open-profile', 'acc-chip-vip', 'acc-chip-claim', 'acc-chip-level', 'sp-prog-pill'].forEach((id) => setDisplay(id, 'none'));
     setText('acc-econ-rank', 'Çevrimdışı modda devre dışı');
-    setText('sp-name', 'Çevrimdışı Mod');
-    setText('sp-online-pill', 'Devre Dışı');
-    setText('sp-rank-pill', 'Çevrimdışı');
-    setText('sp-updated', 'Çevrimdışı');
-    setText('sp-coins-line', 'Çevrimdışı modda gizli');
-    ['sp-credits', 'sp-money', 'sp-worth', 'sp-shards', 'sp-bounty', 'sp-level', 'sp-skill-avg'].forEach((id) => setText(id, '—'));
+    setTexts(LOCKED_HEADER);
+    FIGURE_IDS.forEach((id) => setText(id, '—'));
     ['sp-overview-list', 'sp-skills', 'sp-punishments', 'sp-history', 'sp-realm-chips', 'sp-realm-body', 'sp-lb-podium', 'sp-lb-list', 'sp-lb-myrank']
       .forEach((id) => setHtml(byId(id), ''));
     if (byId('view-profile')?.classList.contains('active') && typeof clickTab === 'function') clickTab('home');
@@ -524,6 +528,7 @@
       clearProfileStateOnOffline();
       return false;
     }
+    if (state.locked) setTexts(BLANK_HEADER);
     state.locked = false;
     setLockedUi(false);
     if (shouldFetch) loadSurvivalProfile(true);
@@ -542,8 +547,10 @@
       console.error('[Zarno] profile failed:', err);
       return;
     } finally {
-      state.pendingUser = '';
+      if (state.pendingUser === user) state.pendingUser = '';
     }
+    // The account may have changed while the answer was on its way.
+    if (!sameName(currentUser(), user)) return;
     if (answer && answer.offlineBlocked) { clearProfileStateOnOffline(); return; }
     if (!answer || !answer.success) return;
     state.profile = answer;
@@ -552,8 +559,7 @@
   }
 
   function openSurvivalProfileModal(tab) {
-    if (offline()) { showToast(OFFLINE_TOAST, 'warning'); return; }
-    if (typeof hideAccountPopover === 'function') hideAccountPopover();
+    if (offline()) { lockWithToast(); return; }
     // The opener is a nav tab: clicking it shows the view; its own listener must not load a second time.
     state.opening = true;
     try {
@@ -565,6 +571,7 @@
   }
 
   function onProfileOpened(tab) {
+    callIfDefined('hideAccountPopover');
     showProfileTab(tab || 'overview');
     setTimeout(() => callIfDefined('syncSkinViewersActiveState'), 60);
     loadSurvivalProfile(false);
@@ -707,6 +714,7 @@
     } else if (s.vipTier) {
       setText('sp-vip-line', 'Süresiz');
       setText('acc-chip-vip', s.vipTier);
+      if (vipChip) vipChip.removeAttribute('title');
       setDisplay('acc-chip-vip', '');
     } else {
       setText('sp-vip-line', 'Aktif VIP Yok');
@@ -732,8 +740,13 @@
     });
   }
 
+  function lockWithToast() {
+    clearProfileStateOnOffline();
+    showToast(OFFLINE_TOAST, 'warning');
+  }
+
   async function refreshProfile() {
-    if (offline()) { clearProfileStateOnOffline(); showToast(OFFLINE_TOAST, 'warning'); return; }
+    if (offline()) { lockWithToast(); return; }
     await loadSurvivalProfile(true);
     if (state.tab === 'leaderboards') await loadSurvivalLeaderboard(state.lbCategory, true);
     else renderRealms();
@@ -749,7 +762,7 @@
     if (join) { joinRealm(join.dataset.realmJoin); return; }
     const realm = e.target.closest('[data-realm]');
     if (realm) { selectServerStatsRealm(realm.dataset.realm); return; }
-    if (e.target.closest('#sp-lock-login-btn')) { callIfDefined('openAccountManager'); return; }
+    if (e.target.closest('#sp-lock-login-btn')) { callIfDefined('openAccountManagerModal'); return; }
     if (e.target.closest('#sp-lock-home-btn') && typeof clickTab === 'function') clickTab('home');
   }
 
@@ -844,13 +857,13 @@
     const total = num(summary.totalServers) || realms.length;
     const synced = summary.syncedServers !== undefined ? num(summary.syncedServers) : realms.filter((r) => r.synced).length;
     setText('sp-realm-badge', synced + ' / ' + total + ' Sunucu Senkronize');
+    const chosen = realms.find((r) => r.key === state.realm);
+    if (!chosen) state.realm = 'all';
     const all = { key: 'all', online: false, synced: true };
     setHtml(byId('sp-realm-chips'), [all, ...realms].map((realm) => html`
       <button class="sp-chip ${state.realm === realm.key ? 'active' : ''}" data-realm="${realm.key}" type="button"
         style="--realm-color: ${lookOf(realm).color}"><span class="sp-dot ${realm.key === 'all' ? 'is-synced' : dotClass(realm)}"></span>${
   realm.key === 'all' ? REALM_LOOKS.all.name : realmName(realm)}</button>`));
-    const chosen = realms.find((r) => r.key === state.realm);
-    if (!chosen) state.realm = 'all';
     setHtml(body, chosen ? realmPage(chosen, summary) : realmsOverview(realms, summary, synced, total));
   }
 
@@ -1237,7 +1250,8 @@
     } catch (err) {
       console.error('[Zarno] saving favourite servers failed:', err);
     }
-    state.servers = answer ? listOf(answer) : list;
+    // The host's cleaned list when it sent one; else the list as asked, never an empty page.
+    state.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
   }
 
   async function addFavoriteServer() {
@@ -1340,8 +1354,9 @@
   }
 
   function onAccountPopoverOpen() {
+    if (offline()) { clearProfileStateOnOffline(); return; }
     const user = currentUser();
-    if (user && !sameName(user, state.lastUser) && !offline()) loadSurvivalProfile(false);
+    if (user && !sameName(user, state.lastUser)) loadSurvivalProfile(false);
   }
 
   function bindControls() {

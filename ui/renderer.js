@@ -768,6 +768,7 @@ function onNavTabClick(e) {
     e.stopImmediatePropagation();
     e.preventDefault();
     hideAccountPopover();
+    callEcosystem('clearProfileStateOnOffline');
     showToast('Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.', 'warning');
     return;
   }
@@ -5030,6 +5031,8 @@ const HOME_STATUS_REFRESH_MS = 45000;
 const HOME_FALLBACK_PLAYERS = 48;
 const SHOWCASE_SPEED = 0.42;
 const AUTH_VIEWER_SPEED = 0.7;
+const SHOWCASE_RETRIES = 16;
+const SHOWCASE_RETRY_MS = 350;
 
 const BUILTIN_NEWS = [
   { title: 'SEZON 4 BAŞLADI!', desc: 'Yeni zindanlar, Zarno zırhları ve geliştirilmiş ekonomi aktif edildi.', date: 'Bugün' },
@@ -5038,9 +5041,11 @@ const BUILTIN_NEWS = [
 ];
 // Shown in the status pill when the status service lists nobody.
 const DEMO_PLAYER_NAMES = ['Notch', 'jeb_', 'Dinnerbone', 'Grumm', 'Marc', 'Searge', 'LadyAgnes', 'Kingbdogz'];
-const NEWS_MONTHS = 'ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eylül|ekim|kasım|aralık|' +
-  'january|february|march|april|may|june|july|august|september|october|november|december';
-const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşü])', 'iu');
+// Case-insensitive matching does not pair the Turkish dotted and dotless i with their capitals
+// ("KASIM", "HAZİRAN"), so the month names spell both out.
+const NEWS_MONTHS = ('ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eylül|ekim|kasım|aralık|' +
+  'january|february|march|april|may|june|july|august|september|october|november|december').replace(/ı/g, '[ıI]').replace(/i/g, '[iİ]');
+const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşüİ])', 'iu');
 
 const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null };
 
@@ -5110,6 +5115,7 @@ async function updateOnlinePlayers() {
 }
 
 async function loadActivePlayers() {
+  await zarnoConfigReady;
   const started = performance.now();
   try {
     const json = await fetchStatusJson('statusListApi', '/v2/status/');
@@ -5238,11 +5244,12 @@ async function initHomeSkinShowcase() {
   return true;
 }
 
+// The library may still be loading: a first try at once, then up to 16 more.
 function retryHomeSkinShowcase() {
-  if (homeState.showcase || homeState.showcaseRetries >= 16) return;
+  if (homeState.showcase || homeState.showcaseRetries >= SHOWCASE_RETRIES) return;
   homeState.showcaseRetries += 1;
   initHomeSkinShowcase();
-  setTimeout(retryHomeSkinShowcase, 350);
+  setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
 }
 
 function initAuthSkinViewer(username) {
@@ -5342,7 +5349,8 @@ function initHomeDashboard() {
   zarnoConfigReady.then(renderCommunityLinks);
   syncHomeSpotlightIdentity();
   showHomeSkinFallback();
-  retryHomeSkinShowcase();
+  initHomeSkinShowcase();
+  setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
   observeSkinViewerCovers();
   $('home-spotlight-skin-btn')?.addEventListener('click', () => openSkinGallery('skins'));
   $('home-spotlight-shot-btn')?.addEventListener('click', () => openSkinGallery('screenshots'));

@@ -3,11 +3,12 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, loadJsonFixture, waitFor, FIXED_TIME, NETWORK } = require('./support/harness');
+const { launchBrowser, openPage, loadJsonFixture, waitFor, FIXED_TIME, NETWORK, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
 const SIGNED_IN = Object.assign({ 'zarno-session': SESSION }, ACCEPTED);
+const OFFLINE_TOAST = 'Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.';
 const PROFILE = loadJsonFixture('survival-profile.json');
 const NOW = FIXED_TIME.getTime();
 const HOUR = 3600000;
@@ -179,6 +180,58 @@ describe('player profile', () => {
       assert.equal(await text(s, '#sp-lock-card h3'), 'Profil Sistemi Çevrimdışı Modda Devre Dışı');
       assert.equal(await text(s, '#acc-econ-rank'), 'Çevrimdışı modda devre dışı');
       assert.equal(await text(s, '#sp-credits'), '—');
+    });
+  });
+
+  it('offline, the profile openers lock it with a toast; the lock card leads to the account manager or home; going online clears the offline texts', async () => {
+    const goOnline = (s) => s.page.evaluate((session) => {
+      localStorage.setItem('zarno-session', JSON.stringify(session));
+      window.__zarnoEcosystem.syncProfileAccess(true);
+    }, SESSION);
+    const goOffline = (s) => s.page.evaluate(() => {
+      localStorage.setItem('zarno-session', JSON.stringify({ username: 'Deniz', token: '', credits: '0', isOffline: true }));
+    });
+    const openers = [
+      ['the opener in the account popover', () => document.getElementById('survival-profile-toggle-btn').click()],
+      ['the economy strip', () => window.__zarnoEcosystem.openSurvivalProfileModal('overview')],
+    ];
+    await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': PROFILE } }, async (s) => {
+      for (const [what, open] of openers) {
+        await goOnline(s);
+        await waitFor(() => text(s, '#sp-name').then((t) => t === 'Deniz'), 'the profile before ' + what);
+        await goOffline(s);
+        await s.page.evaluate(open);
+        assert.equal(await text(s, '#custom-toast .custom-toast__text'), OFFLINE_TOAST, what);
+        assert.equal(await s.page.$eval('#sp-lock-card', (el) => el.style.display), '', what);
+        assert.deepEqual(await texts(s, '#acc-econ-credits, #acc-econ-money, #acc-econ-shards'), ['—', '—', '—'], what);
+      }
+      // The lock card sits in the profile view, which the openers kept closed.
+      await s.page.evaluate(() => document.getElementById('sp-lock-login-btn').click());
+      assert.equal(await s.page.$eval('#account-manager-modal', (el) => el.style.display), 'flex');
+      await s.page.evaluate(() => { closeAccountManagerModal(); showView('profile'); document.getElementById('sp-lock-home-btn').click(); });
+      assert.equal(await s.page.$eval('#view-home', (el) => el.classList.contains('active')), true);
+
+      await s.page.evaluate((session) => {
+        localStorage.setItem('zarno-session', JSON.stringify(session));
+        window.__zarnoEcosystem.syncProfileAccess(false);
+      }, SESSION);
+      assert.equal(await s.page.$eval('#sp-lock-card', (el) => el.style.display), 'none');
+      assert.deepEqual(await texts(s, '#sp-name, #sp-online-pill, #sp-rank-pill, #sp-updated'), ['—', 'Çevrimdışı', 'Oyuncu', 'Canlı MySQL']);
+    });
+  });
+
+  it('drops a profile answer for an account that is no longer shown', async () => {
+    await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': HOLD } }, async (s) => {
+      const asked = (user) => [...s.host.held.values()].filter((m) => m.args[0].username === user);
+      await waitFor(() => asked('Deniz').length > 0, 'the request for Deniz');
+      await s.page.evaluate(() => { document.getElementById('home-spotlight-username').textContent = 'Ayla'; });
+      await s.tick(200);
+      await waitFor(() => asked('Ayla').length === 1, 'the request for Ayla');
+      const late = asked('Deniz');
+      await s.host.resolve(asked('Ayla')[0].id, Object.assign({}, PROFILE, { username: 'Ayla' }));
+      for (const m of late) await s.host.resolve(m.id, PROFILE);
+      assert.equal(await text(s, '#sp-name'), 'Ayla');
+      assert.equal(await s.page.$eval('#acc-econ-avatar', (el) => decodeURIComponent(el.src).split('/').slice(-2)[0]), 'Ayla');
     });
   });
 
@@ -378,6 +431,20 @@ describe('favourite servers hub', () => {
       await catchPlay(s);
       await s.page.click('.hub-card[data-server-id="zarno"] [data-hub-join]');
       assert.deepEqual(await played(s), { join: NETWORK.ZARNO_GAME_HOST, home: true });
+    });
+  });
+
+  it('a save answer without a list keeps the servers on the page', async () => {
+    const answers = Object.assign(hubHost([OFFICIAL]).answers, { 'save-favorite-servers': { success: false, error: 'Yazılamadı' } });
+    await withPage({ storage: SIGNED_IN, answers }, async (s) => {
+      await s.page.click('#servers-hub-toggle-btn');
+      await s.page.fill('#servers-hub-address', 'mc.example.net:25570');
+      await s.page.click('#servers-hub-add-form button[type="submit"]');
+      await waitFor(() => s.host.invokes('save-favorite-servers').length === 1, 'the save');
+      await waitFor(() => cards(s).then((c) => c.length === 2), 'both cards');
+      await s.page.click('.hub-card:nth-child(2) [data-hub-delete]');
+      await waitFor(() => s.host.invokes('save-favorite-servers').length === 2, 'the delete');
+      assert.deepEqual(await s.page.$$eval('.hub-card', (els) => els.map((e) => e.dataset.serverId)), ['zarno']);
     });
   });
 

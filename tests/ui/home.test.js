@@ -87,6 +87,18 @@ describe('news', () => {
       await waitFor(() => newsCards(s).then((c) => c.length === 2 && c.every((x) => x.cls === 'news-card-bento')), 'the normalised cards');
     });
   });
+
+  it('finds a day and month in Turkish or English in any letter case, and nothing inside longer numbers or words', async () => {
+    await withPage({ storage: ACCEPTED }, async (s) => {
+      const cases = [
+        ['Sunucular 12 Ağustos gecesi kapalı.', '12 Ağustos'], ['BAKIM 12 KASIM', '12 KASIM'], ['3 HAZİRAN ETKİNLİĞİ', '3 HAZİRAN'],
+        ['1 ARALIK', '1 ARALIK'], ['20 ŞUBAT', '20 ŞUBAT'], ["9 Mayıs'ta", '9 Mayıs'], ['5 APRIL', '5 APRIL'], ['on 7 march', '7 march'],
+        ['123 Ocak', ''], ['8 Kasımda', ''], ['2 Marta', ''], ['Bugün', ''],
+      ];
+      const got = await s.page.evaluate((list) => list.map(([t]) => newsDateOf(t)), cases);
+      assert.deepEqual(got, cases.map((c) => c[1]));
+    });
+  });
 });
 
 describe('player count and status pill', () => {
