@@ -5412,10 +5412,7 @@ async function callSocial(method, ...args) {
   try { return await fn(...args); } catch (e) { return null; }
 }
 
-function roleBadge(role) {
-  const markup = role ? callIfDefined('getRoleBadgeHtml', role, true) : '';
-  return rawHtml(typeof markup === 'string' ? markup : '');
-}
+function roleBadge(role) { return getRoleBadgeHtml(role, true); }
 
 function friendStatus(friend) { return turkishLower(String(friend?.status ?? '').trim()); }
 function isOfflineFriend(friend) { return friendStatus(friend) === 'offline'; }
@@ -5647,18 +5644,22 @@ function applyFriendsFilter() {
 
 // ---- Friend actions ----
 
+// Feedback with the answer's message, else the text for its outcome.
 async function runFriendAction(call, okText, errorText) {
   const answer = await call;
   const ok = !!answer?.success;
-  if (okText !== null) showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
+  showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
   return answer;
 }
 
+// The request ids of the list are integers, and the server refuses one sent as text.
+function requestIdValue(requestId) {
+  return /^\d+$/.test(String(requestId)) ? Number(requestId) : requestId;
+}
+
 async function respondFriendRequest(username, requestId, action) {
-  const accepted = action === 'accept';
-  await runFriendAction(callSocial('respondFriendRequest', { username, requestId, action }),
-    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.',
-    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.');
+  const text = action === 'accept' ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.';
+  await runFriendAction(callSocial('respondFriendRequest', { username, requestId: requestIdValue(requestId), action }), text, text);
   loadFriends(username);
 }
 
@@ -5670,18 +5671,27 @@ async function removeFriendAction(me, name) {
   else window.alert('Hata: ' + (answer?.message || 'Bilinmeyen hata'));
 }
 
-async function blockFriendAction(me, name) {
-  const ok = await showConfirm(name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', 'KULLANICIYI ENGELLE');
-  if (!ok) return;
-  const answer = await runFriendAction(callSocial('blockFriend', me, name), 'Kullanıcı engellendi.', 'Kullanıcı engellenemedi.');
-  if (answer?.success) loadFriends(me);
+// Blocking and unblocking: confirmed, then a fixed text on success and the answer's message on failure.
+async function confirmedBlockChange(me, name, change) {
+  if (!(await showConfirm(change.question, change.title))) return;
+  const answer = await callSocial(change.method, me, name);
+  const ok = !!answer?.success;
+  showFriendFeedback(ok ? change.okText : answer?.message || change.errorText, !ok);
+  if (ok) loadFriends(me);
 }
 
-async function unblockAction(me, name) {
-  const ok = await showConfirm(name + ' adlı kullanıcının engelini kaldırmak istediğinize emin misiniz?', 'ENGELİ KALDIR');
-  if (!ok) return;
-  const answer = await runFriendAction(callSocial('removeFriend', me, name), 'Engel kaldırıldı.', 'Engel kaldırılamadı.');
-  if (answer?.success) loadFriends(me);
+function blockFriendAction(me, name) {
+  return confirmedBlockChange(me, name, {
+    question: name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', title: 'KULLANICIYI ENGELLE',
+    method: 'blockFriend', okText: 'Kullanıcı engellendi.', errorText: 'Kullanıcı engellenemedi.',
+  });
+}
+
+function unblockAction(me, name) {
+  return confirmedBlockChange(me, name, {
+    question: name + ' adlı kullanıcının engelini kaldırmak istediğinize emin misiniz?', title: 'ENGELİ KALDIR',
+    method: 'removeFriend', okText: 'Engel kaldırıldı.', errorText: 'Engel kaldırılamadı.',
+  });
 }
 
 function onFriendsListClick(e) {
@@ -5773,7 +5783,8 @@ function bindFriendsDrawer() {
   if (statusInput) {
     statusInput.value = localStorage.getItem('zarno-custom-status') || '';
     statusInput.addEventListener('change', () => {
-      const text = statusInput.value.trim().slice(0, CUSTOM_STATUS_MAX);
+      // Cut by characters, so an emoji at the limit is never halved.
+      const text = Array.from(statusInput.value.trim()).slice(0, CUSTOM_STATUS_MAX).join('');
       statusInput.value = text;
       localStorage.setItem('zarno-custom-status', text);
       pingPresence();
@@ -5928,8 +5939,7 @@ function rerenderHomeFriendsCard() { window.renderHomeFriendsCard(homeFriendsCar
 async function quickAddFriend(name) {
   const me = socialUser();
   if (!me || !name) return;
-  const answer = await callSocial('addFriend', me, name);
-  showFriendFeedback(answer?.message || (answer?.success ? name + ' için istek gönderildi.' : 'İstek gönderilemedi.'), !answer?.success);
+  const answer = await runFriendAction(callSocial('addFriend', me, name), name + ' için istek gönderildi.', 'İstek gönderilemedi.');
   if (!answer?.success) return;
   const search = $('home-friends-search');
   if (search) search.value = '';
@@ -6342,8 +6352,7 @@ async function submitSendInvite() {
   const friend = $('invite-send-overlay')?.dataset.friend;
   if (!me || !friend) return;
   const address = $('invite-send-address')?.value.trim() || getNetworkGameHost();
-  const answer = await callSocial('inviteFriend', me, friend, address);
-  showFriendFeedback(answer?.message || (answer?.success ? friend + ' davet edildi.' : 'Davet gönderilemedi.'), !answer?.success);
+  const answer = await runFriendAction(callSocial('inviteFriend', me, friend, address), friend + ' davet edildi.', 'Davet gönderilemedi.');
   if (!answer?.success) return;
   closeSendInviteModal();
   if (activeChatFriend && sameName(activeChatFriend, friend)) loadChatMessages();

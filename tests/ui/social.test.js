@@ -94,6 +94,21 @@ describe('friends drawer', () => {
     });
   });
 
+  it('shows role badges on friend and request rows and in the header of the chat opened from a row', async () => {
+    const answers = {
+      'get-friends': friendsAnswer([{ username: 'Şule', status: 'online', role: 'admin' }], { requests: [{ id: 7, fromUsername: 'Mert', role: 'mod' }] }),
+      'get-messages': { success: true, messages: [] },
+    };
+    await withPage({ answers }, async (s) => {
+      await openFriendsDrawer(s);
+      assert.equal(await text(s, '.friend-item[data-friend="Şule"] .role-badge'), 'Admin');
+      assert.equal(await text(s, '.friend-request[data-friend="Mert"] .role-badge'), 'Moderator');
+      await s.page.click('.friend-item[data-friend="Şule"] .friend-name');
+      await waitFor(() => s.page.isVisible('#chat-drawer.active'), 'chat');
+      assert.equal(await text(s, '#chat-friend-role .role-badge'), 'Admin');
+    });
+  });
+
   it('searches with Turkish lower-casing, hides sections without matches and switches tabs', async () => {
     await withPage({ answers: { 'get-friends': friendsAnswer(FRIENDS, { requests: REQUESTS }) } }, async (s) => {
       await openFriendsDrawer(s);
@@ -142,7 +157,7 @@ describe('friends drawer', () => {
       let loads = count(s, 'get-friends');
       await s.page.click('.friend-request[data-friend="Mert"] [data-respond="accept"]');
       assert.deepEqual(await feedback(s), { text: 'Arkadaşlık isteği kabul edildi.', error: false });
-      assert.deepEqual(argsOf(s, 'respond-friend-request'), [{ username: ME, requestId: '7', action: 'accept' }]);
+      assert.deepEqual(argsOf(s, 'respond-friend-request'), [{ username: ME, requestId: 7, action: 'accept' }]);
       await waitFor(() => count(s, 'get-friends') > loads, 'reload after accept');
       await s.page.click('.friend-request[data-friend="Nil"] [data-respond="reject"]');
       await waitFor(async () => (await feedback(s)).error, 'reject failure');
@@ -178,6 +193,56 @@ describe('friends drawer', () => {
       await waitFor(() => argsOf(s, 'presence-ping').some((p) => p.status === 'away'), 'away ping');
       assert.deepEqual(argsOf(s, 'presence-ping').at(-1), { username: ME, status: 'away', activity: 'menu', serverName: 'Kale kuşatmasındayım, son' });
       assert.equal(await s.page.getAttribute('[data-presence-status="away"]', 'class'), 'presence-pill active');
+    });
+  });
+
+  it('reports blocking and unblocking with their own texts on success and the answer\'s message on failure', async () => {
+    const cases = [
+      { tab: 'online', button: '.friend-item[data-friend="Ceren"] [data-action="block"]', answer: { success: true, message: 'OK' }, shown: { text: 'Kullanıcı engellendi.', error: false }, reloads: true },
+      { tab: 'online', button: '.friend-item[data-friend="Ceren"] [data-action="block"]', answer: { success: false, message: 'Zaten engelli.' }, shown: { text: 'Zaten engelli.', error: true }, reloads: false },
+      { tab: 'blocked', button: '.friend-blocked[data-friend="Troll"] [data-unblock]', answer: { success: true, message: 'OK' }, shown: { text: 'Engel kaldırıldı.', error: false }, reloads: true },
+      { tab: 'blocked', button: '.friend-blocked[data-friend="Troll"] [data-unblock]', answer: { success: false }, shown: { text: 'Engel kaldırılamadı.', error: true }, reloads: false },
+    ];
+    let answer = null;
+    const answers = {
+      'get-friends': friendsAnswer([{ username: 'Ceren', status: 'online' }]),
+      'get-blocked-users': { success: true, blockedUsers: ['Troll'] },
+      'block-friend': () => answer,
+      'remove-friend': () => answer,
+    };
+    await withPage({ answers }, async (s) => {
+      await openFriendsDrawer(s);
+      for (const c of cases) {
+        answer = c.answer;
+        await s.page.click('.friends-tab[data-tab="' + c.tab + '"]');
+        await s.page.hover(c.button);
+        const loads = count(s, 'get-friends');
+        const calls = s.host.messages.length;
+        await s.page.click(c.button);
+        await confirmDialog(s);
+        await waitFor(async () => (await feedback(s)).text === c.shown.text, c.shown.text);
+        assert.deepEqual(await feedback(s), c.shown);
+        await waitFor(() => s.host.messages.length > calls, 'answer');
+        await s.page.evaluate('0');
+        assert.equal(count(s, 'get-friends') > loads, c.reloads, c.shown.text);
+        await s.tick(2800);
+      }
+    });
+  });
+
+  it('cuts the custom status at 25 characters, never inside an emoji', async () => {
+    const cases = [
+      ['a'.repeat(24) + '🎮🎮', 'a'.repeat(24) + '🎮'],
+      ['   ', ''],
+    ];
+    await withPage({ answers: { 'get-friends': friendsAnswer([]) } }, async (s) => {
+      await openFriendsDrawer(s);
+      for (const [typed, stored] of cases) {
+        await s.page.fill('#my-custom-status-input', typed);
+        await s.page.press('#my-custom-status-input', 'Tab');
+        assert.equal(await s.page.evaluate(() => localStorage.getItem('zarno-custom-status')), stored, typed);
+        assert.equal(await s.page.inputValue('#my-custom-status-input'), stored);
+      }
     });
   });
 });
