@@ -5453,12 +5453,13 @@ function getActivityPresentation(friend) {
 
 // ---- Friends list: loading, loops, presence ----
 
-// One retry per failed load; a failed retry waits for the next loop or action.
-function scheduleFriendsRetry(username) {
+// One retry per failed load (for whoever is signed in by then); a failed retry waits for the next
+// loop or action.
+function scheduleFriendsRetry() {
   if (friendsLoadRetryTimer) return;
   friendsLoadRetryTimer = setTimeout(() => {
     friendsLoadRetryTimer = 0;
-    if (!document.hidden) loadFriends(username, true);
+    if (!document.hidden) loadFriends(undefined, true);
   }, FRIENDS_RETRY_MS);
 }
 
@@ -5469,14 +5470,15 @@ async function loadFriends(username, isRetry = false) {
     return;
   }
   const answer = await callSocial('getFriends', user);
-  if (socialUser() === null) return;
+  // Signed out or switched to another account meanwhile: the answer is someone else's now.
+  if (!sameName(socialUser(), user)) return;
   if (answer && answer.success) {
     clearTimeout(friendsLoadRetryTimer);
     friendsLoadRetryTimer = 0;
     renderFriendsState(answer, user);
     startFriendLoops(user);
   } else if (!isRetry) {
-    scheduleFriendsRetry(user);
+    scheduleFriendsRetry();
   }
 }
 
@@ -5492,8 +5494,9 @@ function startFriendLoops(username) {
   stopFriendLoops();
   activeFriendsUser = username;
   pingPresence(username);
-  friendsLoopTimer = setInterval(() => { if (!document.hidden) loadFriends(username); }, FRIENDS_RELOAD_MS);
-  presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(username); }, PRESENCE_PING_MS);
+  // The ticks follow the signed-in user, so an account switch never keeps the previous one online.
+  friendsLoopTimer = setInterval(() => { if (!document.hidden) loadFriends(); }, FRIENDS_RELOAD_MS);
+  presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(); }, PRESENCE_PING_MS);
 }
 
 function pingPresence(username) {
@@ -5616,7 +5619,7 @@ function renderFriendsState(state, username) {
 
 async function loadBlockedUsers(username) {
   const answer = await callSocial('getBlockedUsers', username);
-  if (!answer || !Array.isArray(answer.blockedUsers)) return;
+  if (!sameName(socialUser(), username) || !Array.isArray(answer?.blockedUsers)) return;
   const names = answer.blockedUsers.map((n) => String(n ?? '').trim()).filter(Boolean);
   setCount('tab-blocked-count', names.length);
   setCount('blocked-tab-count', names.length);
@@ -6566,6 +6569,10 @@ function clearSocialStateOnOffline() {
   chatState.friend = null;
   chatState.signature = null;
   lastFriendsListState = [];
+  // The invitations were the signed-out user's; cards left on screen would still join or chat.
+  window.__zarnoLastPendingInvites = [];
+  shownInviteIds.clear();
+  setHtml($('game-invite-toast-stack'), '');
   closeDrawer('friends-drawer');
   closeDrawer('chat-drawer');
   closeAddFriendModal();

@@ -458,6 +458,18 @@ describe('game invitations', () => {
       await waitFor(async () => (await cards(s)).length === 1, 'shown again');
     });
   });
+
+  it('takes the cards away at logout and shows them again, undismissed, at the next sign-in', async () => {
+    const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 5, fromUsername: 'Ceren', serverName: 'survival.example' }] }) };
+    await withPage({ answers }, async (s) => {
+      await waitFor(() => s.page.$('.game-invite-toast'), 'card');
+      await s.page.evaluate(() => performLogout());
+      assert.equal(await s.page.$('.game-invite-toast'), null);
+      assert.deepEqual(await s.page.evaluate(() => window.__zarnoLastPendingInvites), []);
+      await s.page.evaluate((me) => saveSession({ username: me, token: 'tok-1', credits: '10' }), ME);
+      await waitFor(async () => (await s.page.$$('.game-invite-toast')).length === 1, 'card again');
+    });
+  });
 });
 
 describe('shoutbox', () => {
@@ -538,6 +550,26 @@ describe('polls', () => {
       await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
       await s.tick(12000);
       await waitFor(() => count(s, 'get-friends') === loads + 2, 'loop reload');
+    });
+  });
+
+  it('follow an account switch and drop a late answer for the previous account', async () => {
+    let previousFriends = [];
+    const answers = { 'get-friends': (user) => (user === ME ? friendsAnswer(previousFriends) : { success: false }) };
+    await withPage({ answers }, async (s) => {
+      await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
+      const since = s.host.messages.length;
+      await s.page.evaluate(() => saveSession({ username: 'Mert', token: 'tok-2', credits: '0' }));
+      previousFriends = [{ username: 'Ceren', status: 'online' }];
+      await s.page.evaluate((me) => loadFriends(me), ME);
+      await s.tick(40000);
+      await s.page.evaluate('0');
+      const later = (channel) => s.host.messages.slice(since).filter((m) => m.kind === 'invoke' && m.channel === channel);
+      assert.deepEqual(later('get-friends').filter((m) => m.args[0] === ME).length, 1);
+      assert.ok(later('get-friends').filter((m) => m.args[0] === 'Mert').length >= 3);
+      const pings = later('presence-ping').map((m) => m.args[0].username);
+      assert.ok(pings.length >= 2 && pings.every((name) => name === 'Mert'), pings.join());
+      assert.equal(await s.page.$('[data-friend="Ceren"]'), null);
     });
   });
 });
