@@ -5385,7 +5385,7 @@ let activeFriendsUser = null;
 window.__zarnoLastPendingInvites = [];
 
 const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0 };
-const shoutboxState = { signature: null, count: 0, openTimer: 0 };
+const shoutboxState = { signature: null, lines: new Set(), openTimer: 0 };
 const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
 const shownInviteIds = new Set();
 
@@ -6270,6 +6270,7 @@ async function loadGifs(query) {
 }
 
 function showEmojiCategory(cat) {
+  clearTimeout(gifPicker.timer); // a search typed just before must not replace the new category
   document.querySelectorAll('.emoji-cat').forEach((b) => b.classList.toggle('active', b.dataset.cat === cat));
   const search = $('gif-search-input');
   const grid = $('emoji-grid');
@@ -6478,22 +6479,30 @@ async function loadShoutboxMessages() {
   const empty = $('shoutbox-empty');
   if (empty) empty.style.display = messages.length ? 'none' : '';
   $('shoutbox-drawer-body')?.classList.toggle('is-empty', !messages.length);
-  const signature = messages.map((m) => m.id + '|' + m.user + '|' + m.text + '|' + m.time).join('\n');
+  const lines = messages.map((m) => m.id + '|' + m.user + '|' + m.text + '|' + m.time);
+  const signature = lines.join('\n');
   if (signature === shoutboxState.signature) return;
   const list = $('shoutbox-drawer-body');
   if (!list) return;
-  const stick = nearBottom(list) || shoutboxState.count === 0;
-  const before = shoutboxState.count;
+  const seen = shoutboxState.lines;
+  const stick = nearBottom(list) || seen.size === 0;
   shoutboxState.signature = signature;
-  shoutboxState.count = messages.length;
+  shoutboxState.lines = new Set(lines);
   const me = getStoredSession()?.username;
   setHtml(list, messages.map((m) => shoutboxRowHtml(m, me)));
   if (stick) list.scrollTop = list.scrollHeight;
+  // The server sends only the newest messages, so a full room never gets longer: new messages are
+  // the ones not seen before.
+  if (seen.size) addToShoutboxBadge(lines.filter((line) => !seen.has(line)).length);
+}
+
+// Counts unseen messages on the rail while the drawer is closed.
+function addToShoutboxBadge(newMessages) {
   const badge = $('shoutbox-badge');
-  if (badge && before > 0 && messages.length > before && !$('shoutbox-drawer')?.classList.contains('active')) {
-    badge.textContent = String(messages.length - before);
-    badge.style.display = '';
-  }
+  if (!badge || newMessages <= 0 || $('shoutbox-drawer')?.classList.contains('active')) return;
+  const shown = badge.style.display === 'none' ? 0 : Number(badge.textContent) || 0;
+  badge.textContent = String(shown + newMessages);
+  badge.style.display = '';
 }
 
 function stopShoutboxOpenPoll() {

@@ -325,6 +325,50 @@ describe('chat', () => {
     });
   });
 
+  it('turns invitation messages into join cards for the normalised address', async () => {
+    const host = NETWORK.ZARNO_GAME_HOST;
+    const cases = [
+      { text: '[INVITE:zarno]', card: 'zarno sunucusuna katıl', join: host },
+      { text: '[INVITE:Zarno Network]', card: 'Zarno Network sunucusuna katıl', join: host },
+      { text: '[INVITE:kale.example:25570]', card: 'kale.example:25570 sunucusuna katıl', join: 'kale.example:25570' },
+      { text: '[INVITE:kale.example] gel', card: null, join: null },
+    ];
+    const messages = cases.map((c, i) => ({ id: i + 1, sender: 'Şule', text: c.text, time: '2026-08-03T08:40:00Z', is_read: true, reactions: [] }));
+    await withPage({ answers: { 'get-messages': { success: true, messages } } }, async (s) => {
+      await openChatWith(s, 'Şule');
+      for (const [i, c] of cases.entries()) {
+        const bubble = '.chat-msg[data-message-id="' + (i + 1) + '"]';
+        const shown = await s.page.$eval(bubble, (m) => ({
+          card: m.querySelector('.chat-invite-card__text')?.textContent ?? null,
+          join: m.querySelector('[data-join]')?.dataset.join ?? null,
+          copy: m.querySelector('[data-copy]')?.dataset.copy ?? null,
+        }));
+        assert.deepEqual(shown, { card: c.card, join: c.join, copy: c.join }, c.text);
+      }
+      await s.page.click('.chat-msg[data-message-id="1"] [data-copy]');
+      await waitFor(async () => (await text(s, '.custom-toast__text')) === 'Sunucu adresi kopyalandı: ' + host, 'copy toast');
+    });
+  });
+
+  it('drops a GIF search typed just before switching to an emoji category', async () => {
+    const routes = [
+      { match: /\/v1\/trending\?/, json: { results: [] } },
+      { match: /\/v1\/search\?/, json: { results: [{ media: [{ tinygif: { url: 'https://media.tenor.com/a.gif' } }] }] } },
+      { match: /^https:\/\/media\.tenor\.com\//, file: 'avatar.png' },
+    ];
+    await withPage({ answers: { 'get-messages': { success: true, messages: [] } }, routes }, async (s) => {
+      await s.page.evaluate(() => openChat('Şule', 'online', ''));
+      await s.page.click('#emoji-toggle-btn');
+      await s.page.click('.emoji-cat[data-cat="gifs"]');
+      await waitFor(async () => (await text(s, '#emoji-grid')) === 'GIF bulunamadı.', 'trending');
+      await s.page.fill('#gif-search-input', 'kedi');
+      await s.page.click('.emoji-cat[data-cat="animals"]');
+      await s.tick(500);
+      assert.equal(await s.page.getAttribute('#emoji-grid', 'class'), 'emoji-grid');
+      assert.ok(await s.page.$('#emoji-grid .emoji-btn[data-emoji="🐱"]'));
+    });
+  });
+
   it('sends typing true once and false once while typing and emptying, then sends on Enter', async () => {
     await withPage({ answers: { 'get-messages': { success: true, messages: [] }, 'send-message': OK } }, async (s) => {
       await openChatWith(s, 'Şule');
@@ -506,6 +550,25 @@ describe('shoutbox', () => {
       await s.page.fill('#shoutbox-input', 'hata');
       await s.page.click('#shoutbox-send-btn');
       await waitFor(async () => (await text(s, '.custom-toast__text')) === 'Hata: Çok hızlı yazıyorsun.', 'error toast');
+    });
+  });
+
+  it('badges new messages of a full room, whose list keeps its length, and reads the server\'s time form', async () => {
+    const message = (id) => ({ id, sender: 'Oyuncu' + id, text: 'Mesaj ' + id, time: '2026-08-03 11:' + String(id).padStart(2, '0') + ':00' });
+    let last = 50;
+    const room = () => ({ success: true, messages: Array.from({ length: 50 }, (_, i) => message(last - 49 + i)) });
+    await withPage({ answers: { 'get-shoutbox-messages': room } }, async (s) => {
+      await s.tick(15000);
+      await waitFor(() => s.page.$('.shoutbox-msg'), 'first poll');
+      for (const [newer, badge] of [[1, '1'], [2, '3']]) {
+        last += newer;
+        await s.tick(15000);
+        await waitFor(async () => (await s.page.isVisible('#shoutbox-badge')) && (await text(s, '#shoutbox-badge')) === badge, 'badge ' + badge);
+      }
+      await s.page.click('#shoutbox-toggle-btn');
+      assert.equal(await s.page.isVisible('#shoutbox-badge'), false);
+      assert.equal((await texts(s, '.shoutbox-msg-text')).at(-1), 'Mesaj 53');
+      assert.equal((await texts(s, '.shoutbox-msg__time')).at(-1), '11:53');
     });
   });
 
