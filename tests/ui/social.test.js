@@ -394,6 +394,21 @@ describe('chat', () => {
     });
   });
 
+  it('sends the typing stop 1.8 s after the last keystroke', async () => {
+    await withPage({ answers: { 'get-messages': { success: true, messages: [] } } }, async (s) => {
+      await openChatWith(s, 'Şule');
+      await s.page.type('#chat-input', 'sel');
+      await s.tick(1000);
+      await s.page.type('#chat-input', 'am');
+      await s.tick(1799);
+      await s.page.evaluate('0');
+      assert.deepEqual(argsOf(s, 'set-friend-typing').map((a) => a.isTyping), [true]);
+      await s.tick(1);
+      await waitFor(() => count(s, 'set-friend-typing') === 2, 'typing stop');
+      assert.deepEqual(argsOf(s, 'set-friend-typing')[1], { username: ME, friendUsername: 'Şule', isTyping: false });
+    });
+  });
+
   it('shows GIFs only for https addresses on the GIF hosts, with no referrer', async () => {
     const gifs = [
       'https://media.tenor.com/abc/tenor.gif',
@@ -503,6 +518,18 @@ describe('game invitations', () => {
     });
   });
 
+  it('keeps the last 40 dismissed ids', async () => {
+    const dismissed = Array.from({ length: 40 }, (_, i) => String(i + 1));
+    const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 40, fromUsername: 'ali' }, { id: 41, fromUsername: 'Ceren' }] }) };
+    await withPage({ storage: Object.assign({ 'zarno-dismissed-invites': dismissed }, ONLINE), answers }, async (s) => {
+      await waitFor(() => s.page.$('.game-invite-toast'), 'card');
+      assert.deepEqual(await texts(s, '.game-invite-toast__title'), ['Ceren seni oyuna davet etti!']);
+      await s.page.click('.game-invite-toast [data-invite-action="close"]');
+      const stored = await s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-dismissed-invites')));
+      assert.deepEqual(stored, dismissed.slice(1).concat(['41']));
+    });
+  });
+
   it('takes the cards away at logout and shows them again, undismissed, at the next sign-in', async () => {
     const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 5, fromUsername: 'Ceren', serverName: 'survival.example' }] }) };
     await withPage({ answers }, async (s) => {
@@ -595,6 +622,22 @@ describe('polls', () => {
       await setHidden(s, false);
       await s.tick(20000);
       await waitFor(() => snapshot().every((n, i) => n > before[i]), 'polls resumed');
+    });
+  });
+
+  it('reload friends every 12 s and ping presence every 20 s', async () => {
+    await withPage({ answers: { 'get-friends': friendsAnswer([]) } }, async (s) => {
+      // Both start-up loads are done; the loops start again from here, with a ping at once.
+      await waitFor(() => count(s, 'get-friends') === 2 && count(s, 'presence-ping') === 1, 'start-up loads');
+      await s.page.evaluate((me) => { stopFriendLoops(); startFriendLoops(me); }, ME);
+      await waitFor(() => count(s, 'presence-ping') === 2, 'loops restarted');
+      const start = { loads: count(s, 'get-friends'), pings: count(s, 'presence-ping') };
+      // [clock advance, reloads so far, pings so far]
+      for (const [ms, loads, pings] of [[11999, 0, 0], [1, 1, 0], [7999, 1, 0], [1, 1, 1], [4000, 2, 1], [16000, 3, 2]]) {
+        await s.tick(ms);
+        await s.page.evaluate('0');
+        await waitFor(() => count(s, 'get-friends') - start.loads === loads && count(s, 'presence-ping') - start.pings === pings, ms + ' ms later');
+      }
     });
   });
 
