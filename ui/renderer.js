@@ -5395,7 +5395,7 @@ let activeFriendsUser = null;
 window.__zarnoLastPendingInvites = [];
 
 const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0 };
-const shoutboxState = { signature: null, count: 0, openTimer: 0 };
+const shoutboxState = { signature: null, lines: new Set(), openTimer: 0 };
 const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
 const shownInviteIds = new Set();
 
@@ -5422,10 +5422,7 @@ async function callSocial(method, ...args) {
   try { return await fn(...args); } catch (e) { return null; }
 }
 
-function roleBadge(role) {
-  const markup = role ? callIfDefined('getRoleBadgeHtml', role, true) : '';
-  return rawHtml(typeof markup === 'string' ? markup : '');
-}
+function roleBadge(role) { return getRoleBadgeHtml(role, true); }
 
 function friendStatus(friend) { return turkishLower(String(friend?.status ?? '').trim()); }
 function isOfflineFriend(friend) { return friendStatus(friend) === 'offline'; }
@@ -5466,12 +5463,13 @@ function getActivityPresentation(friend) {
 
 // ---- Friends list: loading, loops, presence ----
 
-// One retry per failed load; a failed retry waits for the next loop or action.
-function scheduleFriendsRetry(username) {
+// One retry per failed load (for whoever is signed in by then); a failed retry waits for the next
+// loop or action.
+function scheduleFriendsRetry() {
   if (friendsLoadRetryTimer) return;
   friendsLoadRetryTimer = setTimeout(() => {
     friendsLoadRetryTimer = 0;
-    if (!document.hidden) loadFriends(username, true);
+    if (!document.hidden) loadFriends(undefined, true);
   }, FRIENDS_RETRY_MS);
 }
 
@@ -5482,14 +5480,15 @@ async function loadFriends(username, isRetry = false) {
     return;
   }
   const answer = await callSocial('getFriends', user);
-  if (socialUser() === null) return;
+  // Signed out or switched to another account meanwhile: the answer is someone else's now.
+  if (!sameName(socialUser(), user)) return;
   if (answer && answer.success) {
     clearTimeout(friendsLoadRetryTimer);
     friendsLoadRetryTimer = 0;
     renderFriendsState(answer, user);
     startFriendLoops(user);
   } else if (!isRetry) {
-    scheduleFriendsRetry(user);
+    scheduleFriendsRetry();
   }
 }
 
@@ -5505,8 +5504,9 @@ function startFriendLoops(username) {
   stopFriendLoops();
   activeFriendsUser = username;
   pingPresence(username);
-  friendsLoopTimer = setInterval(() => { if (!document.hidden) loadFriends(username); }, FRIENDS_RELOAD_MS);
-  presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(username); }, PRESENCE_PING_MS);
+  // The ticks follow the signed-in user, so an account switch never keeps the previous one online.
+  friendsLoopTimer = setInterval(() => { if (!document.hidden) loadFriends(); }, FRIENDS_RELOAD_MS);
+  presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(); }, PRESENCE_PING_MS);
 }
 
 function pingPresence(username) {
@@ -5629,7 +5629,7 @@ function renderFriendsState(state, username) {
 
 async function loadBlockedUsers(username) {
   const answer = await callSocial('getBlockedUsers', username);
-  if (!answer || !Array.isArray(answer.blockedUsers)) return;
+  if (!sameName(socialUser(), username) || !Array.isArray(answer?.blockedUsers)) return;
   const names = answer.blockedUsers.map((n) => String(n ?? '').trim()).filter(Boolean);
   setCount('tab-blocked-count', names.length);
   setCount('blocked-tab-count', names.length);
@@ -5657,18 +5657,22 @@ function applyFriendsFilter() {
 
 // ---- Friend actions ----
 
+// Feedback with the answer's message, else the text for its outcome.
 async function runFriendAction(call, okText, errorText) {
   const answer = await call;
   const ok = !!answer?.success;
-  if (okText !== null) showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
+  showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
   return answer;
 }
 
+// The request ids of the list are integers, and the server refuses one sent as text.
+function requestIdValue(requestId) {
+  return /^\d+$/.test(String(requestId)) ? Number(requestId) : requestId;
+}
+
 async function respondFriendRequest(username, requestId, action) {
-  const accepted = action === 'accept';
-  await runFriendAction(callSocial('respondFriendRequest', { username, requestId, action }),
-    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.',
-    accepted ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.');
+  const text = action === 'accept' ? 'Arkadaşlık isteği kabul edildi.' : 'Arkadaşlık isteği reddedildi.';
+  await runFriendAction(callSocial('respondFriendRequest', { username, requestId: requestIdValue(requestId), action }), text, text);
   loadFriends(username);
 }
 
@@ -5680,18 +5684,27 @@ async function removeFriendAction(me, name) {
   else window.alert('Hata: ' + (answer?.message || 'Bilinmeyen hata'));
 }
 
-async function blockFriendAction(me, name) {
-  const ok = await showConfirm(name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', 'KULLANICIYI ENGELLE');
-  if (!ok) return;
-  const answer = await runFriendAction(callSocial('blockFriend', me, name), 'Kullanıcı engellendi.', 'Kullanıcı engellenemedi.');
-  if (answer?.success) loadFriends(me);
+// Blocking and unblocking: confirmed, then a fixed text on success and the answer's message on failure.
+async function confirmedBlockChange(me, name, change) {
+  if (!(await showConfirm(change.question, change.title))) return;
+  const answer = await callSocial(change.method, me, name);
+  const ok = !!answer?.success;
+  showFriendFeedback(ok ? change.okText : answer?.message || change.errorText, !ok);
+  if (ok) loadFriends(me);
 }
 
-async function unblockAction(me, name) {
-  const ok = await showConfirm(name + ' adlı kullanıcının engelini kaldırmak istediğinize emin misiniz?', 'ENGELİ KALDIR');
-  if (!ok) return;
-  const answer = await runFriendAction(callSocial('removeFriend', me, name), 'Engel kaldırıldı.', 'Engel kaldırılamadı.');
-  if (answer?.success) loadFriends(me);
+function blockFriendAction(me, name) {
+  return confirmedBlockChange(me, name, {
+    question: name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', title: 'KULLANICIYI ENGELLE',
+    method: 'blockFriend', okText: 'Kullanıcı engellendi.', errorText: 'Kullanıcı engellenemedi.',
+  });
+}
+
+function unblockAction(me, name) {
+  return confirmedBlockChange(me, name, {
+    question: name + ' adlı kullanıcının engelini kaldırmak istediğinize emin misiniz?', title: 'ENGELİ KALDIR',
+    method: 'removeFriend', okText: 'Engel kaldırıldı.', errorText: 'Engel kaldırılamadı.',
+  });
 }
 
 function onFriendsListClick(e) {
@@ -5783,7 +5796,8 @@ function bindFriendsDrawer() {
   if (statusInput) {
     statusInput.value = localStorage.getItem('zarno-custom-status') || '';
     statusInput.addEventListener('change', () => {
-      const text = statusInput.value.trim().slice(0, CUSTOM_STATUS_MAX);
+      // Cut by characters, so an emoji at the limit is never halved.
+      const text = Array.from(statusInput.value.trim()).slice(0, CUSTOM_STATUS_MAX).join('');
       statusInput.value = text;
       localStorage.setItem('zarno-custom-status', text);
       pingPresence();
@@ -5938,8 +5952,7 @@ function rerenderHomeFriendsCard() { window.renderHomeFriendsCard(homeFriendsCar
 async function quickAddFriend(name) {
   const me = socialUser();
   if (!me || !name) return;
-  const answer = await callSocial('addFriend', me, name);
-  showFriendFeedback(answer?.message || (answer?.success ? name + ' için istek gönderildi.' : 'İstek gönderilemedi.'), !answer?.success);
+  const answer = await runFriendAction(callSocial('addFriend', me, name), name + ' için istek gönderildi.', 'İstek gönderilemedi.');
   if (!answer?.success) return;
   const search = $('home-friends-search');
   if (search) search.value = '';
@@ -6267,6 +6280,7 @@ async function loadGifs(query) {
 }
 
 function showEmojiCategory(cat) {
+  clearTimeout(gifPicker.timer); // a search typed just before must not replace the new category
   document.querySelectorAll('.emoji-cat').forEach((b) => b.classList.toggle('active', b.dataset.cat === cat));
   const search = $('gif-search-input');
   const grid = $('emoji-grid');
@@ -6352,8 +6366,7 @@ async function submitSendInvite() {
   const friend = $('invite-send-overlay')?.dataset.friend;
   if (!me || !friend) return;
   const address = $('invite-send-address')?.value.trim() || getNetworkGameHost();
-  const answer = await callSocial('inviteFriend', me, friend, address);
-  showFriendFeedback(answer?.message || (answer?.success ? friend + ' davet edildi.' : 'Davet gönderilemedi.'), !answer?.success);
+  const answer = await runFriendAction(callSocial('inviteFriend', me, friend, address), friend + ' davet edildi.', 'Davet gönderilemedi.');
   if (!answer?.success) return;
   closeSendInviteModal();
   if (activeChatFriend && sameName(activeChatFriend, friend)) loadChatMessages();
@@ -6476,22 +6489,30 @@ async function loadShoutboxMessages() {
   const empty = $('shoutbox-empty');
   if (empty) empty.style.display = messages.length ? 'none' : '';
   $('shoutbox-drawer-body')?.classList.toggle('is-empty', !messages.length);
-  const signature = messages.map((m) => m.id + '|' + m.user + '|' + m.text + '|' + m.time).join('\n');
+  const lines = messages.map((m) => m.id + '|' + m.user + '|' + m.text + '|' + m.time);
+  const signature = lines.join('\n');
   if (signature === shoutboxState.signature) return;
   const list = $('shoutbox-drawer-body');
   if (!list) return;
-  const stick = nearBottom(list) || shoutboxState.count === 0;
-  const before = shoutboxState.count;
+  const seen = shoutboxState.lines;
+  const stick = nearBottom(list) || seen.size === 0;
   shoutboxState.signature = signature;
-  shoutboxState.count = messages.length;
+  shoutboxState.lines = new Set(lines);
   const me = getStoredSession()?.username;
   setHtml(list, messages.map((m) => shoutboxRowHtml(m, me)));
   if (stick) list.scrollTop = list.scrollHeight;
+  // The server sends only the newest messages, so a full room never gets longer: new messages are
+  // the ones not seen before.
+  if (seen.size) addToShoutboxBadge(lines.filter((line) => !seen.has(line)).length);
+}
+
+// Counts unseen messages on the rail while the drawer is closed.
+function addToShoutboxBadge(newMessages) {
   const badge = $('shoutbox-badge');
-  if (badge && before > 0 && messages.length > before && !$('shoutbox-drawer')?.classList.contains('active')) {
-    badge.textContent = String(messages.length - before);
-    badge.style.display = '';
-  }
+  if (!badge || newMessages <= 0 || $('shoutbox-drawer')?.classList.contains('active')) return;
+  const shown = badge.style.display === 'none' ? 0 : Number(badge.textContent) || 0;
+  badge.textContent = String(shown + newMessages);
+  badge.style.display = '';
 }
 
 function stopShoutboxOpenPoll() {
@@ -6567,6 +6588,10 @@ function clearSocialStateOnOffline() {
   chatState.friend = null;
   chatState.signature = null;
   lastFriendsListState = [];
+  // The invitations were the signed-out user's; cards left on screen would still join or chat.
+  window.__zarnoLastPendingInvites = [];
+  shownInviteIds.clear();
+  setHtml($('game-invite-toast-stack'), '');
   closeDrawer('friends-drawer');
   closeDrawer('chat-drawer');
   closeAddFriendModal();

@@ -94,6 +94,21 @@ describe('friends drawer', () => {
     });
   });
 
+  it('shows role badges on friend and request rows and in the header of the chat opened from a row', async () => {
+    const answers = {
+      'get-friends': friendsAnswer([{ username: 'Şule', status: 'online', role: 'admin' }], { requests: [{ id: 7, fromUsername: 'Mert', role: 'mod' }] }),
+      'get-messages': { success: true, messages: [] },
+    };
+    await withPage({ answers }, async (s) => {
+      await openFriendsDrawer(s);
+      assert.equal(await text(s, '.friend-item[data-friend="Şule"] .role-badge'), 'Admin');
+      assert.equal(await text(s, '.friend-request[data-friend="Mert"] .role-badge'), 'Moderator');
+      await s.page.click('.friend-item[data-friend="Şule"] .friend-name');
+      await waitFor(() => s.page.isVisible('#chat-drawer.active'), 'chat');
+      assert.equal(await text(s, '#chat-friend-role .role-badge'), 'Admin');
+    });
+  });
+
   it('searches with Turkish lower-casing, hides sections without matches and switches tabs', async () => {
     await withPage({ answers: { 'get-friends': friendsAnswer(FRIENDS, { requests: REQUESTS }) } }, async (s) => {
       await openFriendsDrawer(s);
@@ -142,7 +157,7 @@ describe('friends drawer', () => {
       let loads = count(s, 'get-friends');
       await s.page.click('.friend-request[data-friend="Mert"] [data-respond="accept"]');
       assert.deepEqual(await feedback(s), { text: 'Arkadaşlık isteği kabul edildi.', error: false });
-      assert.deepEqual(argsOf(s, 'respond-friend-request'), [{ username: ME, requestId: '7', action: 'accept' }]);
+      assert.deepEqual(argsOf(s, 'respond-friend-request'), [{ username: ME, requestId: 7, action: 'accept' }]);
       await waitFor(() => count(s, 'get-friends') > loads, 'reload after accept');
       await s.page.click('.friend-request[data-friend="Nil"] [data-respond="reject"]');
       await waitFor(async () => (await feedback(s)).error, 'reject failure');
@@ -178,6 +193,56 @@ describe('friends drawer', () => {
       await waitFor(() => argsOf(s, 'presence-ping').some((p) => p.status === 'away'), 'away ping');
       assert.deepEqual(argsOf(s, 'presence-ping').at(-1), { username: ME, status: 'away', activity: 'menu', serverName: 'Kale kuşatmasındayım, son' });
       assert.equal(await s.page.getAttribute('[data-presence-status="away"]', 'class'), 'presence-pill active');
+    });
+  });
+
+  it('reports blocking and unblocking with their own texts on success and the answer\'s message on failure', async () => {
+    const cases = [
+      { tab: 'online', button: '.friend-item[data-friend="Ceren"] [data-action="block"]', answer: { success: true, message: 'OK' }, shown: { text: 'Kullanıcı engellendi.', error: false }, reloads: true },
+      { tab: 'online', button: '.friend-item[data-friend="Ceren"] [data-action="block"]', answer: { success: false, message: 'Zaten engelli.' }, shown: { text: 'Zaten engelli.', error: true }, reloads: false },
+      { tab: 'blocked', button: '.friend-blocked[data-friend="Troll"] [data-unblock]', answer: { success: true, message: 'OK' }, shown: { text: 'Engel kaldırıldı.', error: false }, reloads: true },
+      { tab: 'blocked', button: '.friend-blocked[data-friend="Troll"] [data-unblock]', answer: { success: false }, shown: { text: 'Engel kaldırılamadı.', error: true }, reloads: false },
+    ];
+    let answer = null;
+    const answers = {
+      'get-friends': friendsAnswer([{ username: 'Ceren', status: 'online' }]),
+      'get-blocked-users': { success: true, blockedUsers: ['Troll'] },
+      'block-friend': () => answer,
+      'remove-friend': () => answer,
+    };
+    await withPage({ answers }, async (s) => {
+      await openFriendsDrawer(s);
+      for (const c of cases) {
+        answer = c.answer;
+        await s.page.click('.friends-tab[data-tab="' + c.tab + '"]');
+        await s.page.hover(c.button);
+        const loads = count(s, 'get-friends');
+        const calls = s.host.messages.length;
+        await s.page.click(c.button);
+        await confirmDialog(s);
+        await waitFor(async () => (await feedback(s)).text === c.shown.text, c.shown.text);
+        assert.deepEqual(await feedback(s), c.shown);
+        await waitFor(() => s.host.messages.length > calls, 'answer');
+        await s.page.evaluate('0');
+        assert.equal(count(s, 'get-friends') > loads, c.reloads, c.shown.text);
+        await s.tick(2800);
+      }
+    });
+  });
+
+  it('cuts the custom status at 25 characters, never inside an emoji', async () => {
+    const cases = [
+      ['a'.repeat(24) + '🎮🎮', 'a'.repeat(24) + '🎮'],
+      ['   ', ''],
+    ];
+    await withPage({ answers: { 'get-friends': friendsAnswer([]) } }, async (s) => {
+      await openFriendsDrawer(s);
+      for (const [typed, stored] of cases) {
+        await s.page.fill('#my-custom-status-input', typed);
+        await s.page.press('#my-custom-status-input', 'Tab');
+        assert.equal(await s.page.evaluate(() => localStorage.getItem('zarno-custom-status')), stored, typed);
+        assert.equal(await s.page.inputValue('#my-custom-status-input'), stored);
+      }
     });
   });
 });
@@ -260,6 +325,50 @@ describe('chat', () => {
     });
   });
 
+  it('turns invitation messages into join cards for the normalised address', async () => {
+    const host = NETWORK.ZARNO_GAME_HOST;
+    const cases = [
+      { text: '[INVITE:zarno]', card: 'zarno sunucusuna katıl', join: host },
+      { text: '[INVITE:Zarno Network]', card: 'Zarno Network sunucusuna katıl', join: host },
+      { text: '[INVITE:kale.example:25570]', card: 'kale.example:25570 sunucusuna katıl', join: 'kale.example:25570' },
+      { text: '[INVITE:kale.example] gel', card: null, join: null },
+    ];
+    const messages = cases.map((c, i) => ({ id: i + 1, sender: 'Şule', text: c.text, time: '2026-08-03T08:40:00Z', is_read: true, reactions: [] }));
+    await withPage({ answers: { 'get-messages': { success: true, messages } } }, async (s) => {
+      await openChatWith(s, 'Şule');
+      for (const [i, c] of cases.entries()) {
+        const bubble = '.chat-msg[data-message-id="' + (i + 1) + '"]';
+        const shown = await s.page.$eval(bubble, (m) => ({
+          card: m.querySelector('.chat-invite-card__text')?.textContent ?? null,
+          join: m.querySelector('[data-join]')?.dataset.join ?? null,
+          copy: m.querySelector('[data-copy]')?.dataset.copy ?? null,
+        }));
+        assert.deepEqual(shown, { card: c.card, join: c.join, copy: c.join }, c.text);
+      }
+      await s.page.click('.chat-msg[data-message-id="1"] [data-copy]');
+      await waitFor(async () => (await text(s, '.custom-toast__text')) === 'Sunucu adresi kopyalandı: ' + host, 'copy toast');
+    });
+  });
+
+  it('drops a GIF search typed just before switching to an emoji category', async () => {
+    const routes = [
+      { match: /\/v1\/trending\?/, json: { results: [] } },
+      { match: /\/v1\/search\?/, json: { results: [{ media: [{ tinygif: { url: 'https://media.tenor.com/a.gif' } }] }] } },
+      { match: /^https:\/\/media\.tenor\.com\//, file: 'avatar.png' },
+    ];
+    await withPage({ answers: { 'get-messages': { success: true, messages: [] } }, routes }, async (s) => {
+      await s.page.evaluate(() => openChat('Şule', 'online', ''));
+      await s.page.click('#emoji-toggle-btn');
+      await s.page.click('.emoji-cat[data-cat="gifs"]');
+      await waitFor(async () => (await text(s, '#emoji-grid')) === 'GIF bulunamadı.', 'trending');
+      await s.page.fill('#gif-search-input', 'kedi');
+      await s.page.click('.emoji-cat[data-cat="animals"]');
+      await s.tick(500);
+      assert.equal(await s.page.getAttribute('#emoji-grid', 'class'), 'emoji-grid');
+      assert.ok(await s.page.$('#emoji-grid .emoji-btn[data-emoji="🐱"]'));
+    });
+  });
+
   it('sends typing true once and false once while typing and emptying, then sends on Enter', async () => {
     await withPage({ answers: { 'get-messages': { success: true, messages: [] }, 'send-message': OK } }, async (s) => {
       await openChatWith(s, 'Şule');
@@ -282,6 +391,21 @@ describe('chat', () => {
       const polls = count(s, 'get-messages');
       await s.tick(1800 * 3);
       assert.equal(count(s, 'get-messages'), polls);
+    });
+  });
+
+  it('sends the typing stop 1.8 s after the last keystroke', async () => {
+    await withPage({ answers: { 'get-messages': { success: true, messages: [] } } }, async (s) => {
+      await openChatWith(s, 'Şule');
+      await s.page.type('#chat-input', 'sel');
+      await s.tick(1000);
+      await s.page.type('#chat-input', 'am');
+      await s.tick(1799);
+      await s.page.evaluate('0');
+      assert.deepEqual(argsOf(s, 'set-friend-typing').map((a) => a.isTyping), [true]);
+      await s.tick(1);
+      await waitFor(() => count(s, 'set-friend-typing') === 2, 'typing stop');
+      assert.deepEqual(argsOf(s, 'set-friend-typing')[1], { username: ME, friendUsername: 'Şule', isTyping: false });
     });
   });
 
@@ -393,6 +517,30 @@ describe('game invitations', () => {
       await waitFor(async () => (await cards(s)).length === 1, 'shown again');
     });
   });
+
+  it('keeps the last 40 dismissed ids', async () => {
+    const dismissed = Array.from({ length: 40 }, (_, i) => String(i + 1));
+    const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 40, fromUsername: 'ali' }, { id: 41, fromUsername: 'Ceren' }] }) };
+    await withPage({ storage: Object.assign({ 'zarno-dismissed-invites': dismissed }, ONLINE), answers }, async (s) => {
+      await waitFor(() => s.page.$('.game-invite-toast'), 'card');
+      assert.deepEqual(await texts(s, '.game-invite-toast__title'), ['Ceren seni oyuna davet etti!']);
+      await s.page.click('.game-invite-toast [data-invite-action="close"]');
+      const stored = await s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-dismissed-invites')));
+      assert.deepEqual(stored, dismissed.slice(1).concat(['41']));
+    });
+  });
+
+  it('takes the cards away at logout and shows them again, undismissed, at the next sign-in', async () => {
+    const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 5, fromUsername: 'Ceren', serverName: 'survival.example' }] }) };
+    await withPage({ answers }, async (s) => {
+      await waitFor(() => s.page.$('.game-invite-toast'), 'card');
+      await s.page.evaluate(() => performLogout());
+      assert.equal(await s.page.$('.game-invite-toast'), null);
+      assert.deepEqual(await s.page.evaluate(() => window.__zarnoLastPendingInvites), []);
+      await s.page.evaluate((me) => saveSession({ username: me, token: 'tok-1', credits: '10' }), ME);
+      await waitFor(async () => (await s.page.$$('.game-invite-toast')).length === 1, 'card again');
+    });
+  });
 });
 
 describe('shoutbox', () => {
@@ -432,6 +580,25 @@ describe('shoutbox', () => {
     });
   });
 
+  it('badges new messages of a full room, whose list keeps its length, and reads the server\'s time form', async () => {
+    const message = (id) => ({ id, sender: 'Oyuncu' + id, text: 'Mesaj ' + id, time: '2026-08-03 11:' + String(id).padStart(2, '0') + ':00' });
+    let last = 50;
+    const room = () => ({ success: true, messages: Array.from({ length: 50 }, (_, i) => message(last - 49 + i)) });
+    await withPage({ answers: { 'get-shoutbox-messages': room } }, async (s) => {
+      await s.tick(15000);
+      await waitFor(() => s.page.$('.shoutbox-msg'), 'first poll');
+      for (const [newer, badge] of [[1, '1'], [2, '3']]) {
+        last += newer;
+        await s.tick(15000);
+        await waitFor(async () => (await s.page.isVisible('#shoutbox-badge')) && (await text(s, '#shoutbox-badge')) === badge, 'badge ' + badge);
+      }
+      await s.page.click('#shoutbox-toggle-btn');
+      assert.equal(await s.page.isVisible('#shoutbox-badge'), false);
+      assert.equal((await texts(s, '.shoutbox-msg-text')).at(-1), 'Mesaj 53');
+      assert.equal((await texts(s, '.shoutbox-msg__time')).at(-1), '11:53');
+    });
+  });
+
   it('shows the empty hint without messages', async () => {
     await withPage({}, async (s) => {
       await s.page.click('#shoutbox-toggle-btn');
@@ -458,6 +625,22 @@ describe('polls', () => {
     });
   });
 
+  it('reload friends every 12 s and ping presence every 20 s', async () => {
+    await withPage({ answers: { 'get-friends': friendsAnswer([]) } }, async (s) => {
+      // Both start-up loads are done; the loops start again from here, with a ping at once.
+      await waitFor(() => count(s, 'get-friends') === 2 && count(s, 'presence-ping') === 1, 'start-up loads');
+      await s.page.evaluate((me) => { stopFriendLoops(); startFriendLoops(me); }, ME);
+      await waitFor(() => count(s, 'presence-ping') === 2, 'loops restarted');
+      const start = { loads: count(s, 'get-friends'), pings: count(s, 'presence-ping') };
+      // [clock advance, reloads so far, pings so far]
+      for (const [ms, loads, pings] of [[11999, 0, 0], [1, 1, 0], [7999, 1, 0], [1, 1, 1], [4000, 2, 1], [16000, 3, 2]]) {
+        await s.tick(ms);
+        await s.page.evaluate('0');
+        await waitFor(() => count(s, 'get-friends') - start.loads === loads && count(s, 'presence-ping') - start.pings === pings, ms + ' ms later');
+      }
+    });
+  });
+
   it('retries a failed friends load once after 1.2 s, then waits for the loop', async () => {
     let fail = true;
     await withPage({ answers: { 'get-friends': () => (fail ? { success: false } : friendsAnswer([])) } }, async (s) => {
@@ -473,6 +656,26 @@ describe('polls', () => {
       await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
       await s.tick(12000);
       await waitFor(() => count(s, 'get-friends') === loads + 2, 'loop reload');
+    });
+  });
+
+  it('follow an account switch and drop a late answer for the previous account', async () => {
+    let previousFriends = [];
+    const answers = { 'get-friends': (user) => (user === ME ? friendsAnswer(previousFriends) : { success: false }) };
+    await withPage({ answers }, async (s) => {
+      await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
+      const since = s.host.messages.length;
+      await s.page.evaluate(() => saveSession({ username: 'Mert', token: 'tok-2', credits: '0' }));
+      previousFriends = [{ username: 'Ceren', status: 'online' }];
+      await s.page.evaluate((me) => loadFriends(me), ME);
+      await s.tick(40000);
+      await s.page.evaluate('0');
+      const later = (channel) => s.host.messages.slice(since).filter((m) => m.kind === 'invoke' && m.channel === channel);
+      assert.deepEqual(later('get-friends').filter((m) => m.args[0] === ME).length, 1);
+      assert.ok(later('get-friends').filter((m) => m.args[0] === 'Mert').length >= 3);
+      const pings = later('presence-ping').map((m) => m.args[0].username);
+      assert.ok(pings.length >= 2 && pings.every((name) => name === 'Mert'), pings.join());
+      assert.equal(await s.page.$('[data-friend="Ceren"]'), null);
     });
   });
 });
