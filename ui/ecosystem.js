@@ -1309,8 +1309,8 @@
   // Puts the recommended memory on the RAM controls (the slider may need a wider range).
   function applyRecommendedRam(mb) {
     const slider = byId('set-ram-slider');
-    if (slider && num(slider.min) > 1024) slider.min = '1024';
-    setRamControls(mb, gigabytes(mb) + ' GB (Önerilen)');
+    if (slider && num(slider.min) > RAM_SLIDER_MIN_MB) slider.min = String(RAM_SLIDER_MIN_MB);
+    setRamControls(mb, gigabyteLabel(mb) + ' (Önerilen)');
   }
 
   async function applySystemOptimization() {

@@ -6,10 +6,10 @@ const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
 const { waitFor } = require('./support/harness');
-const { pageRunner, flush, press, toast } = require('./support/launch_pages');
+const { signedInPageRunner, flush, press, toast } = require('./support/launch_pages');
 
 
-const withPage = pageRunner(test);
+const withPage = signedInPageRunner(test);
 
 const crashView = (page) => page.evaluate(() => {
   const text = (id) => document.getElementById(id).textContent;

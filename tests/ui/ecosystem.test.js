@@ -1,9 +1,10 @@
 // Player profile, realms, leaderboards and the favourite servers hub, against the mock host.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, loadJsonFixture, waitFor, FIXED_TIME, NETWORK, HOLD } = require('./support/harness');
+const { pageRunner, loadJsonFixture, waitFor, FIXED_TIME, NETWORK, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
@@ -13,19 +14,7 @@ const PROFILE = loadJsonFixture('survival-profile.json');
 const NOW = FIXED_TIME.getTime();
 const HOUR = 3600000;
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, options);
-  try {
-    await s.settle();
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test);
 
 const text = (s, selector) => s.page.evaluate((sel) => {
   const el = document.querySelector(sel);

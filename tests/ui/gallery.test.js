@@ -1,9 +1,10 @@
 // Gallery drawer: screenshots with the lightbox, and the skin library.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, loadJsonFixture, readFixture } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture, readFixture } = require('./support/harness');
 
 // Signed in, so that the sign-in overlay does not cover the page.
 const SIGNED_IN = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } };
@@ -12,19 +13,7 @@ const shotUrl = (name) => 'http://zarevuvo.localhost/local-file?path=%2Fhome%2Fo
 // The asset server's local-file answers, stood in by the avatar fixture.
 const LOCAL_FILES = { match: /^http:\/\/zarevuvo\.localhost\/local-file\?/, file: 'avatar.png' };
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, Object.assign({ routes: [LOCAL_FILES] }, options, { storage: Object.assign({}, SIGNED_IN, options.storage) }));
-  try {
-    await s.settle();
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test, { prepare: (options) => Object.assign({ routes: [LOCAL_FILES] }, options, { storage: Object.assign({}, SIGNED_IN, options.storage) }) });
 
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
 const toast = (page) => page.evaluate(() => document.querySelector('#custom-toast .custom-toast__text')?.textContent || '');

@@ -1,26 +1,15 @@
 // Home dashboard: news cards, player count and status pill, community links, and the skin viewers.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, NETWORK } = require('./support/harness');
+const { pageRunner, waitFor, NETWORK } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const SIGNED_IN = Object.assign({ 'zarno-session': { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false } }, ACCEPTED);
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, options);
-  try {
-    await s.settle();
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test);
 
 const text = (s, selector) => s.page.evaluate((sel) => document.querySelector(sel)?.textContent.replace(/\s+/g, ' ').trim() ?? null, selector);
 const newsCards = (s) => s.page.$$eval('#news-container > *', (els) => els.map((el) => ({

@@ -6,7 +6,7 @@ const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
 const { waitFor, loadJsonFixture, NETWORK, HOLD } = require('./support/harness');
-const { SIGNED_IN: BASE, pageRunner, flush, press, toast } = require('./support/launch_pages');
+const { SIGNED_IN: BASE, signedInPageRunner, flush, press, toast } = require('./support/launch_pages');
 
 const PACK = '26.2-Sodium-zarno-pack-default';
 const INSTANCES = [
@@ -16,7 +16,7 @@ const INSTANCES = [
   { id: '1.8.9', type: 'Vanilla', banner: 'assets/versions/8.png', uuid: 'inst_zz99yy88' },
 ];
 const HOSTILE = loadJsonFixture('hostile-strings.json');
-const withPage = pageRunner(test, { 'get-custom-instances': INSTANCES });
+const withPage = signedInPageRunner(test, { 'get-custom-instances': INSTANCES });
 
 
 const homeState = (page) => page.evaluate(() => ({

@@ -2,26 +2,16 @@
 // switching, expiry at start, logout, heartbeat, role badges and the pushed events.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, loadJsonFixture, FIXED_TIME, HOLD } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture, FIXED_TIME, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const DAY_MS = 86400000;
 const NOW = FIXED_TIME.getTime();
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, Object.assign({}, options, { storage: Object.assign({}, ACCEPTED, options.storage) }));
-  try {
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test, { prepare: (options) => Object.assign({}, options, { storage: Object.assign({}, ACCEPTED, options.storage) }), settle: false });
 
 const session = (username, token = 'tok-' + username, credits = '0') => ({ username, token, credits, isOffline: false });
 const flush = (s) => s.page.evaluate('0');

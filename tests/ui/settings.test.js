@@ -2,26 +2,18 @@
 // search, the update check and its dialog, the Java runtimes and storage panes, the changelog.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, HOLD } = require('./support/harness');
+const { pageRunner, waitFor, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const SESSION = { username: 'Deniz', token: 'tok', credits: '0', isOffline: false };
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const storage = Object.assign({ 'zarno-session': SESSION }, ACCEPTED, options.storage);
-  const s = await openPage(browser, Object.assign({}, options, { storage }));
-  try {
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test, {
+  prepare: (options) => Object.assign({}, options, { storage: Object.assign({ 'zarno-session': SESSION }, ACCEPTED, options.storage) }),
+  settle: false,
+});
 
 const flush = (s) => s.page.evaluate('0');
 const settings = (s) => s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-settings')));

@@ -1,27 +1,17 @@
 // Page shell: start-up order and timing, splash, views, Escape chain, window controls, EULA gate.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor } = require('./support/harness');
+const { pageRunner, waitFor } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const ONLINE_SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
 // Signed in: the sign-in overlay does not cover the page.
 const SIGNED_IN = Object.assign({ 'zarno-session': ONLINE_SESSION }, ACCEPTED);
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, options);
-  try {
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test, { settle: false });
 
 const splashState = (page) => page.evaluate(() => {
   const splash = document.getElementById('splash-screen');

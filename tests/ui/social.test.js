@@ -2,9 +2,10 @@
 // shoutbox, the GIF picker, the polls pausing while hidden, and hostile names and messages staying inert.
 'use strict';
 
-const { describe, it, before, after } = require('node:test');
+const test = require('node:test');
+const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, loadJsonFixture, NETWORK, FIXED_TIME } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture, NETWORK, FIXED_TIME } = require('./support/harness');
 
 const ME = 'Deniz';
 const ONLINE = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: ME, token: 'tok-1', credits: '10', isOffline: false } };
@@ -12,19 +13,7 @@ const HOSTILE = loadJsonFixture('hostile-strings.json');
 const ago = (seconds) => new Date(FIXED_TIME.getTime() - seconds * 1000).toISOString();
 const OK = { success: true };
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
-
-async function withPage(options, body) {
-  const s = await openPage(browser, Object.assign({ storage: ONLINE }, options));
-  try {
-    await s.settle();
-    await body(s);
-  } finally {
-    await s.close();
-  }
-}
+const withPage = pageRunner(test, { prepare: (options) => Object.assign({ storage: ONLINE }, options) });
 
 const friendsAnswer = (friends, extra = {}) => Object.assign({ success: true, friends, requests: [], pendingInvites: [] }, extra);
 const argsOf = (s, channel) => s.host.invokes(channel).map((m) => (m.args.length === 1 ? m.args[0] : m.args));

@@ -6,7 +6,7 @@ const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
 const { waitFor, loadJsonFixture } = require('./support/harness');
-const { SIGNED_IN: BASE, pageRunner, press, toast } = require('./support/launch_pages');
+const { SIGNED_IN: BASE, signedInPageRunner, press, toast } = require('./support/launch_pages');
 
 const PACK = {
   id: '26.2', type: 'Sodium', name: 'Zarno Pack', banner: 'assets/versions/1.png', uuid: 'zarno-pack-default', locked: true,
@@ -17,7 +17,7 @@ const VANILLA = { id: '1.8.9', type: 'Vanilla', uuid: 'inst_zz99yy88' };
 const SODIUM = { id: '1.21.4', type: 'Sodium', name: 'Yaratıcı', banner: 'assets/versions/9.png', uuid: 'inst_q1w2e3r4' };
 const HOSTILE = loadJsonFixture('hostile-strings.json');
 
-const withPage = pageRunner(test);
+const withPage = signedInPageRunner(test);
 
 // The instance list behaves like the native store: saves replace it.
 function instanceStore(initial) {

@@ -237,7 +237,25 @@ async function waitFor(check, what = 'the condition', timeoutMs = 5000) {
   }
 }
 
+// One browser per test file. withPage(options, body) opens a page with prepare(options), grants the
+// permissions, settles it unless told not to, runs body and always closes the page.
+function pageRunner({ before, after }, { prepare = (options) => options, settle = true, permissions = [] } = {}) {
+  let browser;
+  before(async () => { browser = await launchBrowser(); });
+  after(async () => { await browser.close(); });
+  return async function withPage(options, body) {
+    const s = await openPage(browser, prepare(options));
+    try {
+      if (permissions.length) await s.page.context().grantPermissions(permissions);
+      if (settle) await s.settle();
+      await body(s);
+    } finally {
+      await s.close();
+    }
+  };
+}
+
 module.exports = {
   NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, CDN_PACKAGES, FIXED_TIME, HOLD,
-  launchBrowser, openPage, loadJsonFixture, readFixture, waitFor,
+  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor,
 };

@@ -2,27 +2,18 @@
 // clipboard allowed, DOM clicks (hidden views included) and the current toast.
 'use strict';
 
-const { launchBrowser, openPage } = require('./harness');
+const { pageRunner } = require('./harness');
 
 const SESSION = { username: 'Deniz', token: 'tok-1', credits: '10', isOffline: false };
 const SIGNED_IN = { 'zarno-eula-accepted': 'true', 'zarno-session': SESSION };
 
-// One browser per test file; withPage(options, body) opens a settled page and always closes it.
-function pageRunner({ before, after }, defaultAnswers = {}) {
-  let browser;
-  before(async () => { browser = await launchBrowser(); });
-  after(async () => { await browser.close(); });
-  return async function withPage(options, body) {
-    const answers = Object.assign({}, defaultAnswers, options.answers);
-    const s = await openPage(browser, Object.assign({ storage: SIGNED_IN }, options, { answers }));
-    try {
-      await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-      await s.settle();
-      await body(s);
-    } finally {
-      await s.close();
-    }
-  };
+// withPage(options, body): a settled page, signed in unless the options say otherwise, with the
+// clipboard allowed and the file's default host answers under the test's own.
+function signedInPageRunner(hooks, defaultAnswers = {}) {
+  return pageRunner(hooks, {
+    prepare: (options) => Object.assign({ storage: SIGNED_IN }, options, { answers: Object.assign({}, defaultAnswers, options.answers) }),
+    permissions: ['clipboard-read', 'clipboard-write'],
+  });
 }
 
 // Bridge messages arrive through an asynchronous binding; a round trip flushes them.
@@ -36,4 +27,4 @@ const toast = (page) => page.evaluate(() => {
   return el ? { text: el.querySelector('.custom-toast__text').textContent, type: el.dataset.type } : null;
 });
 
-module.exports = { SESSION, SIGNED_IN, pageRunner, flush, press, toast };
+module.exports = { SESSION, SIGNED_IN, signedInPageRunner, flush, press, toast };
