@@ -1,0 +1,191 @@
+// The media bridge against fake MPRIS players on a private session bus.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/json.h"
+#include "fakes/fake_server.h"
+#include "platform/process.h"
+#include "services/media_bridge.h"
+#include "support/scoped_clocks.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "cover-bytes";
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A session bus of the test's own, so no player of the machine takes part.
+struct PrivateBus {
+  std::unique_ptr<platform::ChildProcess> daemon;
+  std::optional<testkit::ScopedEnv> address;
+
+  explicit PrivateBus(const fs::path& dir) {
+    fs::path file = dir / "bus-address";
+    platform::SpawnOptions options;
+    options.argv = {"dbus-daemon", "--session", "--nofork", "--print-address=1"};
+    auto started = platform::spawn(options);
+    if (!started.ok()) return;
+    daemon = std::move(*started);
+    std::string line;
+    char c;
+    while (daemon->read_stdout(&c, 1) == 1 && c != '\n') line += c;
+    address.emplace("DBUS_SESSION_BUS_ADDRESS", line);
+  }
+  ~PrivateBus() {
+    if (daemon) daemon->kill();
+  }
+};
+
+struct FakePlayer {
+  fs::path state, log;
+  std::unique_ptr<platform::ChildProcess> process;
+
+  FakePlayer(const fs::path& dir, const std::string& name, const Json& initial)
+      : state(dir / (name + ".json")), log(dir / (name + ".log")) {
+    set(initial);
+    fs::path ready = dir / (name + ".ready");
+    platform::SpawnOptions options;
+    options.argv = {"/usr/bin/python3", testkit::fixture_path("fake_mpris_player.py").string(), name, state.string(),
+                    log.string(), ready.string()};
+    options.capture_stdout = options.capture_stderr = false;
+    auto started = platform::spawn(options);
+    if (started.ok()) process = std::move(*started);
+    EXPECT_TRUE(wait_until([&] { return fs::exists(ready); })) << "the fake player " << name << " did not start";
+  }
+  ~FakePlayer() {
+    if (process) process->kill();
+  }
+  void set(const Json& value) const { testkit::write_file(state, value.dump()); }
+  std::string calls() const { return fs::exists(log) ? testkit::read_file(log) : ""; }
+  std::size_t reads() const { return testkit::read_file(log.string() + ".reads").size(); }
+};
+
+Json track(const std::string& status, const std::string& title, const std::string& art = "") {
+  return {{"status", status},
+          {"position", 30'000'000},
+          {"metadata",
+           {{"xesam:title", title},
+            {"xesam:artist", {"Birinci", "İkinci"}},
+            {"xesam:album", "Albüm"},
+            {"mpris:length", 180'000'000},
+            {"mpris:artUrl", art}}}};
+}
+
+struct MediaBridgeBus : ::testing::Test {
+  testkit::TempDir dir;
+  PrivateBus bus{dir.path()};
+  void SetUp() override { ASSERT_TRUE(bus.address) << "dbus-daemon did not start"; }
+};
+
+TEST_F(MediaBridgeBus, CapturesTheSpotifyPlayerWithItsCoverFile) {
+  testkit::write_file(dir / "cover.png", kPng);
+  testkit::write_file(dir / "not-image.png", "<html>no</html>");
+  FakePlayer browser(dir.path(), "firefox.instance_1_84", track("Playing", "Video"));
+  FakePlayer spotify(dir.path(), "spotify", track("Paused", "Şarkı", "file://" + (dir / "cover.png").string()));
+
+  auto capture = media_bridge::capture_platform_media("", "");
+  EXPECT_TRUE(capture.snapshot.active);
+  EXPECT_EQ(capture.snapshot.source, "Spotify");
+  EXPECT_FALSE(capture.snapshot.playing);
+  EXPECT_EQ(capture.snapshot.title, "Şarkı");
+  EXPECT_EQ(capture.snapshot.artist, "Birinci, İkinci");
+  EXPECT_EQ(capture.snapshot.album, "Albüm");
+  EXPECT_DOUBLE_EQ(capture.snapshot.positionSec, 30);
+  EXPECT_DOUBLE_EQ(capture.snapshot.durationSec, 180);
+  EXPECT_TRUE(capture.snapshot.hasCover);
+  EXPECT_EQ(capture.cover, kPng);
+
+  // A cover that is no picture, or a remote one over plain http, is refused.
+  for (std::string art : {"file://" + (dir / "not-image.png").string(), std::string("http://127.0.0.1:1/c.png")}) {
+    spotify.set(track("Playing", "Başka", art));
+    capture = media_bridge::capture_platform_media("", "");
+    EXPECT_EQ(capture.snapshot.title, "Başka");
+    EXPECT_FALSE(capture.snapshot.hasCover) << art;
+  }
+
+  // Without Spotify the browser that plays is taken, named by its application.
+  spotify.process->kill();
+  spotify.process->wait();
+  capture = media_bridge::capture_platform_media("", "");
+  EXPECT_EQ(capture.snapshot.source, "Firefox");
+  EXPECT_TRUE(capture.snapshot.playing);
+}
+
+TEST_F(MediaBridgeBus, RemoteCoversComeOverHttpsOnly) {
+  fakes::FakeServer covers;
+  covers.on_get("/art/big.png", fakes::Reply::bytes(kPng + std::string(4 * 1024 * 1024, 'x'), "image/png"));
+  covers.on_get("/art/cover.png", fakes::Reply::bytes(kPng, "image/png"));
+  fakes::UrlRewrite rewrite;
+  rewrite.add("https://i.scdn.example", covers);
+  EXPECT_EQ(media_bridge::read_cover("https://i.scdn.example/art/cover.png"), kPng);
+  EXPECT_FALSE(media_bridge::read_cover("https://i.scdn.example/art/big.png"));
+  EXPECT_FALSE(media_bridge::read_cover("https://i.scdn.example/art/missing.png"));
+}
+
+TEST_F(MediaBridgeBus, WorkerFollowsTracksAndControlsReachThePlayer) {
+  testkit::write_file(dir / "cover.png", kPng);
+  FakePlayer spotify(dir.path(), "spotify", track("Playing", "Bir", "file://" + (dir / "cover.png").string()));
+
+  auto first = media_bridge::get_media_state();
+  ASSERT_TRUE(wait_until([&] { return media_bridge::get_media_state().title == "Bir"; }));
+  first = media_bridge::get_media_state();
+  auto cover = media_bridge::get_media_cover(first.trackId);
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->first, kPng);
+  EXPECT_EQ(cover->second, "image/png");
+  EXPECT_TRUE(media_bridge::get_media_cover("  "));
+  EXPECT_FALSE(media_bridge::get_media_cover("000000000000"));
+
+  // A new track shows up within a few captures.
+  spotify.set(track("Paused", "İki"));
+  ASSERT_TRUE(wait_until([&] { return media_bridge::get_media_state().title == "İki"; }));
+  EXPECT_FALSE(media_bridge::get_media_state().playing);
+  EXPECT_FALSE(media_bridge::get_media_cover(std::nullopt));
+
+  auto next = media_bridge::control_media("  NEXT ");
+  ASSERT_TRUE(next.ok()) << next.error();
+  ASSERT_TRUE(media_bridge::control_media("toggle").ok());
+  ASSERT_TRUE(media_bridge::control_media("previous").ok());
+  EXPECT_TRUE(wait_until([&] { return spotify.calls() == "Next\nPlayPause\nPrevious\n"; })) << spotify.calls();
+  auto refused = media_bridge::control_media("pause");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Geçersiz medya komutu.");
+
+  // No player left: the worker captures the empty state and commands find no session.
+  spotify.process->kill();
+  spotify.process->wait();
+  EXPECT_TRUE(wait_until([&] { return !media_bridge::get_media_state().active; }));
+  auto none = media_bridge::control_media("next");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "Aktif Spotify veya medya oturumu bulunamadı.");
+}
+
+TEST_F(MediaBridgeBus, WorkerRestsFifteenSecondsAfterTheLastRequest) {
+  testkit::ScopedClocks clocks(testkit::local_time(2026, 12, 13, 12, 0));
+  FakePlayer player(dir.path(), "vlc", track("Playing", "Bir"));
+  ASSERT_TRUE(wait_until([&] { return media_bridge::get_media_state().title == "Bir"; }));
+  EXPECT_TRUE(wait_until([&] { return player.reads() >= 3; })) << "the worker keeps capturing while asked";
+
+  clocks.advance(15001ms);
+  std::this_thread::sleep_for(1500ms);  // the capture under way and its pause end
+  std::size_t resting = player.reads();
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(player.reads(), resting);
+
+  media_bridge::get_media_state();  // stale: waits for a fresh capture
+  EXPECT_GT(player.reads(), resting);
+}
+
+}  // namespace
