@@ -52,6 +52,7 @@ std::optional<fs::path> desktop_dir_from_user_dirs(std::string_view user_dirs, c
     } else if (value.starts_with("/")) {
       found = fs::path(std::string(value)).lexically_normal();
     }
+    if (found && !found->has_filename() && found->has_relative_path()) found = found->parent_path();  // "a/b/"
   }
   return found;
 }
