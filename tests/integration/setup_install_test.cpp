@@ -316,3 +316,45 @@ TEST(SetupRuntime, WebViewLibraryIsLoadedOrNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Folder pickers stand in as scripts: each notes its arguments and answers as told.
+class SetupFolderPicker : public ::testing::Test {
+ protected:
+  void picker(const std::string& name, const std::string& answer, int code) {
+    fs::path program = dir / "bin" / name;
+    testkit::write_file(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                     (dir / (name + ".args")).string() + "\"\nprintf '%s\\n' '" + answer +
+                                     "'\nexit " + std::to_string(code) + "\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  std::string args_of(const std::string& name) const { return testkit::read_file(dir / (name + ".args")); }
+
+  testkit::TempDir dir;
+  bool made_bin = fs::create_directories(dir / "bin");
+  testkit::ScopedEnv path{"PATH", (dir / "bin").string()};
+};
+
+TEST_F(SetupFolderPicker, ZenityFirstThenKdialogAndCancelChangesNothing) {
+  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);  // neither present
+
+  picker("kdialog", "/games/from kdialog", 0);
+  EXPECT_EQ(win_integration::pick_install_folder(dir / "not-yet"), fs::path("/games/from kdialog"));
+  EXPECT_EQ(args_of("kdialog"), "--title\nZarno Launcher Kurulum Klasoru Secin\n--getexistingdirectory\n\n");
+
+  picker("zenity", "/games/from zenity", 0);
+  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), fs::path("/games/from zenity"));
+  EXPECT_EQ(args_of("zenity"), "--file-selection\n--directory\n--title=Zarno Launcher Kurulum Klasoru Secin\n"
+                               "--filename=" + dir.path().string() + "/\n");
+
+  picker("zenity", "", 1);  // cancelled: kdialog is not asked as well
+  fs::remove(dir / "kdialog.args");
+  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir / "kdialog.args"));
+
+  picker("zenity", "relative/answer", 0);
+  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);
+}
+
+}  // namespace
