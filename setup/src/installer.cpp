@@ -101,6 +101,14 @@ auto guarded(Flow flow) -> decltype(flow()) {
   }
 }
 
+// A failed send means the window is gone; the flow carries on and nothing escapes the thread.
+void send_quietly(const EventSender& send, WorkerEvent event) {
+  try {
+    (void)send(std::move(event));
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 SetupOptions parse_options(const std::vector<std::string>& arguments) {
@@ -205,13 +213,17 @@ Status run_uninstall(const fs::path& folder, const UninstallSink& sink) {
 }
 
 void install_worker(const InstallOptions& options, Payload payload, const EventSender& send) {
-  auto result = guarded([&] { return run_install(options, payload, [&](const InstallProgress& p) { (void)send(p); }); });
-  (void)send(InstallFinished{std::move(result)});
+  auto result = guarded([&] {
+    return run_install(options, payload, [&](const InstallProgress& p) { send_quietly(send, p); });
+  });
+  send_quietly(send, InstallFinished{std::move(result)});
 }
 
 void uninstall_worker(const fs::path& folder, const EventSender& send) {
-  Status result = guarded([&] { return run_uninstall(folder, [&](const UninstallProgress& p) { (void)send(p); }); });
-  (void)send(UninstallFinished{std::move(result)});
+  Status result = guarded([&] {
+    return run_uninstall(folder, [&](const UninstallProgress& p) { send_quietly(send, p); });
+  });
+  send_quietly(send, UninstallFinished{std::move(result)});
 }
 
 int run_silent(const SetupOptions& options, Payload payload) {
