@@ -182,6 +182,23 @@ TEST_F(SetupInstall, UpdateStopsTheRunningLauncherOfTheFolderOnly) {
   other->wait();
 }
 
+TEST_F(SetupInstall, LauncherWhoseFileWasReplacedIsStillFound) {
+  install_quietly();
+  platform::SpawnOptions options;
+  options.argv = {(folder() / "zarno-launcher").string()};
+  options.env_set = {{"ZARNO_STANDIN_STAY_MS", "60000"}};
+  auto running = platform::spawn(options);
+  ASSERT_TRUE(running.ok());
+  for (int i = 0; i < 100 && !win_integration::is_launcher_running(folder()); ++i) std::this_thread::sleep_for(20ms);
+  testkit::write_file(home / "new-launcher", "new");
+  fs::rename(home / "new-launcher", folder() / "zarno-launcher");  // the old file lives on, unnamed
+  EXPECT_TRUE(win_integration::is_launcher_running(folder()));
+  win_integration::close_running_launcher(folder());
+  auto ended = (*running)->try_wait();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->signal, 9);
+}
+
 TEST_F(SetupInstall, FailuresExitWithTheirMessageAndLeaveTheOldInstallation) {
   install_quietly();
   const std::string old_launcher = testkit::read_file(folder() / "zarno-launcher");
