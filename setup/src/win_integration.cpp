@@ -15,6 +15,7 @@
 #include "platform/app_location.h"
 #include "platform/command_line.h"
 #include "platform/desktop_entries.h"
+#include "platform/file_sync.h"
 #include "platform/process.h"
 #include "platform/running_processes.h"
 #include "platform/shared_library.h"
@@ -62,6 +63,7 @@ std::optional<PlaceError> place_file(const fs::path& target, std::string_view by
   int write_errno = errno;
   written = std::fclose(out) == 0 && written;
   if (!written) return PlaceError{"Dosya yazilamadi", std::error_code(write_errno, std::generic_category()).message()};
+  if (Status synced = platform::sync_file(temporary); !synced) return PlaceError{"Dosya yazilamadi", synced.error()};
   fs::perms mode = executable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec
                               : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
