@@ -26,6 +26,8 @@ std::optional<fs::path> folder_value(std::string_view value) {
   std::error_code ec;
   fs::path absolute = fs::absolute(fs::path(std::string(value)), ec);
   if (ec) return std::nullopt;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();  // "a/b/"
   return absolute;
 }
 

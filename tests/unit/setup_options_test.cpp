@@ -44,7 +44,8 @@ TEST(SetupOptions, CommandLineTable) {
            {{"/dir=/a", "--dir="}, "/a"},
            // A relative folder is taken from the working folder.
            {{"/dir=games/z"}, here / "games/z"},
-           {{"--dir", "./z"}, here / "./z"},
+           {{"--dir", "./z/../y/"}, here / "y"},
+           {{"/dir=/"}, "/"},
            {{"/s/", "--silently", "/nolaunch=1", "unknown"}, std::nullopt},
        }) {
     installer::SetupOptions options = installer::parse_options(c.arguments);
