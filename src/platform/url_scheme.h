@@ -27,8 +27,20 @@ std::filesystem::path user_mimeapps_list();
 
 // The desktop entry's Exec value: the program as one quoted argument, then the field code.
 std::string desktop_exec_value(const std::filesystem::path& program, std::string_view field_code);
+// One argument of an Exec value, quoted, before the string escapes of desktop_string.
+std::string desktop_exec_argument(std::string_view argument);
+// A desktop entry string value with its escapes (backslash, line feed, tab, carriage return).
+std::string desktop_string(std::string_view value);
 
 // mimeapps.list text with "<mime_type>=<entry>;" as the default; every other line is kept.
 std::string with_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry);
+
+// Removes the handler's desktop entry and the scheme's default line when it names that entry;
+// every other line of mimeapps.list is kept. Nothing is reported: what cannot go stays.
+void unregister_url_scheme(std::string_view scheme, std::string_view handler_id);
+
+// mimeapps.list text without "<mime_type>=<entry>;" in [Default Applications]; when nothing
+// changes the text comes back unchanged.
+std::string without_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry);
 
 }  // namespace platform

@@ -24,21 +24,6 @@ fs::path xdg_base_dir(const char* variable, const char* under_home) {
   return fs::path(home) / under_home;
 }
 
-// The escapes every string value of a desktop entry goes through.
-std::string desktop_string(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string desktop_entry(const UrlSchemeHandler& handler) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -66,6 +51,14 @@ Status write_if_changed(const fs::path& path, const std::string& content) {
   return files::write_atomic(path, content);
 }
 
+// A mimeapps.list kept as a link (dotfile managers) is edited where it points.
+fs::path mimeapps_file(const fs::path& mimeapps) {
+  std::error_code ec;
+  if (!fs::is_symlink(mimeapps, ec)) return mimeapps;
+  fs::path target = fs::canonical(mimeapps, ec);
+  return ec ? mimeapps : target;
+}
+
 }  // namespace
 
 fs::path user_applications_dir() {
@@ -78,17 +71,34 @@ fs::path user_mimeapps_list() {
   return base.empty() ? base : base / "mimeapps.list";
 }
 
-std::string desktop_exec_value(const fs::path& program, std::string_view field_code) {
+std::string desktop_string(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string desktop_exec_argument(std::string_view argument) {
   // Inside a quoted argument ", `, $ and \ take a backslash; % is doubled everywhere.
   std::string quoted = "\"";
-  for (char c : text::to_valid_utf8(program.string())) {
+  for (char c : text::to_valid_utf8(argument)) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     if (c == '%') quoted += '%';
     quoted += c;
   }
-  quoted += "\"";
+  return quoted + "\"";
+}
+
+std::string desktop_exec_value(const fs::path& program, std::string_view field_code) {
   // The string escapes come on top, so a literal backslash ends up as four.
-  return desktop_string(quoted) + " " + std::string(field_code);
+  return desktop_string(desktop_exec_argument(program.string())) + " " + std::string(field_code);
 }
 
 std::string with_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry) {
@@ -138,14 +148,47 @@ Status register_url_scheme(const UrlSchemeHandler& handler) {
   Status entry = write_if_changed(applications / entry_name, desktop_entry(handler));
   if (!entry) return entry;
 
-  // A mimeapps.list kept as a link (dotfile managers) is edited where it points.
-  std::error_code ec;
-  if (fs::is_symlink(mimeapps, ec)) {
-    fs::path target = fs::canonical(mimeapps, ec);
-    if (!ec) mimeapps = target;
+  fs::path list = mimeapps_file(mimeapps);
+  std::string current = files::read_all(list).value_or("");
+  return write_if_changed(list, with_default_application(current, "x-scheme-handler/" + handler.scheme, entry_name));
+}
+
+std::string without_default_application(std::string_view mimeapps, std::string_view mime_type, std::string_view entry) {
+  std::string out;
+  bool in_defaults = false;
+  bool changed = false;
+  std::vector<std::string> lines = text::split(mimeapps, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (const std::string& line : lines) {
+    if (is_section_header(line)) in_defaults = text::trim_ascii(line) == kDefaultsSection;
+    if (!in_defaults || is_section_header(line) || key_of(line) != mime_type) {
+      out += line + "\n";
+      continue;
+    }
+    // Other programs named on the same line keep their place.
+    std::string kept;
+    for (const std::string& name : text::split(line.substr(line.find('=') + 1), ';')) {
+      std::string_view trimmed = text::trim_ascii(name);
+      if (trimmed.empty()) continue;
+      if (trimmed == entry) changed = true;
+      else kept += std::string(trimmed) + ";";
+    }
+    if (!kept.empty()) out += std::string(mime_type) + "=" + kept + "\n";
   }
-  std::string current = files::read_all(mimeapps).value_or("");
-  return write_if_changed(mimeapps, with_default_application(current, "x-scheme-handler/" + handler.scheme, entry_name));
+  return changed ? out : std::string(mimeapps);
+}
+
+void unregister_url_scheme(std::string_view scheme, std::string_view handler_id) {
+  fs::path applications = user_applications_dir();
+  fs::path mimeapps = user_mimeapps_list();
+  if (applications.empty() || mimeapps.empty()) return;
+  const std::string entry_name = std::string(handler_id) + ".desktop";
+  std::error_code ec;
+  fs::remove(applications / entry_name, ec);
+  fs::path list = mimeapps_file(mimeapps);
+  auto current = files::read_all(list);
+  if (!current) return;
+  (void)write_if_changed(list, without_default_application(*current, "x-scheme-handler/" + std::string(scheme), entry_name));
 }
 
 }  // namespace platform
