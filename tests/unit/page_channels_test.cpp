@@ -158,9 +158,10 @@ TEST(PageChannels, ArgumentsAreReadByTheSharedRules) {
 TEST(PageChannels, ReadArgumentsReachTheServingCommand) {
   testkit::ScopedHome home;
   auto backend = recording_backend(std::make_shared<Recorder>());
-  Json ping = backend.handle_invoke("ping-mc-server", Json::parse(R"([{"host": " play.example ", "port": 70000}])"));
+  // A blank host fails before any network work, and the answer names the port that was read.
+  Json ping = backend.handle_invoke("ping-mc-server", Json::parse(R"([{"host": "  ", "port": 70000}])"));
   EXPECT_EQ(ping["port"], 4464);
-  EXPECT_EQ(ping["host"], "play.example");
+  EXPECT_EQ(ping["host"], "");
   EXPECT_EQ(ping["online"], false);
 
   write_accounts(home, online_store("Ali"));
@@ -457,7 +458,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"get-clans", {{"success", false}, {"message", later}, {"data", {{"clans", Json::array()}}}}},
       {"get-launcher-musics", {{"success", false}, {"musics", Json::array()}}},
       {"get-top-loaders", {{"success", false}, {"message", "Sıralama alınamadı."}}},
-      {"browse-java-exe", failed("error")},
       {"get-installed-mods", Json::array()},
       {"add-mods-dialog", failed("error")},
       {"delete-mod", failed("error")},
@@ -487,8 +487,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"apply-system-optimization", failed("error")},
       {"get-favorite-servers", {{"success", false}, {"error", later}, {"servers", Json::array()}}},
       {"save-favorite-servers", failed("error")},
-      {"get-mc-versions", Json::array()},
-      {"ping-server", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
 
