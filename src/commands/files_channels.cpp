@@ -21,7 +21,6 @@ Json handle_upload_mclogs(const std::string&) { return not_available_yet("error"
 Json compute_storage_stats_in_dir(const fs::path&) { return not_available_yet("error"); }
 Json handle_clean_storage(std::string_view) { return not_available_yet("error"); }
 Json handle_start_update_download(const std::string&, const EventEmitter&) { return not_available_yet("error"); }
-Json handle_get_system_info() { return not_available_yet("message"); }
 
 Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
   auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);
@@ -64,7 +63,6 @@ void add_files_channels(ChannelTable& table) {
   };
   // The page's report is not sent anywhere; it only needs to hear that it was taken.
   table.invokes["submit-crash-report"] = [](const AppBackend&, const InvokeArgs&) { return Json{{"success", true}}; };
-  table.invokes["get-system-info"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); };
   table.invokes["get-storage-stats"] = [](const AppBackend&, const InvokeArgs&) {
     return compute_storage_stats_in_dir(config::game_root_dir());
   };

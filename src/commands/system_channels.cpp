@@ -1,4 +1,4 @@
-// Optimisation advice, favourite servers, the released game versions and the plain latency ping.
+// The machine summary, optimisation advice, favourite servers, the released game versions and the plain latency ping.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@ namespace ipc_handlers {
 namespace {
 
 // Commands still to come; each answers as its own failure does.
+Json handle_get_system_info() { return not_available_yet("message"); }
 Json handle_get_system_optimization() { return not_available_yet("error"); }
 Json handle_apply_system_optimization() { return not_available_yet("error"); }
 Json handle_get_favorite_servers() { return not_available_yet("error", {{"servers", Json::array()}}); }
@@ -20,6 +21,7 @@ std::int64_t handle_ping_server(const std::string&, std::uint16_t) { return -1; 
 }  // namespace
 
 void add_system_channels(ChannelTable& table) {
+  table.invokes["get-system-info"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); };
   table.invokes["get-system-optimization"] = [](const AppBackend&, const InvokeArgs&) {
     return handle_get_system_optimization();
   };
