@@ -1,23 +1,34 @@
 #include "commands/app_backend.h"
 
 #include "commands/channels.h"
+#include "commands/session_guards.h"
 #include "core/config.h"
 
 namespace ipc_handlers {
 
-namespace {
-
 const ChannelTable& channel_table() {
   static const ChannelTable table = [] {
     ChannelTable t;
-    add_window_channels(t);
-    add_launch_channels(t);
+    for (auto add : {add_window_channels, add_launch_channels, add_desktop_channels, add_account_channels,
+                     add_web_channels, add_java_channels, add_mods_channels, add_assets_channels,
+                     add_files_channels, add_system_channels, add_social_channels}) {
+      add(t);
+    }
     return t;
   }();
   return table;
 }
 
-}  // namespace
+Json not_available_yet(std::string_view text_key, Json extra) {
+  extra["success"] = false;
+  extra[std::string(text_key)] = kNotAvailableYet;
+  return extra;
+}
+
+Json status_answer(const Status& status, std::string_view error_key) {
+  if (status) return Json{{"success", true}};
+  return Json{{"success", false}, {std::string(error_key), status.error()}};
+}
 
 void AppBackend::handle_send(const std::string& channel, const Json& payload) const {
   const auto& sends = channel_table().sends;
@@ -36,7 +47,11 @@ Json AppBackend::handle_invoke(const std::string& channel, const Json& args) con
     config::log_info("[IPC] Unhandled invoke channel: " + channel);
     return nullptr;
   }
-  return found->second(*this, args);
+  InvokeArgs reader(args);
+  if (const ChannelGuard* guard = find_channel_guard(channel); guard && !guard_passes(*guard, reader)) {
+    return guard->offline_answer();
+  }
+  return found->second(*this, reader);
 }
 
 WindowVisibilityCallback make_window_visibility_callback(WindowActionCallback window_action) {

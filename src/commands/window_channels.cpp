@@ -14,7 +14,7 @@ void add_window_channels(ChannelTable& table) {
   for (const auto& [channel, action] : sends) {
     table.sends[channel] = [action](const AppBackend& backend, const Json&) { backend.window_action(action); };
   }
-  table.invokes["open-devtools"] = [](const AppBackend& backend, const Json&) {
+  table.invokes["open-devtools"] = [](const AppBackend& backend, const InvokeArgs&) {
     backend.window_action(WindowAction::OpenDevtools);
     return Json{{"success", true}};
   };

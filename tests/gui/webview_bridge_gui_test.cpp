@@ -14,6 +14,7 @@
 #include "core/webview_host.h"
 #include "platform/gui.h"
 #include "platform/ui_loop.h"
+#include "support/recording_program.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr const char* kTestPage = R"html(<!doctype html>
     if (event.data === 'frame-done') report('frame-done', true);
   });
   electronAPI.onWebDeeplink((data) => report('event', data));
-  electronAPI.getConfig().then((answer) => report('unknown-invoke', answer));
+  electronAPI.getConfig().then((answer) => report('invoke', answer));
   electronAPI.openDevTools.length;  // the method exists
   // A message whose channel is not text still gets an answer.
   const handler = window.webkit.messageHandlers.ipc;
@@ -79,6 +80,8 @@ platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri)
 struct BridgeGui : ::testing::Test {
   testkit::ScopedHome home;
   testkit::TempDir ui;
+  // The page's outside link reaches the desktop opener; no real browser starts.
+  testkit::RecordingProgram opener{"xdg-open"};
   std::vector<std::string> raw_messages;
   std::vector<WindowAction> actions;
   std::vector<std::string> opened_outside;
@@ -136,9 +139,9 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   ui_events::Handler handler(**window, **view, ready, ui_events::Hooks{});
   loop->set_handler([&](ui_loop::EventBatch& batch) { handler.handle(batch); });
 
-  // Invoke round trips: an unknown channel answers null, a malformed invoke a failure.
-  ASSERT_TRUE(wait_for_report("unknown-invoke"));
-  EXPECT_TRUE(reports["unknown-invoke"].is_null());
+  // Invoke round trips: a channel answers with its command's value, a malformed invoke with a failure.
+  ASSERT_TRUE(wait_for_report("invoke"));
+  EXPECT_TRUE(reports["invoke"].is_object()) << reports["invoke"];
   ASSERT_TRUE(wait_for_report("malformed-invoke"));
   EXPECT_EQ(reports["malformed-invoke"]["success"], false);
   EXPECT_NE(reports["malformed-invoke"]["error"].get<std::string>().find("`channel`"), std::string::npos);
@@ -158,6 +161,7 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   ASSERT_TRUE(wait_for_report("actions-done"));
   EXPECT_EQ(actions, (std::vector<WindowAction>{WindowAction::StartDrag, WindowAction::ToggleMaximize}));
   EXPECT_EQ(opened_outside, std::vector<std::string>{"page:https://example.org/page?q=1"});
+  EXPECT_EQ(opener.calls(1), (std::vector<std::vector<std::string>>{{"https://example.org/page?q=1"}}));
   EXPECT_EQ(reports["actions-done"], "zarevuvo://localhost/index.html#section");
 
   opened_outside.clear();

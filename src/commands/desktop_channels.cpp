@@ -1,0 +1,114 @@
+// Outside links, folders in the file manager and the Discord status line. Opening always goes
+// through the desktop's opener with one argument; folder names from the page never leave the data root.
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "commands/channels.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "core/config.h"
+#include "core/config_instances.h"
+#include "core/config_links.h"
+#include "launch/crash_analyzer.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders of the data root that the page opens by name.
+constexpr std::array<std::string_view, 3> kSubFolders = {"screenshots", "shaderpacks", "resourcepacks"};
+
+constexpr std::string_view kProtectedFolder = "Zarno Pack korumalı sürümdür; klasöre erişim engellendi.";
+constexpr std::string_view kOutsideDataRoot = "Klasör açılamadı: yalnızca veri klasöründeki klasörler açılabilir.";
+
+void open_link(const Json& payload) {
+  if (payload.is_string()) (void)config::open_external_url(payload.get<std::string>());
+}
+
+std::optional<fs::path> sub_folder(const Json& payload) {
+  fs::path root = config::game_root_dir();
+  if (!payload.is_string() || payload.get<std::string>().empty()) return root;
+  const std::string& name = payload.get_ref<const std::string&>();
+  if (std::find(kSubFolders.begin(), kSubFolders.end(), name) == kSubFolders.end()) return std::nullopt;
+  auto joined = files::safe_join(root, name);
+  if (!joined) return std::nullopt;
+  return *joined;
+}
+
+void open_mods_folder(const Json& payload) {
+  std::string id = payload.is_string() ? payload.get<std::string>() : "default";
+  if (config::is_protected_zarno_instance(id)) {
+    config::log_info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
+    return;
+  }
+  (void)config::open_folder_in_explorer(config::instance_dir(id) / "mods");
+}
+
+std::optional<std::string> filled_text(const Json& payload, std::string_view key) {
+  if (!payload.is_object()) return std::nullopt;
+  auto value = payload.find(key);
+  if (value == payload.end() || !value->is_string()) return std::nullopt;
+  std::string_view trimmed = text::trim(value->get_ref<const std::string&>());
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+// An absolute folder inside the data root (or the data root itself when none is named).
+std::optional<fs::path> folder_inside_data_root(const std::string& named) {
+  fs::path root = config::game_root_dir();
+  if (named.empty()) return root;
+  fs::path folder(named);
+  if (!folder.is_absolute() || named.find('\0') != std::string::npos || !files::is_within(root, folder)) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
+Json open_directory(const std::string& named) {
+  if (config::is_protected_zarno_instance(named)) return Json{{"success", false}, {"message", kProtectedFolder}};
+  auto folder = folder_inside_data_root(named);
+  if (!folder) return Json{{"success", false}, {"message", kOutsideDataRoot}};
+  Status opened = config::open_folder_in_explorer(*folder);
+  if (!opened) return Json{{"success", false}, {"message", opened.error()}};
+  return Json{{"success", true}, {"path", text::to_valid_utf8(folder->string())}};
+}
+
+void open_latest_log_folder() {
+  fs::path root = config::game_root_dir();
+  auto logs = crash_analyzer::find_latest_log_files(root);
+  fs::path folder = logs.game_log && logs.game_log->has_parent_path() ? logs.game_log->parent_path() : root / "logs";
+  (void)config::open_folder_in_explorer(folder);
+}
+
+}  // namespace
+
+void add_desktop_channels(ChannelTable& table) {
+  table.sends["open-external"] = [](const AppBackend&, const Json& payload) { open_link(payload); };
+  table.sends["open-external-link"] = [](const AppBackend&, const Json& payload) { open_link(payload); };
+  table.sends["open-game-folder"] = [](const AppBackend&, const Json&) {
+    (void)config::open_folder_in_explorer(config::game_root_dir());
+  };
+  table.sends["open-sub-folder"] = [](const AppBackend&, const Json& payload) {
+    if (auto folder = sub_folder(payload)) (void)config::open_folder_in_explorer(*folder);
+  };
+  table.sends["open-mods-folder"] = [](const AppBackend&, const Json& payload) { open_mods_folder(payload); };
+  table.sends["set-discord-activity"] = [](const AppBackend& backend, const Json& payload) {
+    backend.rpc.set_activity(filled_text(payload, "username"), filled_text(payload, "details"));
+  };
+
+  table.invokes["open-directory"] = [](const AppBackend&, const InvokeArgs& args) {
+    return open_directory(args.text_first());
+  };
+  table.invokes["open-screenshots-folder"] = [](const AppBackend&, const InvokeArgs&) {
+    return status_answer(config::open_folder_in_explorer(config::game_root_dir() / "screenshots"), "message");
+  };
+  table.invokes["open-latest-log-folder"] = [](const AppBackend&, const InvokeArgs&) {
+    open_latest_log_folder();
+    return Json{{"success", true}};
+  };
+}
+
+}  // namespace ipc_handlers

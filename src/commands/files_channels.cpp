@@ -1,0 +1,78 @@
+// Screenshots, the skin, crash logs and log upload, disk usage and clean-up, and the self-update download.
+#include <optional>
+#include <string>
+
+#include "commands/channels.h"
+#include "core/assets.h"
+#include "core/config.h"
+#include "launch/crash_analyzer.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Commands still to come; each answers as its own failure does.
+Json handle_get_screenshots() { return Json::array(); }
+Json handle_delete_screenshot(const std::string&) { return not_available_yet("message"); }
+Json handle_update_skin(const std::string&) { return not_available_yet("message"); }
+Json handle_upload_mclogs(const std::string&) { return not_available_yet("error"); }
+Json compute_storage_stats_in_dir(const fs::path&) { return not_available_yet("error"); }
+Json handle_clean_storage(std::string_view) { return not_available_yet("error"); }
+Json handle_start_update_download(const std::string&, const EventEmitter&) { return not_available_yet("error"); }
+
+Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
+  auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);
+  if (!diagnosis) return Json{{"success", false}, {"error", diagnosis.error()}};
+  Json whole = json_io::parse_lenient(json_io::dump(crash_analyzer::to_json(*diagnosis))).value_or(Json::object());
+  return Json{{"success", true}, {"log", whole.value("logTail", "")}, {"diagnosis", whole}};
+}
+
+Json saved_skin_url() {
+  fs::path skin = config::game_root_dir() / "skin.png";
+  std::error_code ec;
+  if (!fs::is_regular_file(skin, ec)) return nullptr;
+  return assets::local_file_url(skin);
+}
+
+// "leftovers" only for that exact text; every other kind cleans the cache.
+std::string_view clean_kind(const InvokeArgs& args) {
+  return args.text("kind") == "leftovers" ? "leftovers" : "cache";
+}
+
+}  // namespace
+
+void add_files_channels(ChannelTable& table) {
+  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_screenshots(); };
+  table.invokes["delete-screenshot"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_delete_screenshot(args.text_first());
+  };
+  table.invokes["update-skin"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_update_skin(args.text_first());
+  };
+  table.invokes["get-saved-skin"] = [](const AppBackend&, const InvokeArgs&) { return saved_skin_url(); };
+  table.invokes["upload-mclogs"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_upload_mclogs(args.text_first());
+  };
+  table.invokes["read-crash-log"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_read_crash_log(args.exit_code());
+  };
+  table.invokes["analyze-crash-log"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_read_crash_log(args.exit_code());
+  };
+  // The page's report is not sent anywhere; it only needs to hear that it was taken.
+  table.invokes["submit-crash-report"] = [](const AppBackend&, const InvokeArgs&) { return Json{{"success", true}}; };
+  table.invokes["get-storage-stats"] = [](const AppBackend&, const InvokeArgs&) {
+    return compute_storage_stats_in_dir(config::game_root_dir());
+  };
+  table.invokes["clean-storage-cache"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_clean_storage(clean_kind(args));
+  };
+  table.invokes["clear-cache"] = [](const AppBackend&, const InvokeArgs&) { return handle_clean_storage("cache"); };
+  table.invokes["start-update-download"] = [](const AppBackend& backend, const InvokeArgs& args) {
+    return handle_start_update_download(args.text_first(), backend.emit);
+  };
+}
+
+}  // namespace ipc_handlers

@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/app_backend.h"
+#include "commands/channels.h"
+#include "commands/invoke_args.h"
+#include "commands/local_routes.h"
+#include "commands/session_guards.h"
+#include "core/assets.h"
+#include "core/config.h"
+#include "support/recording_program.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ipc_handlers::AppBackend;
+using ipc_handlers::InvokeArgs;
+using Argv = std::vector<std::string>;
+
+std::set<std::string> keys_of(const ipc_handlers::ChannelTable& table, bool sends) {
+  std::set<std::string> names;
+  if (sends) {
+    for (const auto& [name, handler] : table.sends) names.insert(name);
+  } else {
+    for (const auto& [name, handler] : table.invokes) names.insert(name);
+  }
+  return names;
+}
+
+// Every channel name of one kind ("send" or "invoke") that the page's bridge carries.
+std::set<std::string> bridge_channels(const std::string& kind) {
+  Json bridge = Json::parse(testkit::read_file(testkit::source_dir() / "src/core/bridge_channels.json"));
+  std::set<std::string> names;
+  for (const auto& [form, group] : bridge[kind].items()) {
+    if (group.is_array()) {
+      for (const Json& name : group) names.insert(name.get<std::string>());
+    } else {
+      for (const auto& [name, shape] : group.items()) names.insert(name);
+    }
+  }
+  return names;
+}
+
+struct Recorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<WindowAction> actions;
+  std::vector<RpcCmd> presence;
+};
+
+AppBackend recording_backend(const std::shared_ptr<Recorder>& recorder) {
+  auto rpc = DiscordRpcHandle::start_with_sink([recorder](const RpcCmd& command) {
+    std::lock_guard lock(recorder->mutex);
+    recorder->presence.push_back(command);
+    recorder->changed.notify_all();
+  });
+  return AppBackend{rpc, [](const std::string&, const Json&) {},
+                    [recorder](WindowAction action) {
+                      std::lock_guard lock(recorder->mutex);
+                      recorder->actions.push_back(action);
+                    },
+                    make_running_game_slot()};
+}
+
+void write_accounts(const testkit::ScopedHome& home, const Json& store) {
+  testkit::write_file(home.data_root() / "saved-accounts.json", store.dump());
+}
+
+Json online_store(const std::string& name) {
+  return Json{{"activeUsername", name}, {"accounts", {{{"username", name}, {"token", "t0k"}, {"isOffline", false}}}}};
+}
+
+// Routes that answer with what they were asked, so a test sees exactly what reached the server.
+struct EchoRoutes {
+  std::shared_ptr<std::vector<std::string>> called = std::make_shared<std::vector<std::string>>();
+
+  EchoRoutes(std::initializer_list<std::pair<const char*, const char*>> routes) {
+    local_routes::clear_routes();
+    for (const auto& [method, path] : routes) {
+      std::string name = std::string(method) + " " + path;
+      local_routes::register_route(method, path, [name, called = called](const local_routes::Request& request) {
+        called->push_back(name);
+        return local_routes::Answer{418, Json{{"route", name}, {"query", request.query}, {"body", request.body}}};
+      });
+    }
+  }
+  ~EchoRoutes() { local_routes::clear_routes(); }
+};
+
+TEST(PageChannels, TheTableHoldsExactlyTheBridgesChannels) {
+  const auto& table = ipc_handlers::channel_table();
+  EXPECT_EQ(keys_of(table, false), bridge_channels("invoke"));
+  // The bridge script itself sends the drag and ready reports; "open-devtools" also has a send form.
+  std::set<std::string> sends = bridge_channels("send");
+  sends.insert({"drag-window", "app-ready", "open-devtools"});
+  EXPECT_EQ(keys_of(table, true), sends);
+}
+
+TEST(PageChannels, ArgumentsAreReadByTheSharedRules) {
+  struct Case {
+    const char* name;
+    Json args;
+    std::function<Json(const InvokeArgs&)> read;
+    Json expected;
+  };
+  auto exit_code = [](const InvokeArgs& a) { return a.exit_code() ? Json(*a.exit_code()) : Json("absent"); };
+  auto port = [](const InvokeArgs& a) { return Json(a.port()); };
+  auto force = [](const InvokeArgs& a) { return Json(a.true_only("force")); };
+  auto enable = [](const InvokeArgs& a) { return Json(a.false_only("enable")); };
+  auto user = [](const InvokeArgs& a) { return Json(a.text("username", "fallback")); };
+  const std::vector<Case> cases = {
+      {"unsigned crash code", Json::parse(R"([{"exitCode": 3221225477}])"), exit_code, -1073741819},
+      {"negative code", Json::parse(R"([{"exitCode": -5}])"), exit_code, -5},
+      {"code above 32 bits", Json::parse(R"([{"exitCode": 4294967303}])"), exit_code, 7},
+      {"code beyond 64 signed bits", Json::parse(R"([{"exitCode": 9223372036854775808}])"), exit_code, "absent"},
+      {"fractional code", Json::parse(R"([{"exitCode": 1.0}])"), exit_code, "absent"},
+      {"code as text", Json::parse(R"([{"exitCode": "1"}])"), exit_code, "absent"},
+      {"port above 16 bits", Json::parse(R"([{"port": 70000}])"), port, 4464},
+      {"negative port", Json::parse(R"([{"port": -1}])"), port, 25565},
+      {"fractional port", Json::parse(R"([{"port": 25566.5}])"), port, 25565},
+      {"port as text", Json::parse(R"([{"port": "25566"}])"), port, 25565},
+      {"missing port", Json::parse(R"([{}])"), port, 25565},
+      {"port zero", Json::parse(R"([{"port": 0}])"), port, 0},
+      {"largest unsigned port", Json::parse(R"([{"port": 18446744073709551615}])"), port, 65535},
+      {"force as text", Json::parse(R"([{"force": "true"}])"), force, false},
+      {"force as one", Json::parse(R"([{"force": 1}])"), force, false},
+      {"force true", Json::parse(R"([{"force": true}])"), force, true},
+      {"enable missing", Json::parse(R"([{}])"), enable, true},
+      {"enable as text false", Json::parse(R"([{"enable": "false"}])"), enable, true},
+      {"enable zero", Json::parse(R"([{"enable": 0}])"), enable, true},
+      {"enable false", Json::parse(R"([{"enable": false}])"), enable, false},
+      {"text kept with blanks", Json::parse(R"([{"username": "  Ali "}])"), user, "  Ali "},
+      {"text of a number", Json::parse(R"([{"username": 5}])"), user, "fallback"},
+      {"first is not an object", Json::parse(R"(["username"])"), user, "fallback"},
+      {"no arguments", Json::array(), user, "fallback"},
+      {"arguments not a list", Json{{"username", "x"}}, user, "fallback"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(InvokeArgs(c.args)), c.expected) << c.name;
+
+  InvokeArgs positional(Json::parse(R"(["inst", 7, false, "extra"])"));
+  EXPECT_EQ(positional.text_at(1, "default"), "inst");
+  EXPECT_EQ(positional.text_at(2), "");
+  EXPECT_FALSE(positional.false_only_at(3));
+  EXPECT_TRUE(positional.false_only_at(9));
+  EXPECT_EQ(positional.text_at(0, "none"), "none");
+  EXPECT_EQ(InvokeArgs(Json::parse(R"([1, ["a", 2, "b"]])")).list_at(2), (std::vector<Json>{"a", 2, "b"}));
+  EXPECT_TRUE(InvokeArgs(Json::parse(R"([{"list": "x"}])")).list("list").empty());
+}
+
+TEST(PageChannels, ReadArgumentsReachTheServingCommand) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  // A blank host fails before any network work, and the answer names the port that was read.
+  Json ping = backend.handle_invoke("ping-mc-server", Json::parse(R"([{"host": "  ", "port": 70000}])"));
+  EXPECT_EQ(ping["port"], 4464);
+  EXPECT_EQ(ping["host"], "");
+  EXPECT_EQ(ping["online"], false);
+
+  write_accounts(home, online_store("Ali"));
+  EchoRoutes routes{{"GET", "/api/survival/leaderboards"}, {"GET", "/api/survival/profile"}};
+  Json board = backend.handle_invoke("get-survival-leaderboards",
+                                     Json::parse(R"([{"category": 3, "username": "   ", "force": "true"}])"));
+  EXPECT_EQ(board["query"], (Json{{"category", "money"}, {"force", false}})) << board;
+  board = backend.handle_invoke("get-survival-leaderboards", Json::parse(R"([{"category": "kills", "username": " ali ", "force": true}])"));
+  EXPECT_EQ(board["query"], (Json{{"category", "kills"}, {"force", true}, {"username", " ali "}})) << board;
+  // The route's status is dropped; its JSON is the answer.
+  Json profile = backend.handle_invoke("get-survival-profile", Json::parse(R"([{"username": "Ali"}])"));
+  EXPECT_EQ(profile["route"], "GET /api/survival/profile");
+  EXPECT_EQ(profile["query"], (Json{{"username", "Ali"}, {"force", false}}));
+}
+
+TEST(SessionGuards, TheAccountStoreTest) {
+  struct Case {
+    const char* name;
+    Json store;
+    std::string user;
+    bool online;
+  };
+  auto account = [](Json name, Json offline, Json token) {
+    Json entry{{"username", name}, {"token", token}};
+    if (!offline.is_discarded()) entry["isOffline"] = offline;
+    return entry;
+  };
+  const Json missing = Json(Json::value_t::discarded);
+  const std::vector<Case> cases = {
+      {"online active account", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", false, "t")}}}, "Ali", true},
+      {"blanks and letter case", {{"activeUsername", " ALI\t"}, {"accounts", {account("ali ", false, "t")}}}, " Ali ", true},
+      {"non-ASCII letter case differs", {{"activeUsername", "İ"}, {"accounts", {account("İ", false, "t")}}}, "i", false},
+      {"offline account", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", true, "t")}}}, "Ali", false},
+      {"missing isOffline", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", missing, "t")}}}, "Ali", false},
+      {"isOffline as text", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", "false", "t")}}}, "Ali", false},
+      {"blank token", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", false, "  ")}}}, "Ali", false},
+      {"token not text", {{"activeUsername", "Ali"}, {"accounts", {account("Ali", false, 5)}}}, "Ali", false},
+      {"not the active user", {{"activeUsername", "Veli"}, {"accounts", {account("Ali", false, "t")}}}, "Ali", false},
+      {"first entry of the name decides",
+       {{"activeUsername", "Ali"}, {"accounts", {account("ALI", true, "t"), account("Ali", false, "t")}}}, "Ali", false},
+      {"other names are skipped",
+       {{"activeUsername", "Ali"}, {"accounts", {account(7, true, "t"), account("Veli", true, ""), account("Ali", false, "t")}}},
+       "Ali", true},
+      {"empty accounts", {{"activeUsername", "Ali"}, {"accounts", Json::array()}}, "Ali", false},
+      {"active name is a number", {{"activeUsername", 5}, {"accounts", {account("5", false, "t")}}}, "5", false},
+      {"no active name", {{"accounts", {account("Ali", false, "t")}}}, "Ali", false},
+      {"blank user", {{"activeUsername", " "}, {"accounts", {account(" ", false, "t")}}}, " ", false},
+      {"store not an object", Json::array(), "Ali", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ipc_handlers::is_online_social_allowed_in_store(c.store, c.user), c.online) << c.name;
+  }
+}
+
+TEST(SessionGuards, OfflineAnswersAddTheirFlagsToObjectsOnly) {
+  EXPECT_EQ(ipc_handlers::offline_social_denied({{"friends", Json::array()}, {"success", true}, {"message", "x"}}),
+            (Json{{"friends", Json::array()},
+                  {"success", false},
+                  {"offlineBlocked", true},
+                  {"message", "Arkadaşlık sistemi çevrimdışı modda kullanılamaz."}}));
+  EXPECT_EQ(ipc_handlers::offline_profile_denied(Json::object())["message"],
+            "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.");
+  EXPECT_EQ(ipc_handlers::offline_profile_denied("Oyuncu"), "Oyuncu");
+  EXPECT_EQ(ipc_handlers::offline_social_denied(Json::array()), Json::array());
+}
+
+// Every guarded channel with its arguments: the user name where the channel reads it.
+Json guarded_args(const ipc_handlers::ChannelGuard& guard, const std::string& user) {
+  if (guard.user == ipc_handlers::GuardedUser::TextFirst) return Json::array({user});
+  return Json::array({{{"username", user}, {"friendUsername", "Veli"}, {"text", "selam"}}});
+}
+
+TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  const auto guards = ipc_handlers::channel_guards();
+  EXPECT_EQ(guards.size(), 19u);
+  const auto& invokes = ipc_handlers::channel_table().invokes;
+  EchoRoutes routes{{"GET", "/api/friends/blocked"},     {"GET", "/api/friends/messages"},
+                    {"POST", "/api/friends/request"},    {"POST", "/api/friends/block"},
+                    {"POST", "/api/friends/remove"},     {"POST", "/api/friends/messages"},
+                    {"POST", "/api/friends/respond"},    {"POST", "/api/presence/ping"},
+                    {"POST", "/api/friends/invite"},     {"POST", "/api/friends/typing"},
+                    {"POST", "/api/friends/messages/react"}, {"GET", "/api/survival/profile"},
+                    {"GET", "/api/profile/server-stats"}, {"GET", "/api/survival/leaderboards"}};
+
+  Json offline_store = online_store("Ali");
+  offline_store["accounts"][0].erase("isOffline");
+  for (const Json& store : {offline_store, Json(nullptr)}) {
+    if (store.is_null()) {
+      fs::remove(home.data_root() / "saved-accounts.json");
+    } else {
+      write_accounts(home, store);
+    }
+    for (const auto& guard : guards) {
+      ASSERT_TRUE(invokes.contains(guard.channel)) << guard.channel;
+      Json answer = backend.handle_invoke(std::string(guard.channel), guarded_args(guard, "Ali"));
+      EXPECT_EQ(answer, guard.offline_answer()) << guard.channel;
+    }
+  }
+  EXPECT_TRUE(routes.called->empty());
+  EXPECT_EQ(backend.handle_invoke("get-user-role", Json::array()), "Oyuncu");
+  EXPECT_EQ(backend.handle_invoke("get-survival-leaderboards", Json::parse(R"([{"category": "money"}])"))["entries"],
+            Json::array());
+
+  // Online: the same calls reach the server; a name that only differs in case and blanks still matches.
+  write_accounts(home, online_store("Ali"));
+  for (const auto& guard : guards) {
+    Json answer = backend.handle_invoke(std::string(guard.channel), guarded_args(guard, " aLI "));
+    EXPECT_FALSE(answer.is_object() && answer.contains("offlineBlocked")) << guard.channel << answer;
+  }
+  EXPECT_EQ(routes.called->size(), 14u);
+  // A saved online account that is not the active one stays offline.
+  Json other = online_store("Ali");
+  other["activeUsername"] = "Veli";
+  write_accounts(home, other);
+  EXPECT_EQ(backend.handle_invoke("get-messages", Json::parse(R"([{"username": "Ali"}])"))["offlineBlocked"], true);
+}
+
+TEST(LocalRoutes, ProxiesAnswerWithTheRouteOrAsAnUnreachableServer) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  local_routes::clear_routes();
+  EXPECT_EQ(backend.handle_invoke("get-shoutbox-messages", Json::array()),
+            (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
+  EXPECT_EQ(backend.handle_invoke("send-shoutbox-message", Json::parse(R"([{"username": "Ali", "text": "hi"}])")),
+            (Json{{"success", false}, {"message", local_routes::kUnreachable}}));
+
+  EchoRoutes routes{{"GET", "/api/shoutbox"}, {"POST", "/api/shoutbox"}, {"POST", "/api/friends/request"},
+                    {"POST", "/api/friends/respond"}};
+  EXPECT_EQ(backend.handle_invoke("get-shoutbox-messages", Json::array())["route"], "GET /api/shoutbox");
+  Json posted = backend.handle_invoke("send-shoutbox-message", Json::parse(R"([{"username": 1, "text": "hi", "x": 2}])"));
+  EXPECT_EQ(posted["body"], (Json{{"username", ""}, {"text", "hi"}}));
+
+  write_accounts(home, online_store("Ali"));
+  posted = backend.handle_invoke("add-friend", Json::parse(R"([{"username": "Ali", "friendUsername": "Veli"}])"));
+  EXPECT_EQ(posted["body"], (Json{{"fromUsername", "Ali"}, {"toUsername", "Veli"}}));
+  Json page_object = Json::parse(R"({"username": "Ali", "requestId": 4, "action": "accept"})");
+  EXPECT_EQ(backend.handle_invoke("respond-friend-request", Json::array({page_object}))["body"], page_object);
+}
+
+struct OpenCase {
+  const char* channel;
+  Json payload;
+};
+
+TEST(SendChannels, WindowChannelsAndTheStatusLine) {
+  auto recorder = std::make_shared<Recorder>();
+  auto backend = recording_backend(recorder);
+  for (const char* channel : {"close-app", "minimize-app", "maximize-app", "drag-window", "open-devtools", "app-ready"}) {
+    backend.handle_send(channel, Json{{"ignored", true}});
+  }
+  EXPECT_EQ(recorder->actions,
+            (std::vector<WindowAction>{WindowAction::Close, WindowAction::Minimize, WindowAction::ToggleMaximize,
+                                       WindowAction::StartDrag, WindowAction::OpenDevtools, WindowAction::AppReady}));
+
+  backend.handle_send("set-discord-activity", Json{{"username", "  "}, {"details", " Menüde "}});
+  backend.handle_send("set-discord-activity", Json{{"username", "Ali"}, {"details", 5}});
+  backend.handle_send("set-discord-activity", "not an object");
+  std::unique_lock lock(recorder->mutex);
+  ASSERT_TRUE(recorder->changed.wait_for(lock, std::chrono::seconds(10), [&] { return recorder->presence.size() == 3; }));
+  EXPECT_EQ(recorder->presence[0].username, std::nullopt);
+  EXPECT_EQ(recorder->presence[0].state, "Menüde");
+  EXPECT_EQ(recorder->presence[1].username, "Ali");
+  EXPECT_EQ(recorder->presence[1].state, std::nullopt);
+  EXPECT_FALSE(recorder->presence[2].username || recorder->presence[2].state);
+}
+
+TEST(SendChannels, LinksAndFoldersReachTheOpenerAsOneArgument) {
+  testkit::ScopedHome home;
+  testkit::RecordingProgram opener("xdg-open");
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  fs::path root = home.data_root();
+  fs::create_directories(root / "logs");
+  testkit::write_file(root / "notes.txt", "x");
+
+  const std::vector<std::pair<OpenCase, std::string>> cases = {
+      {{"open-external", "https://example.org/a b?x=1;rm -rf"}, "https://example.org/a b?x=1;rm -rf"},
+      {{"open-external-link", "http://example.org/"}, "http://example.org/"},
+      {{"open-external", "file://" + (root / "notes.txt").string()}, fs::canonical(root / "notes.txt").string()},
+      {{"open-game-folder", nullptr}, root.string()},
+      {{"open-sub-folder", "shaderpacks"}, (root / "shaderpacks").string()},
+      {{"open-sub-folder", "screenshots"}, (root / "screenshots").string()},
+      {{"open-sub-folder", ""}, root.string()},
+      {{"open-sub-folder", 5}, root.string()},
+      {{"open-mods-folder", "my-pack"}, (root / "instances" / "my_pack" / "mods").string()},
+  };
+  std::vector<Argv> expected;
+  for (const auto& [c, target] : cases) {
+    backend.handle_send(c.channel, c.payload);
+    expected.push_back({target});
+    ASSERT_EQ(opener.calls(expected.size()).size(), expected.size()) << c.channel << " " << c.payload;
+  }
+  auto calls = opener.calls(expected.size());
+  std::sort(calls.begin(), calls.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(calls, expected);
+  EXPECT_TRUE(fs::is_directory(root / "instances" / "my_pack" / "mods"));
+  EXPECT_TRUE(fs::is_directory(root / "shaderpacks"));
+}
+
+TEST(SendChannels, RefusedTargetsOpenNothing) {
+  testkit::ScopedHome home;
+  testkit::RecordingProgram opener("xdg-open");
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  fs::path root = home.data_root();
+  fs::create_directories(root);
+  const std::vector<OpenCase> refused = {
+      {"open-external", 42},
+      {"open-external", "javascript:alert(1)"},
+      {"open-external", "file:///etc/passwd"},
+      {"open-external-link", "--help"},
+      {"open-sub-folder", "../.."},
+      {"open-sub-folder", "/etc"},
+      {"open-sub-folder", "screenshots/../../x"},
+      {"open-sub-folder", "shaderpacks/.."},
+      {"open-sub-folder", "Screenshots"},
+      {"open-sub-folder", "mods"},
+      {"open-sub-folder", "..\\..\\x"},
+      {"open-sub-folder", "--version"},
+      {"open-mods-folder", nullptr},
+      {"open-mods-folder", "zarno pack"},
+      {"open-mods-folder", "x-zarno-pack-default"},
+      {"Close-App", nullptr},
+  };
+  for (const OpenCase& c : refused) backend.handle_send(c.channel, c.payload);
+  // A last opening that is allowed: once it is recorded, the refused ones had their chance.
+  backend.handle_send("open-game-folder", nullptr);
+  EXPECT_EQ(opener.calls(1), (std::vector<Argv>{{root.string()}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(opener.calls(1, std::chrono::milliseconds(0)).size(), 1u);
+  EXPECT_FALSE(fs::exists(root.parent_path() / "x"));
+  std::string log = testkit::read_file(config::debug_log_path());
+  EXPECT_NE(log.find("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack."), std::string::npos);
+  EXPECT_NE(log.find("[IPC] Unhandled send channel: Close-App"), std::string::npos);
+}
+
+TEST(InvokeChannels, OpenDirectoryStaysInsideTheDataRoot) {
+  testkit::ScopedHome home;
+  testkit::RecordingProgram opener("xdg-open");
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  fs::path root = home.data_root();
+  fs::create_directories(root);
+  fs::create_directory_symlink(home.home(), root / "link-out");
+  const std::string outside = "Klasör açılamadı: yalnızca veri klasöründeki klasörler açılabilir.";
+  const std::string protected_text = "Zarno Pack korumalı sürümdür; klasöre erişim engellendi.";
+  struct Case {
+    Json arg;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {"/etc", outside},
+      {(root / ".." / "escape").string(), outside},
+      {(root / "a" / ".." / ".." / "escape").string(), outside},
+      {(root / "link-out" / "escape").string(), outside},
+      {"relative/folder", outside},
+      {"--help", outside},
+      {"default", protected_text},
+      {(root / "instances" / "zarno_pack_default").string(), protected_text},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(backend.handle_invoke("open-directory", Json::array({c.arg})),
+              (Json{{"success", false}, {"message", c.message}}))
+        << c.arg;
+  }
+  EXPECT_FALSE(fs::exists(home.home() / "escape"));
+
+  EXPECT_EQ(backend.handle_invoke("open-directory", Json::array()), (Json{{"success", true}, {"path", root.string()}}));
+  fs::path inside = root / "instances" / "mine";
+  EXPECT_EQ(backend.handle_invoke("open-directory", Json::array({inside.string()})),
+            (Json{{"success", true}, {"path", inside.string()}}));
+  auto calls = opener.calls(2);
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<Argv>{{root.string()}, {inside.string()}}));
+  EXPECT_TRUE(fs::is_directory(inside));
+}
+
+TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  const std::string later(ipc_handlers::kNotAvailableYet);
+  auto failed = [&](const char* key) { return Json{{"success", false}, {key, later}}; };
+  struct Case {
+    const char* channel;
+    Json answer;
+  };
+  const std::vector<Case> cases = {
+      {"leaderos-login", failed("message")},
+      {"leaderos-register", failed("message")},
+      {"exchange-web-sso-code", failed("message")},
+      {"ostrel-heartbeat", failed("error")},
+      {"check-for-updates", {{"success", false}, {"updateAvailable", false}, {"currentVersion", "2.7.3"}, {"error", later}}},
+      {"get-db-news", failed("error")},
+      {"get-clans", {{"success", false}, {"message", later}, {"data", {{"clans", Json::array()}}}}},
+      {"get-launcher-musics", {{"success", false}, {"musics", Json::array()}}},
+      {"get-top-loaders", {{"success", false}, {"message", "Sıralama alınamadı."}}},
+      {"get-installed-mods", Json::array()},
+      {"add-mods-dialog", failed("error")},
+      {"delete-mod", failed("error")},
+      {"toggle-mod-state", failed("error")},
+      {"install-dropped-mods", failed("error")},
+      {"install-dropped-mods-data", failed("error")},
+      {"install-instance-mod", failed("error")},
+      {"check-mod-updates", failed("error")},
+      {"apply-mod-updates", failed("error")},
+      {"get-instance-assets", Json::array()},
+      {"install-instance-asset", failed("error")},
+      {"delete-instance-asset", failed("error")},
+      {"toggle-instance-asset", failed("error")},
+      {"open-asset-folder", failed("error")},
+      {"download-file", failed("error")},
+      {"install-custom-file", failed("message")},
+      {"get-screenshots", Json::array()},
+      {"delete-screenshot", failed("message")},
+      {"update-skin", failed("message")},
+      {"upload-mclogs", failed("error")},
+      {"get-system-info", failed("message")},
+      {"get-storage-stats", failed("error")},
+      {"clean-storage-cache", failed("error")},
+      {"clear-cache", failed("error")},
+      {"start-update-download", failed("error")},
+      {"get-system-optimization", failed("error")},
+      {"apply-system-optimization", failed("error")},
+      {"get-favorite-servers", {{"success", false}, {"error", later}, {"servers", Json::array()}}},
+      {"save-favorite-servers", failed("error")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
+
+  write_accounts(home, online_store("Ali"));
+  EXPECT_EQ(backend.handle_invoke("get-friends", Json::array({"Ali"})),
+            (Json{{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}, {"message", later}}));
+  for (const char* channel : {"get-quests", "claim-daily-reward", "redeem-promo-code"}) {
+    Json answer = backend.handle_invoke(channel, Json::parse(R"([{"username": "Ali"}])"));
+    EXPECT_EQ(answer["success"], false) << channel;
+    EXPECT_EQ(answer["message"], later) << channel;
+  }
+  EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
+}
+
+TEST(InvokeChannels, StoresAndSmallAnswers) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  fs::path root = home.data_root();
+  EXPECT_TRUE(backend.handle_invoke("get-login-credentials", Json::array()).is_null());
+  EXPECT_TRUE(backend.handle_invoke("get-saved-skin", Json::array()).is_null());
+  testkit::write_file(root / "skin.png", "png");
+  EXPECT_EQ(backend.handle_invoke("get-saved-skin", Json::array()), assets::local_file_url(root / "skin.png"));
+  EXPECT_EQ(backend.handle_invoke("submit-crash-report", Json::parse(R"([{"logContent": "x"}])")),
+            (Json{{"success", true}}));
+  EXPECT_EQ(backend.handle_invoke("get-live-perf", Json::array())["gameRunning"], false);
+
+  // A saved list survives a call whose argument is not a list.
+  Json instances = Json::array({{{"id", "mine"}, {"name", "Benim"}}});
+  EXPECT_EQ(backend.handle_invoke("save-custom-instances", Json::array({instances})), (Json{{"success", true}}));
+  Json stored = backend.handle_invoke("get-custom-instances", Json::array());
+  EXPECT_EQ(backend.handle_invoke("save-custom-instances", Json::array({"oops"}))["success"], false);
+  EXPECT_EQ(backend.handle_invoke("get-custom-instances", Json::array()), stored);
+
+  EXPECT_EQ(backend.handle_invoke("check-zarno-pack-mods", Json::array()),
+            (Json{{"blocked", false}, {"foreignMods", Json::array()}}));
+  EXPECT_EQ(backend.handle_invoke("read-crash-log", Json::array()),
+            (Json{{"success", false}, {"error", "Oyun günlüğü (latest.log veya crash-report) bulunamadı."}}));
+  testkit::write_file(root / "logs" / "latest.log", "[main/INFO]: Loading\njava.lang.OutOfMemoryError: Java heap space\n");
+  Json crash = backend.handle_invoke("analyze-crash-log", Json::parse(R"([{"exitCode": 3221225477}])"));
+  EXPECT_EQ(crash["success"], true);
+  EXPECT_EQ(crash["log"], crash["diagnosis"]["logTail"]);
+  EXPECT_NE(crash["log"].get<std::string>().find("OutOfMemoryError"), std::string::npos);
+}
+
+}  // namespace
