@@ -69,3 +69,8 @@ mariadb_stop() {
 mariadb_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
+
+# mariadb_port_free PORT: whether nothing listens on 127.0.0.1:PORT.
+mariadb_port_free() {
+  python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1",int(sys.argv[1])))' "$1" 2>/dev/null
+}
