@@ -97,10 +97,9 @@ TEST(LauncherPoolOutage, SessionsAreUtcAndThePoolRecoversFromAStoppedServer) {
 
   spare.halt();
   {
-    // The connection in hand finds the server gone...
+    // The first request finds the server gone: when its idle connection is checked, or at its query...
     auto connection = request_connection();
-    ASSERT_TRUE(connection.ok());
-    EXPECT_FALSE(connection->query("SELECT 1").ok());
+    EXPECT_TRUE(!connection.ok() || !connection->query("SELECT 1").ok());
   }
   // ...and every later request is told the server cannot be reached, not handed a dead connection.
   EXPECT_EQ(concurrent_request_errors(), std::vector<std::string>(8, kUnreachable));

@@ -65,7 +65,7 @@ TEST(DatabaseSchema, CreatesTheTablesOnAnEmptyDatabaseAndAgainChangesNothing) {
   LauncherDatabase launcher;
   server_api::init_database_schema();
   const auto first = launcher.columns();
-  EXPECT_EQ(launcher.scalar("SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES "
+  EXPECT_EQ(launcher.scalar("SELECT GROUP_CONCAT(TABLE_NAME ORDER BY BINARY TABLE_NAME) FROM information_schema.TABLES "
                             "WHERE TABLE_SCHEMA = DATABASE()"),
             "friendships,launcher_logs,launcher_music,login_codes,message_reactions,messages,news,presence,"
             "server_player_stats,shoutbox_messages,users");
