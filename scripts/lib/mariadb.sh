@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Private MariaDB servers of scripts/run and the tests, sourced by both. A server lives in one folder:
 # data/, mysqld.sock, mysqld.pid and error.log.
 

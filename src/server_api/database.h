@@ -167,6 +167,7 @@ std::uint16_t parse_port_setting(const std::optional<std::string>& value, std::u
 class KeptPool {
  public:
   using Builder = std::function<Result<DbPoolHandle>(const DbSettings&)>;
+  // build_mysql_pool unless another builder is given.
   explicit KeptPool(std::function<DbSettings()> read_settings, Builder build = {});
   ~KeptPool();
   KeptPool(const KeptPool&) = delete;
