@@ -1,7 +1,6 @@
 #include "launch/zarno_launch_accounts.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "common/environment.h"
 #include "common/network_config.h"
@@ -109,15 +108,20 @@ server_api::DbSettings nw_db_settings() {
 
 std::string launch_ticket_secret() { return environment::text_or("ZARNO_LAUNCH_TICKET_SECRET", kBuiltInTicketSecret); }
 
-Result<server_api::DbPoolHandle> zarno_nw_pool() {
-  static std::mutex mutex;
-  static server_api::DbPoolHandle pool;
-  // Held through the build: concurrent first callers wait for one build.
-  std::lock_guard lock(mutex);
-  if (pool) return pool;
-  auto built = server_api::build_mysql_pool(nw_db_settings());
-  if (built) pool = *built;
-  return built;
+namespace {
+
+server_api::KeptPool& nw_pool_holder() {
+  static server_api::KeptPool holder(nw_db_settings);
+  return holder;
+}
+
+}  // namespace
+
+Result<server_api::DbPoolHandle> zarno_nw_pool() { return nw_pool_holder().get(); }
+
+void reset_network_db_for_tests() {
+  nw_pool_holder().reset();
+  skin_table_ready = false;
 }
 
 void register_zarno_bypass(std::string_view player_name) {

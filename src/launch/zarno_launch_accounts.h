@@ -25,8 +25,10 @@ server_api::DbSettings nw_db_settings();
 // The launch ticket's shared value (ZARNO_LAUNCH_TICKET_SECRET, else the built-in one).
 std::string launch_ticket_secret();
 
-// The network database's pool, built on first use and kept; a failed build is retried by the next call.
+// The network database's pool, built on first use and kept (a server_api::KeptPool).
 Result<server_api::DbPoolHandle> zarno_nw_pool();
+// Forgets the pool and that the skin table was made sure of, as at process start.
+void reset_network_db_for_tests();
 
 // Marks the player (lower-cased) as running the network's pack; every failure is swallowed.
 void register_zarno_bypass(std::string_view player_name);

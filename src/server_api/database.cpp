@@ -5,8 +5,10 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "common/clock.h"
@@ -18,11 +20,16 @@ namespace server_api {
 
 namespace {
 
-// A pooled connection unused for this long is pinged before it is handed out again.
-constexpr auto kRevalidateAfter = std::chrono::seconds(30);
+// A pooled connection unused for this long is pinged before it is handed out again: a server restart in
+// between would otherwise hand the next request a dead connection.
+constexpr auto kRevalidateAfter = std::chrono::seconds(2);
+// How long a failed build of a kept pool answers for the same settings without a new attempt.
+constexpr auto kFailedBuildReuse = std::chrono::seconds(2);
 constexpr unsigned kConnectTimeoutSecs = 5;
 constexpr const char* kLauncherDbUser = "morvadi1_launcher";
 constexpr const char* kLauncherDbPassword = "Zarno-Launch";  // built-in default of DB_PASSWORD
+// Times are written with a "Z", so every session reads and writes them in UTC.
+constexpr const char* kSessionSetup = "SET time_zone = '+00:00'";
 
 void ensure_library_initialised() {
   static std::once_flag once;
@@ -41,79 +48,206 @@ bool is_integer_type(enum_field_types type) {
   }
 }
 
-bool is_real_type(enum_field_types type) { return type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE; }
-
-// Unsigned BIGINT may not fit a signed 64-bit number: it stays text (as_int still reads it when it fits).
-bool reads_as_integer(const MYSQL_FIELD& field) {
-  return is_integer_type(field.type) && !(field.type == MYSQL_TYPE_LONGLONG && (field.flags & UNSIGNED_FLAG));
+bool is_date_type(enum_field_types type) {
+  return type == MYSQL_TYPE_DATE || type == MYSQL_TYPE_NEWDATE || type == MYSQL_TYPE_DATETIME ||
+         type == MYSQL_TYPE_TIMESTAMP;
 }
 
-std::optional<std::int64_t> parse_int(std::string_view s) {
+// An optional sign and decimal digits, nothing else; nullopt when it does not fit.
+std::optional<std::int64_t> parse_signed_decimal(std::string_view s) {
+  std::string_view digits = s;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (s.starts_with('+')) s.remove_prefix(1);
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (error != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return value;
 }
 
-DbValue text_protocol_value(const MYSQL_FIELD& field, const char* data, unsigned long length) {
-  if (!data) return DbValue();
-  std::string_view raw(data, length);
-  if (reads_as_integer(field)) {
-    if (auto value = parse_int(raw)) return DbValue(static_cast<long long>(*value));
-  } else if (is_real_type(field.type)) {
-    return DbValue(std::strtod(std::string(raw).c_str(), nullptr));
+// A decimal number with optional sign, fraction and exponent, or inf / infinity / nan; the whole text.
+std::optional<double> parse_real(std::string_view s) {
+  std::string_view body = s;
+  if (body.starts_with('+')) {
+    body.remove_prefix(1);
+    if (body.starts_with('-') || body.starts_with('+')) return std::nullopt;
   }
-  return DbValue(raw);
+  double value = 0;
+  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (body.empty() || end != body.data() + body.size()) return std::nullopt;
+  // Beyond the range of a double: the overflow to infinity (or underflow to zero) of an ordinary parse.
+  if (error == std::errc::result_out_of_range) return std::strtod(std::string(body).c_str(), nullptr);
+  if (error != std::errc()) return std::nullopt;
+  return value;
 }
 
-std::string shortest_text(double value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
+// Truncated toward zero, saturated at the ends of the signed 64-bit range.
+std::int64_t saturate_to_int(double value) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (value >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+// The shortest decimal text that reads back as the same value, never in exponent form: the shortest
+// digits are placed by their exponent and padded with zeros (1e21 gives 1 and 21 zeros).
+template <typename Real>
+std::string shortest_fixed_text(Real value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+  if (error != std::errc()) return std::string();
+  std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out;
+  if (scientific.starts_with('-')) {
+    out = "-";
+    scientific.remove_prefix(1);
+  }
+  const std::size_t e = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exponent_text = scientific.substr(e + 1);
+  if (exponent_text.starts_with('+')) exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  const long point = exponent + 1;  // digits before the decimal point
+  const long count = static_cast<long>(digits.size());
+  if (point >= count) return out + digits + std::string(static_cast<std::size_t>(point - count), '0');
+  if (point > 0) return out + digits.substr(0, point) + "." + digits.substr(point);
+  return out + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+}
+
+std::string two_digits(unsigned value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+std::string date_text(const DbDate& date) {
+  std::string year = std::to_string(date.year);
+  if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+  return year + "-" + two_digits(date.month) + "-" + two_digits(date.day) + "T" + two_digits(date.hour) + ":" +
+         two_digits(date.minute) + ":" + two_digits(date.second) + "Z";
+}
+
+std::string time_text(const DbTime& time) {
+  return std::string(time.negative ? "-" : "") + std::to_string(time.days) + "d " + two_digits(time.hours) + ":" +
+         two_digits(time.minutes) + ":" + two_digits(time.seconds);
+}
+
+MYSQL_TIME to_mysql_time(const DbDate& date) {
+  MYSQL_TIME out{};
+  out.year = date.year;
+  out.month = date.month;
+  out.day = date.day;
+  out.hour = date.hour;
+  out.minute = date.minute;
+  out.second = date.second;
+  out.second_part = date.microsecond;
+  out.time_type = MYSQL_TIMESTAMP_DATETIME;
+  return out;
+}
+
+MYSQL_TIME to_mysql_time(const DbTime& time) {
+  MYSQL_TIME out{};
+  out.neg = time.negative;
+  out.day = time.days;
+  out.hour = time.hours;
+  out.minute = time.minutes;
+  out.second = time.seconds;
+  out.second_part = time.microsecond;
+  out.time_type = MYSQL_TIMESTAMP_TIME;
+  return out;
+}
+
+DbDate date_from(const MYSQL_TIME& in) {
+  return DbDate{static_cast<std::uint16_t>(in.year), static_cast<std::uint8_t>(in.month),
+                static_cast<std::uint8_t>(in.day),   static_cast<std::uint8_t>(in.hour),
+                static_cast<std::uint8_t>(in.minute), static_cast<std::uint8_t>(in.second),
+                static_cast<std::uint32_t>(in.second_part)};
+}
+
+// The client gives a TIME as up to 838 hours; whole days are carried into the day count.
+DbTime time_from(const MYSQL_TIME& in) {
+  return DbTime{in.neg != 0, in.day + in.hour / 24, static_cast<std::uint8_t>(in.hour % 24),
+                static_cast<std::uint8_t>(in.minute), static_cast<std::uint8_t>(in.second),
+                static_cast<std::uint32_t>(in.second_part)};
 }
 
 }  // namespace
 
 std::uint16_t parse_port_setting(const std::optional<std::string>& value, std::uint16_t fallback) {
-  if (!value) return fallback;
-  std::string_view digits = *value;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return fallback;
-  auto number = parse_int(digits);
+  if (!value || value->starts_with('-')) return fallback;
+  auto number = parse_signed_decimal(*value);
   if (!number || *number > 65535) return fallback;
   return static_cast<std::uint16_t>(*number);
 }
 
 std::optional<std::int64_t> DbValue::as_int() const {
-  if (auto number = std::get_if<std::int64_t>(&value_)) return *number;
-  if (auto text = std::get_if<std::string>(&value_)) return parse_int(*text);
-  return std::nullopt;
+  return std::visit(
+      [](const auto& value) -> std::optional<std::int64_t> {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::int64_t>) {
+          return value;
+        } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+          return static_cast<std::int64_t>(value);
+        } else if constexpr (std::is_floating_point_v<T>) {
+          if (std::isnan(value)) return std::nullopt;
+          return saturate_to_int(value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return parse_signed_decimal(value);
+        } else {
+          return std::nullopt;
+        }
+      },
+      value_);
 }
 
 std::optional<double> DbValue::as_double() const {
-  if (auto number = std::get_if<double>(&value_)) return *number;
-  if (auto number = std::get_if<std::int64_t>(&value_)) return static_cast<double>(*number);
-  if (auto text = std::get_if<std::string>(&value_)) {
-    char* end = nullptr;
-    double value = std::strtod(text->c_str(), &end);
-    if (!text->empty() && end == text->c_str() + text->size()) return value;
-  }
-  return std::nullopt;
+  return std::visit(
+      [](const auto& value) -> std::optional<double> {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_arithmetic_v<T>) {
+          return static_cast<double>(value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return parse_real(value);
+        } else {
+          return std::nullopt;
+        }
+      },
+      value_);
 }
 
 std::optional<std::string> DbValue::as_text() const {
-  if (auto text = std::get_if<std::string>(&value_)) return *text;
-  if (auto number = std::get_if<std::int64_t>(&value_)) return std::to_string(*number);
-  if (auto number = std::get_if<double>(&value_)) return shortest_text(*number);
-  return std::nullopt;
+  return std::visit(
+      [](const auto& value) -> std::optional<std::string> {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::is_integral_v<T>) {
+          return std::to_string(value);
+        } else if constexpr (std::is_floating_point_v<T>) {
+          return shortest_fixed_text(value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return text::to_valid_utf8(value);
+        } else if constexpr (std::is_same_v<T, DbDate>) {
+          return date_text(value);
+        } else {
+          return time_text(value);
+        }
+      },
+      value_);
 }
 
 std::string DbRow::text(std::size_t column, std::string fallback) const {
-  return values.at(column).as_text().value_or(std::move(fallback));
+  if (column >= values.size()) return fallback;
+  return values[column].as_text().value_or(std::move(fallback));
 }
 
 std::int64_t DbRow::integer(std::size_t column, std::int64_t fallback) const {
-  return values.at(column).as_int().value_or(fallback);
+  if (column >= values.size()) return fallback;
+  return values[column].as_int().value_or(fallback);
 }
 
 std::optional<std::size_t> DbResult::column(std::string_view name) const {
@@ -128,7 +262,8 @@ std::optional<std::size_t> DbResult::column(std::string_view name) const {
 struct DbConnection::Handle {
   MYSQL* mysql = nullptr;
   clocks::SteadyTime last_used = clocks::steady_now();
-  bool broken = false;  // the server went away: the connection is closed instead of pooled
+  bool broken = false;        // the server went away: the connection is closed instead of pooled
+  bool check_before_use = false;  // another connection of the pool found the server gone
 
   ~Handle() {
     if (mysql) mysql_close(mysql);
@@ -154,6 +289,7 @@ Result<std::unique_ptr<DbConnection::Handle>> open_connection(const DbSettings& 
   mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
   mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_optionsv(mysql, MYSQL_INIT_COMMAND, kSessionSetup);
   if (settings.tls) {
     my_bool on = 1;
     mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
@@ -202,18 +338,107 @@ Result<DbResult> DbConnection::query(std::string_view sql) {
     out.insert_id = mysql_insert_id(mysql);
     return out;
   }
+  // The text protocol gives every value as bytes.
   const unsigned count = mysql_num_fields(result.get());
   MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
   for (unsigned i = 0; i < count; ++i) out.columns.emplace_back(fields[i].name);
   while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
     unsigned long* lengths = mysql_fetch_lengths(result.get());
     DbRow values;
-    for (unsigned i = 0; i < count; ++i) values.values.push_back(text_protocol_value(fields[i], row[i], lengths[i]));
+    for (unsigned i = 0; i < count; ++i) {
+      values.values.push_back(row[i] ? DbValue(std::string_view(row[i], lengths[i])) : DbValue());
+    }
     out.rows.push_back(std::move(values));
   }
   out.affected_rows = out.rows.size();
   return out;
 }
+
+namespace {
+
+// Storage behind one bound parameter; its address stays fixed while the statement runs.
+struct ParamSlot {
+  unsigned long length = 0;
+  MYSQL_TIME time{};
+};
+
+void bind_parameter(const DbValue& param, MYSQL_BIND& bind, ParamSlot& slot) {
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          bind.buffer_type = MYSQL_TYPE_NULL;
+        } else if constexpr (std::is_integral_v<T>) {
+          bind.buffer_type = MYSQL_TYPE_LONGLONG;
+          bind.buffer = const_cast<T*>(&value);
+          bind.is_unsigned = std::is_unsigned_v<T>;
+        } else if constexpr (std::is_same_v<T, float>) {
+          bind.buffer_type = MYSQL_TYPE_FLOAT;
+          bind.buffer = const_cast<float*>(&value);
+        } else if constexpr (std::is_same_v<T, double>) {
+          bind.buffer_type = MYSQL_TYPE_DOUBLE;
+          bind.buffer = const_cast<double*>(&value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          bind.buffer_type = MYSQL_TYPE_STRING;
+          bind.buffer = const_cast<char*>(value.data());
+          bind.buffer_length = slot.length = static_cast<unsigned long>(value.size());
+          bind.length = &slot.length;
+        } else {
+          slot.time = to_mysql_time(value);
+          bind.buffer_type = std::is_same_v<T, DbDate> ? MYSQL_TYPE_DATETIME : MYSQL_TYPE_TIME;
+          bind.buffer = &slot.time;
+        }
+      },
+      param.raw());
+}
+
+// Storage behind one result column. Numbers, dates and times are read in place; bytes are fetched whole.
+struct ColumnSlot {
+  std::int64_t integer = 0;
+  float real32 = 0;
+  double real64 = 0;
+  MYSQL_TIME time{};
+  unsigned long length = 0;
+  my_bool null = 0;
+  my_bool error = 0;
+};
+
+void bind_column(const MYSQL_FIELD& field, MYSQL_BIND& bind, ColumnSlot& slot) {
+  bind.is_null = &slot.null;
+  bind.error = &slot.error;
+  bind.length = &slot.length;
+  if (is_integer_type(field.type)) {
+    bind.buffer_type = MYSQL_TYPE_LONGLONG;
+    bind.buffer = &slot.integer;
+    bind.is_unsigned = (field.flags & UNSIGNED_FLAG) ? 1 : 0;
+  } else if (field.type == MYSQL_TYPE_FLOAT) {
+    bind.buffer_type = MYSQL_TYPE_FLOAT;
+    bind.buffer = &slot.real32;
+  } else if (field.type == MYSQL_TYPE_DOUBLE) {
+    bind.buffer_type = MYSQL_TYPE_DOUBLE;
+    bind.buffer = &slot.real64;
+  } else if (is_date_type(field.type) || field.type == MYSQL_TYPE_TIME) {
+    bind.buffer_type = is_date_type(field.type) ? MYSQL_TYPE_DATETIME : MYSQL_TYPE_TIME;
+    bind.buffer = &slot.time;
+  } else {
+    bind.buffer_type = MYSQL_TYPE_STRING;  // text, bytes and decimals: fetched whole once the length is known
+  }
+}
+
+DbValue column_value(const MYSQL_BIND& bind, const ColumnSlot& slot) {
+  if (slot.null) return DbValue();
+  switch (bind.buffer_type) {
+    case MYSQL_TYPE_LONGLONG:
+      return bind.is_unsigned ? DbValue(static_cast<std::uint64_t>(slot.integer)) : DbValue(slot.integer);
+    case MYSQL_TYPE_FLOAT: return DbValue(slot.real32);
+    case MYSQL_TYPE_DOUBLE: return DbValue(slot.real64);
+    case MYSQL_TYPE_DATETIME: return DbValue(date_from(slot.time));
+    case MYSQL_TYPE_TIME: return DbValue(time_from(slot.time));
+    default: return DbValue();
+  }
+}
+
+}  // namespace
 
 Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<DbValue>& params) {
   std::unique_ptr<MYSQL_STMT, StatementDeleter> statement(mysql_stmt_init(handle_->mysql));
@@ -227,29 +452,8 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
   }
 
   std::vector<MYSQL_BIND> binds(params.size());
-  std::vector<unsigned long> lengths(params.size());
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    MYSQL_BIND& bind = binds[i];
-    std::visit(
-        [&](const auto& value) {
-          using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, std::monostate>) {
-            bind.buffer_type = MYSQL_TYPE_NULL;
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            bind.buffer_type = MYSQL_TYPE_LONGLONG;
-            bind.buffer = const_cast<std::int64_t*>(&value);
-          } else if constexpr (std::is_same_v<T, double>) {
-            bind.buffer_type = MYSQL_TYPE_DOUBLE;
-            bind.buffer = const_cast<double*>(&value);
-          } else {
-            bind.buffer_type = MYSQL_TYPE_STRING;
-            bind.buffer = const_cast<char*>(value.data());
-            bind.buffer_length = lengths[i] = static_cast<unsigned long>(value.size());
-            bind.length = &lengths[i];
-          }
-        },
-        params[i].raw());
-  }
+  std::vector<ParamSlot> param_slots(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) bind_parameter(params[i], binds[i], param_slots[i]);
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) return statement_error();
   if (mysql_stmt_execute(stmt) != 0) return statement_error();
 
@@ -265,26 +469,10 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
   const unsigned count = mysql_num_fields(meta.get());
   MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
   std::vector<MYSQL_BIND> columns(count);
-  std::vector<std::int64_t> integers(count);
-  std::vector<double> reals(count);
-  std::vector<unsigned long> column_lengths(count);
-  std::vector<my_bool> nulls(count), errors(count);
+  std::vector<ColumnSlot> slots(count);
   for (unsigned i = 0; i < count; ++i) {
     out.columns.emplace_back(fields[i].name);
-    MYSQL_BIND& bind = columns[i];
-    bind.is_null = &nulls[i];
-    bind.error = &errors[i];
-    bind.length = &column_lengths[i];
-    if (reads_as_integer(fields[i])) {
-      bind.buffer_type = MYSQL_TYPE_LONGLONG;
-      bind.buffer = &integers[i];
-      bind.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) ? 1 : 0;
-    } else if (is_real_type(fields[i].type)) {
-      bind.buffer_type = MYSQL_TYPE_DOUBLE;
-      bind.buffer = &reals[i];
-    } else {
-      bind.buffer_type = MYSQL_TYPE_STRING;  // text, bytes, decimals and dates; read whole below
-    }
+    bind_column(fields[i], columns[i], slots[i]);
   }
   if (mysql_stmt_bind_result(stmt, columns.data()) != 0) return statement_error();
 
@@ -294,23 +482,19 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
     if (rc == 1) return statement_error();
     DbRow row;
     for (unsigned i = 0; i < count; ++i) {
-      if (nulls[i]) {
-        row.values.emplace_back();
-      } else if (columns[i].buffer_type == MYSQL_TYPE_LONGLONG) {
-        row.values.emplace_back(static_cast<long long>(integers[i]));
-      } else if (columns[i].buffer_type == MYSQL_TYPE_DOUBLE) {
-        row.values.emplace_back(reals[i]);
-      } else {
-        std::string bytes(column_lengths[i], '\0');
-        if (!bytes.empty()) {
-          MYSQL_BIND whole{};
-          whole.buffer_type = MYSQL_TYPE_STRING;
-          whole.buffer = bytes.data();
-          whole.buffer_length = static_cast<unsigned long>(bytes.size());
-          if (mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return statement_error();
-        }
-        row.values.emplace_back(std::move(bytes));
+      if (slots[i].null || columns[i].buffer_type != MYSQL_TYPE_STRING) {
+        row.values.push_back(column_value(columns[i], slots[i]));
+        continue;
       }
+      std::string bytes(slots[i].length, '\0');
+      if (!bytes.empty()) {
+        MYSQL_BIND whole{};
+        whole.buffer_type = MYSQL_TYPE_STRING;
+        whole.buffer = bytes.data();
+        whole.buffer_length = static_cast<unsigned long>(bytes.size());
+        if (mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return statement_error();
+      }
+      row.values.emplace_back(std::move(bytes));
     }
     out.rows.push_back(std::move(row));
   }
@@ -345,8 +529,12 @@ Result<DbConnection> DbPool::get() {
       auto handle = std::move(state_->idle.back());
       state_->idle.pop_back();
       lock.unlock();
-      const bool stale = clocks::steady_now() - handle->last_used >= kRevalidateAfter;
-      if (!stale || mysql_ping(handle->mysql) == 0) return DbConnection(shared_from_this(), std::move(handle));
+      const bool doubtful =
+          handle->check_before_use || clocks::steady_now() - handle->last_used >= kRevalidateAfter;
+      if (!doubtful || mysql_ping(handle->mysql) == 0) {
+        handle->check_before_use = false;
+        return DbConnection(shared_from_this(), std::move(handle));
+      }
       handle.reset();  // gone while idle: replaced by a fresh connection below
       lock.lock();
       --state_->open;
@@ -373,6 +561,8 @@ void DbPool::give_back(std::unique_ptr<DbConnection::Handle> handle) {
     if (handle->broken) {
       closing = std::move(handle);
       --state_->open;
+      // The server went away: the idle connections most likely went with it.
+      for (auto& idle : state_->idle) idle->check_before_use = true;
     } else {
       handle->last_used = clocks::steady_now();
       state_->idle.push_back(std::move(handle));
@@ -419,15 +609,81 @@ DbSettings launcher_db_settings_from_env() {
   return settings;
 }
 
-Result<DbPoolHandle> launcher_pool() {
-  static std::mutex mutex;
-  static DbPoolHandle pool;
-  // Held through the build, so callers arriving meanwhile wait for it instead of building their own.
-  std::lock_guard lock(mutex);
-  if (pool) return pool;
-  auto built = build_mysql_pool(launcher_db_settings_from_env());
-  if (built) pool = *built;
+struct KeptPool::State {
+  struct Failure {
+    DbSettings settings;
+    clocks::SteadyTime at;
+    std::string error;
+  };
+  std::function<DbSettings()> read_settings;
+  Builder build;
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::optional<DbPoolHandle> pool;
+  bool building = false;
+  std::uint64_t attempts = 0;  // finished build attempts
+  std::optional<Failure> failure;
+};
+
+KeptPool::KeptPool(std::function<DbSettings()> read_settings, Builder build) : state_(std::make_unique<State>()) {
+  state_->read_settings = std::move(read_settings);
+  state_->build = build ? std::move(build) : Builder([](const DbSettings& settings) { return build_mysql_pool(settings); });
+}
+KeptPool::~KeptPool() = default;
+
+Result<DbPoolHandle> KeptPool::get() {
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+  while (state.building) {
+    const auto seen = state.attempts;
+    state.finished.wait(lock, [&] { return state.attempts != seen; });
+    if (state.pool) return *state.pool;
+    if (state.failure) return fail(state.failure->error);  // the outcome of the attempt waited for
+  }
+  if (state.pool) return *state.pool;
+  DbSettings settings = state.read_settings();
+  if (state.failure && state.failure->settings == settings &&
+      clocks::steady_now() - state.failure->at < kFailedBuildReuse) {
+    return fail(state.failure->error);
+  }
+  state.building = true;
+  lock.unlock();
+  Result<DbPoolHandle> built = fail("");
+  try {
+    built = state.build(settings);
+  } catch (const std::exception& e) {
+    built = fail(std::string("MySQL havuzu kurulamadı: ") + e.what());
+  }
+  lock.lock();
+  state.building = false;
+  ++state.attempts;
+  if (built) {
+    state.pool = *built;
+    state.failure.reset();
+  } else {
+    state.failure = State::Failure{std::move(settings), clocks::steady_now(), built.error()};
+  }
+  state.finished.notify_all();
   return built;
 }
+
+void KeptPool::reset() {
+  std::lock_guard lock(state_->mutex);
+  state_->pool.reset();
+  state_->failure.reset();
+}
+
+namespace {
+
+KeptPool& launcher_pool_holder() {
+  static KeptPool holder(launcher_db_settings_from_env);
+  return holder;
+}
+
+}  // namespace
+
+Result<DbPoolHandle> launcher_pool() { return launcher_pool_holder().get(); }
+
+void reset_launcher_pool_for_tests() { launcher_pool_holder().reset(); }
 
 }  // namespace server_api

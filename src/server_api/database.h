@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,40 +15,70 @@
 
 namespace server_api {
 
-// One parameter or column value: NULL, a whole number, a real number or text (bytes).
+// A DATE, DATETIME or TIMESTAMP value as the server gives it (no time-zone conversion).
+struct DbDate {
+  std::uint16_t year = 0;
+  std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::uint32_t microsecond = 0;
+  bool operator==(const DbDate&) const = default;
+};
+
+// A TIME value: a signed span of days, hours, minutes and seconds.
+struct DbTime {
+  bool negative = false;
+  std::uint32_t days = 0;
+  std::uint8_t hours = 0, minutes = 0, seconds = 0;
+  std::uint32_t microsecond = 0;
+  bool operator==(const DbTime&) const = default;
+};
+
+// One parameter or column value, of the kinds the MySQL client delivers: NULL, bytes (text, decimals and
+// everything read with a plain query), signed or unsigned 64-bit integers, 32- or 64-bit floats, dates, times.
 class DbValue {
  public:
+  using Kinds = std::variant<std::monostate, std::int64_t, std::uint64_t, float, double, std::string, DbDate, DbTime>;
+
   DbValue() = default;
   DbValue(std::nullptr_t) {}
   DbValue(int value) : value_(std::int64_t{value}) {}
   DbValue(long value) : value_(std::int64_t{value}) {}
   DbValue(long long value) : value_(std::int64_t{value}) {}
   DbValue(unsigned value) : value_(std::int64_t{value}) {}
+  DbValue(unsigned long value) : value_(std::uint64_t{value}) {}
+  DbValue(unsigned long long value) : value_(std::uint64_t{value}) {}
   DbValue(bool value) : value_(std::int64_t{value ? 1 : 0}) {}
+  DbValue(float value) : value_(value) {}
   DbValue(double value) : value_(value) {}
   DbValue(std::string value) : value_(std::move(value)) {}
   DbValue(std::string_view value) : value_(std::string(value)) {}
   DbValue(const char* value) : value_(std::string(value)) {}
+  DbValue(DbDate value) : value_(value) {}
+  DbValue(DbTime value) : value_(value) {}
 
   bool is_null() const { return std::holds_alternative<std::monostate>(value_); }
-  // Numbers as they are, text parsed when it is a whole decimal number; nullopt otherwise.
+  // A whole number: integers (unsigned ones bit for bit), floats truncated toward zero and saturated,
+  // bytes that are exactly an optional sign and decimal digits; nullopt for NULL, dates, times, NaN and
+  // bytes that are not such a number or do not fit.
   std::optional<std::int64_t> as_int() const;
+  // A real number: numbers as they are, bytes parsed whole as a decimal number (or inf / nan); nullopt
+  // otherwise.
   std::optional<double> as_double() const;
-  // Text as it is, numbers formatted; nullopt for NULL.
+  // The text form: bytes as UTF-8 (invalid sequences replaced), numbers in decimal without exponent,
+  // dates as 2024-05-01T09:30:00Z, times as [-]1d 02:03:04; nullopt for NULL.
   std::optional<std::string> as_text() const;
 
-  const std::variant<std::monostate, std::int64_t, double, std::string>& raw() const { return value_; }
+  const Kinds& raw() const { return value_; }
   bool operator==(const DbValue&) const = default;
 
  private:
-  std::variant<std::monostate, std::int64_t, double, std::string> value_;
+  Kinds value_;
 };
 
 struct DbRow {
   std::vector<DbValue> values;
 
   const DbValue& operator[](std::size_t column) const { return values.at(column); }
-  // Conveniences: NULL and unusable values give the fallback.
+  // Conveniences: a column past the end, NULL and unusable values give the fallback.
   std::string text(std::size_t column, std::string fallback = "") const;
   std::int64_t integer(std::size_t column, std::int64_t fallback = 0) const;
 };
@@ -72,6 +103,7 @@ struct DbSettings {
   std::string tls_ca_file;
   std::size_t initial_connections = 10;  // opened when the pool is built
   std::size_t max_connections = 100;
+  bool operator==(const DbSettings&) const = default;
 };
 
 class DbPool;
@@ -119,7 +151,8 @@ class DbPool : public std::enable_shared_from_this<DbPool> {
 
 using DbPoolHandle = std::shared_ptr<DbPool>;
 
-// TCP only, 5 s connect time-out, TLS required and the server's certificate verified when tls is set.
+// TCP only, 5 s connect time-out, session time zone UTC, TLS required and the server's certificate
+// verified when tls is set.
 // Opens the initial connections at once; any failure fails the build with the client's error text.
 Result<DbPoolHandle> build_mysql_pool(const DbSettings& settings);
 Result<DbPoolHandle> build_mysql_pool(const std::string& host, std::uint16_t port, const std::string& user,
@@ -128,10 +161,33 @@ Result<DbPoolHandle> build_mysql_pool(const std::string& host, std::uint16_t por
 // A port setting: an optional '+' and decimal digits up to 65535; anything else (or nothing) is the fallback.
 std::uint16_t parse_port_setting(const std::optional<std::string>& value, std::uint16_t fallback);
 
+// A pool built on first use and kept for the life of the process. Callers arriving while a build runs wait
+// for it and share its outcome; a failed build is remembered briefly for the same settings, so while the
+// server is down requests fail at once instead of each waiting for a build of its own.
+class KeptPool {
+ public:
+  using Builder = std::function<Result<DbPoolHandle>(const DbSettings&)>;
+  // build_mysql_pool unless another builder is given.
+  explicit KeptPool(std::function<DbSettings()> read_settings, Builder build = {});
+  ~KeptPool();
+  KeptPool(const KeptPool&) = delete;
+  KeptPool& operator=(const KeptPool&) = delete;
+
+  Result<DbPoolHandle> get();
+  // Forgets the pool and a remembered failure, as at process start (tests).
+  void reset();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 // The launcher database's settings from DB_HOST, DB_PORT, DB_USER, DB_PASSWORD, DB_NAME, DB_SSL and
 // DB_SSL_CA (a CA file for the server's certificate).
 DbSettings launcher_db_settings_from_env();
-// The launcher database's pool, built on first use and kept; a failed build is retried by the next call.
+// The launcher database's pool (a KeptPool over launcher_db_settings_from_env).
 Result<DbPoolHandle> launcher_pool();
+void reset_launcher_pool_for_tests();
 
 }  // namespace server_api

@@ -92,17 +92,24 @@ TEST(DbConnection, PreparedStatementsBindAndReadTypedValues) {
     ASSERT_EQ(rows->rows.size(), 2u);
     const auto& row = rows->rows[0];
     EXPECT_EQ(rows->column("s"), 5u);
-    EXPECT_EQ(row[1], DbValue(-5));
+    EXPECT_EQ(row[1].as_int(), -5);
     EXPECT_EQ(row[2].as_text(), "18446744073709551615");
-    EXPECT_EQ(row[3], DbValue(2.5));
+    EXPECT_EQ(row[3].as_double(), 2.5);
     EXPECT_EQ(row[4].as_text(), "12.34");
     EXPECT_EQ(row.text(5), "Çağrı'; DROP TABLE t; --");
-    EXPECT_EQ(row.text(6), bytes);
-    EXPECT_EQ(row.text(7), "2026-01-02 03:04:05");
+    EXPECT_EQ(std::get<std::string>(row[6].raw()), bytes);
+    // Prepared statements give dates as dates, plain queries the server's own text.
+    EXPECT_EQ(row.text(7), prepared ? "2026-01-02T03:04:05Z" : "2026-01-02 03:04:05");
     EXPECT_TRUE(rows->rows[1][1].is_null());
     EXPECT_TRUE(rows->rows[1][5].is_null());
     EXPECT_EQ(rows->rows[1].integer(1, -1), -1);
   }
+  // Prepared statements keep the kinds: signed, unsigned and real numbers.
+  auto typed = connection->execute("SELECT n, u, r FROM t WHERE id = 1");
+  ASSERT_TRUE(typed.ok()) << typed.error();
+  EXPECT_EQ(typed->rows.at(0)[0], DbValue(-5));
+  EXPECT_EQ(typed->rows.at(0)[1], DbValue(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(typed->rows.at(0)[2], DbValue(2.5));
 }
 
 TEST(DbConnection, ErrorsAreValuesAndTheConnectionStaysUsable) {
@@ -187,7 +194,14 @@ TEST(DbPool, AConnectionThatDiedWhileIdleIsReplaced) {
   clocks::set_steady_clock_for_tests(nullptr);
 }
 
-TEST(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) {
+// Each test starts as the process would, without a pool kept from an earlier test.
+class LauncherPool : public ::testing::Test {
+ protected:
+  void SetUp() override { server_api::reset_launcher_pool_for_tests(); }
+  void TearDown() override { server_api::reset_launcher_pool_for_tests(); }
+};
+
+TEST_F(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) {
   auto real = testkit::test_db_settings();
   testkit::ScopedEnv ssl("DB_SSL", "false");
   {
@@ -204,7 +218,7 @@ TEST(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) {
   EXPECT_EQ((*first)->settings().port, real.port);
 }
 
-TEST(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
+TEST_F(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
   testkit::ScopedEnv ssl("DB_SSL", "false");
   std::vector<std::future<server_api::DbPoolHandle>> calls;
   for (int i = 0; i < 6; ++i) {
