@@ -32,6 +32,7 @@ constexpr std::size_t kMaxConnectionsInFlight = 256;
 constexpr std::time_t kReadTimeoutSeconds = 5;
 // How long a kept-alive connection may wait for its next request.
 constexpr std::time_t kKeepAliveSeconds = 3;
+constexpr std::size_t kKeepAliveRequests = 100;
 constexpr auto kIdleWorkerLifetime = std::chrono::seconds(10);
 
 using HandlerResponse = httplib::Server::HandlerResponse;
@@ -294,6 +295,9 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   });
   server->set_read_timeout(kReadTimeoutSeconds);
   server->set_keep_alive_timeout(kKeepAliveSeconds);
+  server->set_keep_alive_max_count(kKeepAliveRequests);
+  // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+  server->set_tcp_nodelay(true);
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::string reason = std::generic_category().message(errno);
