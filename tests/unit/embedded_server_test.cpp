@@ -98,6 +98,11 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   // A port that is taken is only logged.
   EXPECT_FALSE(server_api::start_embedded_server_on(*port, DiscordRpcHandle::start(), recorder.emitter(),
                                                     recorder.window_action(), make_running_game_slot()));
+  std::string log = testkit::read_file(config::debug_log_path());
+  EXPECT_NE(log.find("[friends-api] listening on :0"), std::string::npos);
+  EXPECT_NE(log.find("[friends-api] port " + std::to_string(*port) + " bind skipped: Address already in use"),
+            std::string::npos)
+      << log;
 }
 
 // The gate reads the request's own headers over a real connection: allowed origins reach the route,
