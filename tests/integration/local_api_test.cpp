@@ -283,6 +283,24 @@ TEST_F(LocalApi, LargeAndCompressedBodiesAreRefused) {
   EXPECT_EQ(small->status, 200);
 }
 
+TEST_F(LocalApi, RequestsTheLibraryRefusesStillGetJson) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Case {
+    std::string request;
+    const char* status_line;
+  };
+  const Case cases[] = {
+      {"NONSENSE\r\n\r\n", "HTTP/1.1 400"},
+      {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 414"},
+  };
+  for (const auto& c : cases) {
+    std::string answer = raw_exchange(port, c.request, {});
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Content-Type: application/json; charset=utf-8"), std::string::npos) << answer.substr(0, 200);
+    EXPECT_NE(answer.find(R"("success":false)"), std::string::npos) << answer.substr(0, 200);
+  }
+}
+
 // Raw loopback connections that send nothing, or a header line now and then.
 class HeldSockets {
  public:
