@@ -228,8 +228,18 @@ TEST_F(LocalApi, AnEscapingHandlerIsAnswered500AndTheServerCarriesOn) {
   EXPECT_EQ(health->status, 200);
 }
 
+// Head and Content-Length body arrived (a kept-alive connection is not closed after an answer).
+bool whole_answer(const std::string& answer) {
+  auto head_end = answer.find("\r\n\r\n");
+  if (head_end == std::string::npos) return false;
+  auto length_at = answer.find("Content-Length: ");
+  if (length_at == std::string::npos || length_at > head_end) return true;
+  std::size_t length = std::stoul(answer.substr(length_at + 16));
+  return answer.size() >= head_end + 4 + length;
+}
+
 // A raw exchange on one loopback connection: the request head goes out first, then the body (from a
-// thread of its own, send errors ignored), and the answer is read until the server closes.
+// thread of its own, send errors ignored), and one answer is read.
 std::string raw_exchange(std::uint16_t port, const std::string& head, const std::vector<std::string>& body_pieces) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -250,7 +260,9 @@ std::string raw_exchange(std::uint16_t port, const std::string& head, const std:
   });
   std::string answer;
   char buffer[4096];
-  for (long got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+  for (long got; !whole_answer(answer) && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
   ::shutdown(fd, SHUT_RDWR);
   writer.join();
   ::close(fd);
