@@ -130,6 +130,8 @@ TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.status) << c.headers.begin()->first << ": " << c.headers.begin()->second;
   }
+  // The three accepted links reach the page (and the recorder outlives their threads).
+  EXPECT_TRUE(recorder.wait_for_events(3));
 }
 
 TEST(WebDeeplink, DispatchesByAction) {
