@@ -7,4 +7,7 @@ namespace platform {
 // process share the port (no SO_REUSEPORT).
 void allow_rebinding_only(int socket);
 
+// Lets a socket that listens already queue as many pending connections as the system allows.
+void widen_listen_backlog(int socket);
+
 }  // namespace platform

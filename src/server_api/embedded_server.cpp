@@ -2,31 +2,103 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <charconv>
-#include <cstdlib>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
 
+#include "common/environment.h"
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_links.h"
 #include "core/threads.h"
 #include "platform/sockets.h"
+#include "server_api/database.h"
 
 namespace server_api {
 
 namespace {
 
-const char* kJson = "application/json";
+constexpr std::uint16_t kDefaultPort = 4545;
+// Request bodies above this are answered 413 without being read.
+constexpr std::size_t kMaxRequestBodyBytes = 1024 * 1024;
+// Connections served at once; further ones wait for a worker.
+constexpr std::size_t kMaxConnectionsInFlight = 256;
+// Per read of a header line or a body piece, so an idle or slow client lets its worker go.
+constexpr std::time_t kReadTimeoutSeconds = 5;
+// How long a kept-alive connection may wait for its next request.
+constexpr std::time_t kKeepAliveSeconds = 3;
+constexpr std::size_t kKeepAliveRequests = 100;
+constexpr auto kIdleWorkerLifetime = std::chrono::seconds(10);
 
-void answer_json(httplib::Response& res, int status, const Json& body) {
-  res.status = status;
-  res.set_content(json_io::dump(body), kJson);
-}
+using HandlerResponse = httplib::Server::HandlerResponse;
 
-std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
+// Connections run on workers started on demand, at most `limit` at once; a worker with nothing to do
+// for a while ends. Connections beyond the limit wait in order.
+class ConnectionWorkers final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
+
+  void enqueue(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    if (tasks_.size() > idle_ && workers_ < limit_) {
+      ++workers_;
+      threads::start_detached("local API worker", [this] { work(); });
+    }
+    wake_.notify_one();
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    finished_.wait(lock, [this] { return workers_ == 0; });
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (tasks_.empty()) {
+        if (stopping_) break;
+        ++idle_;
+        bool woken = wake_.wait_for(lock, kIdleWorkerLifetime, [this] { return !tasks_.empty() || stopping_; });
+        --idle_;
+        if (!woken) break;
+        continue;
+      }
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+        config::log_info("[friends-api] A connection ended with an error");
+      }
+      lock.lock();
+    }
+    if (--workers_ == 0) finished_.notify_all();
+  }
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<std::function<void()>> tasks_;
+  std::size_t workers_ = 0;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// A copy: the library hands header values out by value.
+std::optional<std::string> header(const httplib::Request& req, const char* name) {
   if (!req.has_header(name)) return std::nullopt;
-  return std::string_view(req.get_header_value(name));
+  return req.get_header_value(name);
 }
 
 std::string text_param(const Json& params, const char* key) {
@@ -34,17 +106,131 @@ std::string text_param(const Json& params, const char* key) {
   return found != params.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The Origin is echoed only once the gate let it through; requests without one get no origin grant.
+void add_cors_headers(httplib::Response& res, const std::optional<std::string>& allowed_origin) {
+  if (allowed_origin) res.set_header("Access-Control-Allow-Origin", *allowed_origin);
+  res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+  res.set_header("Access-Control-Allow-Headers", "Content-Type");
+  if (allowed_origin) {
+    res.set_header("Access-Control-Allow-Private-Network", "true");
+    res.set_header("Vary", "Origin");
+  }
+}
+
+void write_answer(httplib::Response& res, const HttpAnswer& answer, const std::optional<std::string>& allowed_origin) {
+  res.status = answer.status;
+  add_cors_headers(res, allowed_origin);
+  res.set_content(answer.body, answer.content_type.c_str());
+}
+
+// The client is asked to close: the unread body of a refused request must not become the next request.
+void refuse_body(httplib::Response& res, int status, const char* message,
+                 const std::optional<std::string>& allowed_origin) {
+  write_answer(res, failure_answer(status, message), allowed_origin);
+  res.set_header("Connection", "close");
+}
+
+bool compressed_body(const httplib::Request& req) {
+  auto encoding = header(req, "Content-Encoding");
+  return encoding && !text::iequals_ascii(text::trim_ascii(*encoding), "identity");
+}
+
+bool declared_body_too_large(const httplib::Request& req) {
+  auto length = header(req, "Content-Length");
+  if (!length) return false;
+  std::uint64_t bytes = 0;
+  auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), bytes);
+  return error == std::errc::result_out_of_range || (error == std::errc() && bytes > kMaxRequestBodyBytes);
+}
+
+HttpAnswer answer_request(const SharedValues& shared, const httplib::Request& req, HttpMethod method, Json body) {
+  RouteRequest request{parse_request_target(req.target), std::move(body),
+                       client_address(header(req, "X-Forwarded-For"), req.remote_addr), shared};
+  const Route* route = find_route(method, request.target.path);
+  if (!route) return failure_answer(404, "Not found");
+  return run_route(*route, request);
+}
+
+// Whatever a route lets escape is answered 500; the connection and the server carry on.
+void serve(const SharedValues& shared, const httplib::Request& req, httplib::Response& res, HttpMethod method,
+           Json body) {
+  HttpAnswer answer;
+  try {
+    answer = answer_request(shared, req, method, std::move(body));
+  } catch (const std::exception& error) {
+    config::log_info(std::string("[friends-api] ") + req.method + " request failed: " + error.what());
+    answer = failure_answer(500, "Sunucu hatası.");
+  } catch (...) {
+    answer = failure_answer(500, "Sunucu hatası.");
+  }
+  write_answer(res, answer, header(req, "Origin"));
+}
+
+// Runs before any body is read: the gate, preflight, methods outside the table, and the body limits.
+HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, const httplib::Request& req,
+                               httplib::Response& res) {
+  auto origin = header(req, "Origin");
+  if (!request_allowed(req.get_header_value("Host"), origin, header(req, "Sec-Fetch-Site"), port)) {
+    refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
+    return HandlerResponse::Handled;
+  }
+  // From here on an Origin, when there is one, is an allowed one.
+  if (req.method == "OPTIONS") {
+    res.status = 204;
+    add_cors_headers(res, origin);
+    return HandlerResponse::Handled;
+  }
+  if (req.method == "GET") {
+    serve(shared, req, res, HttpMethod::Get, Json());
+    return HandlerResponse::Handled;
+  }
+  if (req.method != "POST") {
+    refuse_body(res, 404, "Not found", origin);
+    return HandlerResponse::Handled;
+  }
+  if (compressed_body(req)) {
+    refuse_body(res, 415, "Sıkıştırılmış istek gövdesi kabul edilmez.", origin);
+    return HandlerResponse::Handled;
+  }
+  if (declared_body_too_large(req)) {
+    refuse_body(res, 413, "İstek gövdesi çok büyük.", origin);
+    return HandlerResponse::Handled;
+  }
+  return HandlerResponse::Unhandled;
+}
+
+void configure(httplib::Server& server, std::shared_ptr<const SharedValues> shared, std::uint16_t port) {
+  server.set_pre_routing_handler([shared, port](const httplib::Request& req, httplib::Response& res) {
+    return screen_request(*shared, port, req, res);
+  });
+  // The body is read here, piece by piece, so that the limit also holds for chunked bodies.
+  server.Post(".*", [shared](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    std::string body;
+    bool too_large = false;
+    bool read = reader([&](const char* data, std::size_t length) {
+      too_large = body.size() + length > kMaxRequestBodyBytes;
+      if (!too_large) body.append(data, length);
+      return !too_large;
+    });
+    if (too_large) {
+      refuse_body(res, 413, "İstek gövdesi çok büyük.", header(req, "Origin"));
+      return;
+    }
+    // A failed read counts as an empty body.
+    serve(*shared, req, res, HttpMethod::Post, parse_request_body(read ? body : std::string()));
+  });
+  // Answers the library makes itself (malformed requests, a chunked body over the limit) get JSON too.
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return HandlerResponse::Unhandled;
+        write_answer(res, failure_answer(res.status, "Geçersiz istek"), std::nullopt);
+        return HandlerResponse::Handled;
+      }));
+}
+
 }  // namespace
 
-std::uint16_t port_from_env() {
-  const char* value = std::getenv("PORT");
-  if (!value) return 4545;
-  std::string_view text(value);
-  unsigned port = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty() || port > 65535) return 4545;
-  return static_cast<std::uint16_t>(port);
-}
+std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
 
 bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port) {
@@ -82,43 +268,52 @@ Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle&, con
   return parsed;
 }
 
+HttpAnswer route_web_deeplink(const RouteRequest& request) {
+  const Json& body = request.body;
+  if (!body.is_object() || !body.contains("uri") || !body["uri"].is_string()) {
+    return failure_answer(400, "Geçersiz istek");
+  }
+  std::string link = body["uri"].get<std::string>();
+  // Answer at once; the page gets the link on a thread of its own.
+  const SharedValues& shared = request.shared;
+  threads::start_detached("web deeplink", [link, rpc = shared.rpc, emit = shared.emit,
+                                           window_action = shared.window_action] {
+    dispatch_web_deeplink(link, rpc, emit, window_action);
+  });
+  return respond_json(200, {{"success", true}});
+}
+
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
-                                                      WindowActionCallback window_action, RunningGameSlot) {
+                                                      WindowActionCallback window_action, RunningGameSlot game) {
   auto server = std::make_shared<httplib::Server>();
+  server->new_task_queue = [] { return new ConnectionWorkers(kMaxConnectionsInFlight); };
   // Never two launchers on one port: the library's default would let a second one bind too.
-  server->set_socket_options([](int socket) { platform::allow_rebinding_only(socket); });
+  auto listening_socket = std::make_shared<int>(-1);
+  server->set_socket_options([listening_socket](int socket) {
+    platform::allow_rebinding_only(socket);
+    *listening_socket = socket;
+  });
+  server->set_read_timeout(kReadTimeoutSeconds);
+  server->set_keep_alive_timeout(kKeepAliveSeconds);
+  server->set_keep_alive_max_count(kKeepAliveRequests);
+  // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+  server->set_tcp_nodelay(true);
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
-    config::log_info("[API] Cannot listen on 127.0.0.1:" + std::to_string(port));
+    std::string reason = std::generic_category().message(errno);
+    config::log_info("[friends-api] port " + std::to_string(port) + " bind skipped: " + reason);
     return std::nullopt;
   }
+  // The library listens with a backlog of 5, too few for a burst of connections.
+  platform::widen_listen_backlog(*listening_socket);
+  config::log_info("[friends-api] listening on :" + std::to_string(port));
   auto bound_port = static_cast<std::uint16_t>(bound);
-  server->set_pre_routing_handler([bound_port](const httplib::Request& req, httplib::Response& res) {
-    if (request_allowed(req.get_header_value("Host"), header(req, "Origin"), header(req, "Sec-Fetch-Site"),
-                        bound_port)) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    answer_json(res, 403, {{"success", false}, {"error", "Bu istek kabul edilmedi"}});
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  server->Post("/api/web/deeplink", [rpc, emit, window_action](const httplib::Request& req, httplib::Response& res) {
-    auto body = json_io::parse_lenient(req.body);
-    if (!body || !body->is_object() || !(*body)["uri"].is_string()) {
-      answer_json(res, 400, {{"success", false}, {"error", "Geçersiz istek"}});
-      return;
-    }
-    std::string link = (*body)["uri"].get<std::string>();
-    // Answer at once; the page gets the link on a thread of its own.
-    threads::start_detached("web deeplink", [link, rpc, emit, window_action] {
-      dispatch_web_deeplink(link, rpc, emit, window_action);
-    });
-    answer_json(res, 200, {{"success", true}});
-  });
-  server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 404) answer_json(res, 404, {{"success", false}, {"error", "Bulunamadı"}});
-  });
+  auto shared = std::make_shared<const SharedValues>(SharedValues{std::move(rpc), std::move(emit),
+                                                                   std::move(window_action), std::move(game),
+                                                                   std::make_shared<TypingFlagsState>()});
+  configure(*server, std::move(shared), bound_port);
   threads::start_detached("local API", [server] {
-    if (!server->listen_after_bind()) config::log_info("[API] The local API server stopped");
+    if (!server->listen_after_bind()) config::log_info("[friends-api] The local API server stopped");
   });
   return bound_port;
 }

@@ -1,5 +1,6 @@
-// The local API server on 127.0.0.1. Until its routes exist it answers every request with a 404
-// JSON object, except the deep-link hand-over of a later launcher start.
+// The local API server on 127.0.0.1: a gate for requests from other sites, limits for slow or large
+// requests (bodies over 1 MiB and compressed bodies are refused, reads time out, at most 256
+// connections are served at once), and the route table's answers.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,12 @@
 
 #include "common/json.h"
 #include "core/app_types.h"
+#include "server_api/route_table.h"
 #include "services/discord_rpc.h"
 
 namespace server_api {
 
-// PORT as an unsigned 16-bit number; 4545 when absent or not a number.
+// PORT: an optional '+' and decimal digits up to 65535; 4545 when absent or anything else.
 std::uint16_t port_from_env();
 
 // Binds 127.0.0.1:PORT and serves on a thread of its own; returns at once. A bind failure is logged.
@@ -31,5 +33,7 @@ bool request_allowed(std::string_view host_header, std::optional<std::string_vie
 // Shows the window and hands a zarno:// link to the page as "web-launch-request" or "web-deeplink".
 Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle& rpc, const EventEmitter& emit,
                            const WindowActionCallback& window_action);
+// POST "/api/web/deeplink" {"uri"}: answered at once, the link dispatched on a thread of its own.
+HttpAnswer route_web_deeplink(const RouteRequest& request);
 
 }  // namespace server_api

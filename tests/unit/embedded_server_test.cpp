@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/network_config.h"
 #include "core/config.h"
 #include "server_api/embedded_server.h"
 #include "support/test_support.h"
@@ -41,8 +42,9 @@ TEST(EmbeddedServer, PortComesFromTheEnvironment) {
     std::optional<std::string> value;
     std::uint16_t port;
   };
-  const Case cases[] = {{std::nullopt, 4545}, {"5000", 5000}, {"65535", 65535}, {"65536", 4545},
-                        {"-1", 4545},         {"12ab", 4545}, {"", 4545},        {"0", 0}};
+  const Case cases[] = {{std::nullopt, 4545}, {"5000", 5000}, {"65535", 65535}, {"65536", 4545}, {"-1", 4545},
+                        {"12ab", 4545},       {"", 4545},     {"0", 0},          {"+8080", 8080}, {"00080", 80},
+                        {" 8080", 4545},      {"+", 4545},    {"-", 4545},       {"abc", 4545}};
   for (const auto& c : cases) {
     testkit::ScopedEnv env("PORT", c.value);
     EXPECT_EQ(server_api::port_from_env(), c.port) << c.value.value_or("(unset)");
@@ -74,7 +76,7 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   auto missing = client.Get("/api/health");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
-  EXPECT_EQ(missing->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(missing->get_header_value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(Json::parse(missing->body)["success"], false);
 
   auto foreign = client.Post("/api/web/deeplink", httplib::Headers{{"Origin", "https://evil.example"}},
@@ -96,6 +98,40 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   // A port that is taken is only logged.
   EXPECT_FALSE(server_api::start_embedded_server_on(*port, DiscordRpcHandle::start(), recorder.emitter(),
                                                     recorder.window_action(), make_running_game_slot()));
+  std::string log = testkit::read_file(config::debug_log_path());
+  EXPECT_NE(log.find("[friends-api] listening on :0"), std::string::npos);
+  EXPECT_NE(log.find("[friends-api] port " + std::to_string(*port) + " bind skipped: Address already in use"),
+            std::string::npos)
+      << log;
+}
+
+// The gate reads the request's own headers over a real connection: allowed origins reach the route,
+// foreign ones and cross-site fetches without an Origin never do.
+TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
+  testkit::ScopedHome home;
+  Recorder recorder;
+  auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), recorder.emitter(),
+                                                   recorder.window_action(), make_running_game_slot());
+  ASSERT_TRUE(port);
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Origin", "zarevuvo://localhost"}, {"Sec-Fetch-Site", "cross-site"}}, 200},
+      {{{"Origin", std::string(network_config::web_origin())}, {"Sec-Fetch-Site", "cross-site"}}, 200},
+      {{{"Origin", "https://evil.example"}}, 403},
+      {{{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {{{"Sec-Fetch-Site", "same-origin"}}, 200},
+  };
+  httplib::Client client("127.0.0.1", *port);
+  for (const auto& c : cases) {
+    auto answer = client.Post("/api/web/deeplink", c.headers, R"({"uri": "zarno://open"})", "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status) << c.headers.begin()->first << ": " << c.headers.begin()->second;
+  }
+  // The three accepted links reach the page (and the recorder outlives their threads).
+  EXPECT_TRUE(recorder.wait_for_events(3));
 }
 
 TEST(WebDeeplink, DispatchesByAction) {

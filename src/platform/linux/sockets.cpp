@@ -9,4 +9,6 @@ void allow_rebinding_only(int socket) {
   ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+void widen_listen_backlog(int socket) { ::listen(socket, SOMAXCONN); }
+
 }  // namespace platform

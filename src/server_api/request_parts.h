@@ -1,0 +1,38 @@
+// What the local API derives from a request before a route is chosen: path and query from the raw
+// request target, the client address, the JSON body, and the shared input rules of the routes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+
+namespace server_api {
+
+using QueryMap = std::map<std::string, std::string>;
+
+struct RequestTarget {
+  std::string path;  // as received: not decoded
+  QueryMap query;
+};
+
+// Splits at the first '?'. Query pieces are split at '&' (empty ones skipped) and at their first '=';
+// keys and values are percent-decoded when the result is valid UTF-8 ('+' stays '+'); the last
+// repeat of a key wins.
+RequestTarget parse_request_target(std::string_view target);
+
+// The first X-Forwarded-For value as received, else the peer's address, else "127.0.0.1".
+// Only recorded by the routes that log it; never trusted for a decision.
+std::string client_address(const std::optional<std::string>& forwarded_for, std::string_view peer_address);
+
+// A POST body as JSON: an empty, unreadable or non-UTF-8 body is an empty object.
+Json parse_request_body(std::string_view body);
+
+// Input rules shared by the routes.
+std::optional<std::string> query_value(const QueryMap& query, const std::string& key);
+// Trimmed, 1 to 32 bytes; nullopt otherwise (also when absent).
+std::optional<std::string> user_name(const std::optional<std::string>& raw);
+
+}  // namespace server_api

@@ -1,0 +1,121 @@
+#include "server_api/route_table.h"
+
+#include <array>
+
+#include "server_api/embedded_server.h"
+#include "server_api/session_checks.h"
+#include "server_api/status_routes.h"
+
+namespace server_api {
+
+namespace {
+
+const char* const kJsonType = "application/json; charset=utf-8";
+
+using enum HttpMethod;
+using enum SessionGuard;
+
+constexpr OfflineBlock kNoBlock = OfflineBlock::None;
+
+// Rows whose work lands later answer route_not_available until then.
+constexpr std::array kRoutes = {
+    Route{Get, "/health", None, kNoBlock, route_launcher_status},
+    Route{Get, "/api/web/status", None, kNoBlock, route_launcher_status},
+    Route{Get, "/api/news", None, kNoBlock, route_news},
+    Route{Get, "/ytplayer", None, kNoBlock, route_not_available},
+    Route{Get, "/api/shoutbox", None, kNoBlock, route_not_available},
+    Route{Get, "/api/music/list", None, kNoBlock, route_not_available},
+    Route{Get, "/api/client/media", None, kNoBlock, route_not_available},
+    Route{Get, "/api/client/media/cover", None, kNoBlock, route_not_available},
+    Route{Get, "/api/client/accounts", None, kNoBlock, route_not_available},
+    Route{Get, "/api/friends/state", None, kNoBlock, route_not_available},
+    Route{Get, "/api/friends/blocked", None, kNoBlock, route_not_available},
+    Route{Get, "/api/friends/messages", None, kNoBlock, route_not_available},
+    Route{Get, "/api/friends/messages/unread", None, kNoBlock, route_not_available},
+    Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_not_available},
+    Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, route_not_available},
+    Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, route_not_available},
+    Route{Get, "/api/profile/server-stats", NamedAccount, OfflineBlock::ServerStatistics, route_not_available},
+
+    Route{Post, "/api/auth/login", None, kNoBlock, route_not_available},
+    Route{Post, "/api/auth/register", None, kNoBlock, route_not_available},
+    Route{Post, "/api/web/sso", None, kNoBlock, route_not_available},
+    Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_not_available},
+    Route{Post, "/api/web/launch", None, kNoBlock, route_not_available},
+    Route{Post, "/api/web/deeplink", None, kNoBlock, route_web_deeplink},
+    Route{Post, "/api/shoutbox", None, kNoBlock, route_not_available},
+    Route{Post, "/api/presence/ping", None, kNoBlock, route_not_available},
+    Route{Post, "/api/presence/discord", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/typing", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/request", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/respond", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/remove", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/block", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/invite", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/messages", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/messages/react", None, kNoBlock, route_not_available},
+    Route{Post, "/api/music/play", None, kNoBlock, route_not_available},
+    Route{Post, "/api/music/pause", None, kNoBlock, route_not_available},
+    Route{Post, "/api/music/volume", None, kNoBlock, route_not_available},
+    Route{Post, "/api/client/telemetry", None, kNoBlock, route_not_available},
+    Route{Post, "/api/client/copy-image", None, kNoBlock, route_not_available},
+    Route{Post, "/api/client/media/control", None, kNoBlock, route_not_available},
+    Route{Post, "/api/client/switch-account", None, kNoBlock, route_not_available},
+};
+
+HttpAnswer offline_block_answer(OfflineBlock block) {
+  const char* const profile_text = "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.";
+  Json answer = {{"success", false}, {"offlineBlocked", true}};
+  switch (block) {
+    case OfflineBlock::WebProfile:
+      answer["message"] = "Profil sistemi çevrimdışı modda devre dışıdır.";
+      break;
+    case OfflineBlock::PlayerProfile:
+      answer["message"] = profile_text;
+      answer["synced"] = false;
+      break;
+    case OfflineBlock::Leaderboards:
+      answer["message"] = "Profil ve sıralama sistemi çevrimdışı modda devre dışıdır.";
+      answer["entries"] = Json::array();
+      break;
+    case OfflineBlock::ServerStatistics:
+    case OfflineBlock::None:
+      answer["message"] = profile_text;
+      answer["servers"] = Json::array();
+      break;
+  }
+  return respond_json(403, answer);
+}
+
+}  // namespace
+
+HttpAnswer respond_json(int status, const Json& value) { return {status, json_io::dump(value), kJsonType}; }
+
+HttpAnswer failure_answer(int status, const std::string& message) {
+  return respond_json(status, {{"success", false}, {"message", message}});
+}
+
+std::span<const Route> route_table() { return kRoutes; }
+
+const Route* find_route(HttpMethod method, std::string_view path) {
+  for (const Route& route : kRoutes) {
+    if (route.method == method && route.path == path) return &route;
+  }
+  return nullptr;
+}
+
+HttpAnswer run_route(const Route& route, const RouteRequest& request) {
+  if (route.guard != SessionGuard::None) {
+    auto name = user_name(query_value(request.target.query, "username"));
+    if (!name && route.guard == SessionGuard::NamedAccount) return failure_answer(400, "Geçersiz kullanıcı adı.");
+    bool online = name ? online_social_session(*name) : active_online_session();
+    if (!online) return offline_block_answer(route.block);
+  }
+  return route.handler(request);
+}
+
+HttpAnswer route_not_available(const RouteRequest&) {
+  return failure_answer(500, "Bu özellik henüz kullanılamıyor.");
+}
+
+}  // namespace server_api
