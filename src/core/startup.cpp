@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands/app_backend.h"
+#include "commands/session_guards.h"
 #include "common/text.h"
 #include "core/assets.h"
 #include "core/config.h"
@@ -19,6 +20,7 @@
 #include "platform/single_instance.h"
 #include "platform/ui_loop.h"
 #include "server_api/embedded_server.h"
+#include "server_api/session_checks.h"
 #include "services/zarno_api_http.h"
 
 namespace startup {
@@ -116,6 +118,7 @@ void run(const std::vector<std::string>& arguments) {
   instance->listen([window_action] { window_action(WindowAction::Show); });
 
   DiscordRpcHandle rpc = DiscordRpcHandle::start();
+  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
   server_api::start_embedded_server(rpc, emit, window_action, game);
   auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{rpc, emit, window_action, game});
   std::optional<std::string> pending_link = std::move(link);

@@ -17,7 +17,9 @@
 #include "core/config_links.h"
 #include "core/threads.h"
 #include "platform/sockets.h"
+#include "commands/local_routes.h"
 #include "server_api/database.h"
+#include "server_api/schema.h"
 
 namespace server_api {
 
@@ -228,6 +230,28 @@ void configure(httplib::Server& server, std::shared_ptr<const SharedValues> shar
       }));
 }
 
+QueryMap query_map(const Json& inputs) {
+  QueryMap query;
+  if (!inputs.is_object()) return query;
+  for (const auto& [key, value] : inputs.items()) query[key] = value.is_string() ? value.get<std::string>() : value.dump();
+  return query;
+}
+
+// The page's channels call the same rows in process, without a socket.
+void register_in_process_routes(const std::shared_ptr<const SharedValues>& shared) {
+  for (const Route& route : route_table()) {
+    local_routes::register_route(
+        route.method == HttpMethod::Get ? "GET" : "POST", route.path,
+        [&route, shared](const local_routes::Request& in) {
+          RouteRequest request{RequestTarget{std::string(route.path), query_map(in.query)}, in.body, "127.0.0.1",
+                               *shared};
+          HttpAnswer answer = run_route(route, request);
+          auto body = json_io::parse_lenient(answer.body);
+          return local_routes::Answer{answer.status, body ? *body : Json(nullptr)};
+        });
+  }
+}
+
 }  // namespace
 
 std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
@@ -311,6 +335,7 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   auto shared = std::make_shared<const SharedValues>(SharedValues{std::move(rpc), std::move(emit),
                                                                    std::move(window_action), std::move(game),
                                                                    std::make_shared<TypingFlagsState>()});
+  register_in_process_routes(shared);
   configure(*server, std::move(shared), bound_port);
   threads::start_detached("local API", [server] {
     if (!server->listen_after_bind()) config::log_info("[friends-api] The local API server stopped");
@@ -320,6 +345,7 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
 
 void start_embedded_server(DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
                            RunningGameSlot game) {
+  threads::start_detached("database schema", [] { init_database_schema(); });
   (void)start_embedded_server_on(port_from_env(), std::move(rpc), std::move(emit), std::move(window_action),
                                  std::move(game));
 }

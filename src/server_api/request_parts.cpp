@@ -1,12 +1,11 @@
 #include "server_api/request_parts.h"
 
 #include "common/text.h"
+#include "server_api/db_helpers.h"
 
 namespace server_api {
 
 namespace {
-
-constexpr std::size_t kUserNameMaxBytes = 32;
 
 QueryMap parse_query(std::string_view query) {
   QueryMap map;
@@ -45,10 +44,7 @@ std::optional<std::string> query_value(const QueryMap& query, const std::string&
 }
 
 std::optional<std::string> user_name(const std::optional<std::string>& raw) {
-  if (!raw) return std::nullopt;
-  std::string_view trimmed = text::trim(*raw);
-  if (trimmed.empty() || trimmed.size() > kUserNameMaxBytes) return std::nullopt;
-  return std::string(trimmed);
+  return raw ? normalize_username(std::string_view(*raw)) : std::nullopt;
 }
 
 }  // namespace server_api

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "core/config_accounts.h"
 #include "server_api/database.h"
+#include "server_api/db_helpers.h"
 
 namespace server_api {
 
@@ -63,7 +64,7 @@ HttpAnswer route_news(const RouteRequest&) {
   auto connection = (*pool)->get();
   if (!connection) return failure_answer(500, "MySQL bağlantısı başarısız.");
   auto rows = connection->query(kNewsQuery);
-  if (!rows) return failure_answer(500, rows.error());
+  if (!rows) return failure_answer(500, db_err_message(rows.error()));
   Json items = Json::array();
   for (const DbRow& row : rows->rows) {
     items.push_back({{"title", row.text(0)}, {"desc", row.text(1)}, {"date", row.text(2)}});
