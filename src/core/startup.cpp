@@ -39,18 +39,6 @@ constexpr auto kReadyFallback = std::chrono::seconds(6);
   platform::exit_process_now(1);
 }
 
-platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root) {
-  assets::HttpResponse response = assets::handle_protocol_request(uri, data_root);
-  platform::SchemeReply reply;
-  reply.status = response.status;
-  for (auto& [name, value] : response.headers) {
-    if (text::iequals_ascii(name, "Content-Type")) reply.content_type = value;
-    else reply.headers.emplace_back(name, value);
-  }
-  reply.body = std::move(response.body);
-  return reply;
-}
-
 bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted) {
   return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
@@ -93,6 +81,18 @@ void PendingLinks::open() {
   if (std::exchange(open_, true)) return;
   for (std::string& link : waiting_) deliver_(std::move(link), after_ready_);
   waiting_.clear();
+}
+
+platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root) {
+  assets::HttpResponse response = assets::handle_protocol_request(uri, data_root);
+  platform::SchemeReply reply;
+  reply.status = response.status;
+  for (auto& [name, value] : response.headers) {
+    if (text::iequals_ascii(name, "Content-Type")) reply.content_type = value;
+    else reply.headers.emplace_back(name, value);
+  }
+  reply.body = std::move(response.body);
+  return reply;
 }
 
 platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowActionCallback window_action) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "core/app_types.h"
 #include "core/splash.h"
 #include "platform/single_instance.h"
+#include "platform/webview.h"
 #include "services/discord_rpc.h"
 
 namespace startup {
@@ -58,6 +60,9 @@ class PendingLinks {
 // What the first instance does with a later start's hand-over: a link waits with the others, a
 // bare request shows the window.
 platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowActionCallback window_action);
+
+// The web view's answer to a request of the app's scheme.
+platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root);
 
 // Runs the launcher with its command line (program first) and ends the process with its exit code.
 [[noreturn]] void run(const std::vector<std::string>& arguments);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/text.h"
 #include "core/startup.h"
 #include "platform/single_instance.h"
 #include "support/test_support.h"
@@ -94,6 +95,22 @@ TEST(PendingLinks, ALinkHandedOverDuringStartUpReachesThePageAfterItsReadyReport
 
   ASSERT_TRUE(platform::hand_over_to_first_instance(lock_path, std::nullopt));
   EXPECT_EQ(page.wait_for(3).back(), "action 1");
+}
+
+TEST(AppScheme, AnswersAllowOnlyTheAppsOwnOrigin) {
+  testkit::ScopedHome home;
+  testkit::write_file(home.data_root() / "skin.png", "png bytes");
+  const std::string local_file = "zarevuvo://localhost/local-file?path=" + text::percent_encode((home.data_root() / "skin.png").string());
+  for (const std::string& uri : {std::string("zarevuvo://localhost/index.html"), std::string("zarevuvo://localhost/config.json"), local_file}) {
+    SCOPED_TRACE(uri);
+    platform::SchemeReply reply = startup::serve_asset(uri, home.data_root());
+    EXPECT_EQ(reply.status, 200);
+    std::vector<std::string> allowed;
+    for (const auto& [name, value] : reply.headers) {
+      if (text::iequals_ascii(name, "Access-Control-Allow-Origin")) allowed.push_back(value);
+    }
+    EXPECT_EQ(allowed, std::vector<std::string>{"zarevuvo://localhost"});
+  }
 }
 
 TEST(ReadySequence, ClosingAnEmptySplashSlotDoesNothing) {
