@@ -7,4 +7,7 @@ namespace platform {
 // process share the port (no SO_REUSEPORT).
 void allow_rebinding_only(int socket);
 
+// A socket that closes when a program is started from this process (close-on-exec); -1 on failure.
+int open_socket_closed_on_exec(int family, int type, int protocol);
+
 }  // namespace platform

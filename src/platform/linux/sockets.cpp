@@ -9,4 +9,8 @@ void allow_rebinding_only(int socket) {
   ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+int open_socket_closed_on_exec(int family, int type, int protocol) {
+  return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
 }  // namespace platform
