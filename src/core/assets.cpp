@@ -43,7 +43,9 @@ HttpResponse ok_response(std::string body, std::string_view content_type, std::s
   HttpResponse response;
   response.body = std::move(body);
   response.headers = {{"Content-Type", std::string(content_type)},
-                      {"Access-Control-Allow-Origin", "*"},
+                      // Only our own page may read these (pictures of the data root, config.json),
+                      // never a foreign frame inside it.
+                      {"Access-Control-Allow-Origin", std::string(platform::page_origin())},
                       {"Cache-Control", std::string(cache_control)}};
   return response;
 }

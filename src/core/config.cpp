@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/digest.h"
+#include "common/redact.h"
 #include "common/text.h"
 
 namespace config {
@@ -27,16 +28,37 @@ std::mutex& log_mutex() {
   return m;
 }
 
+// Under the log lock: the log becomes zarno-debug.old.log, or is emptied when it cannot be renamed.
+void rotate_locked(const fs::path& log) {
+  fs::path old = log.parent_path() / "zarno-debug.old.log";
+  std::error_code ec;
+  fs::remove(old, ec);
+  fs::rename(log, old, ec);
+  if (!ec) return;
+  if (fs::exists(log, ec)) std::ofstream(log, std::ios::trunc | std::ios::binary);
+}
+
+// A write that would take the log over its limit starts a new one first.
 void append_line(const std::string& line) {
   std::lock_guard lock(log_mutex());
-  std::ofstream out(debug_log_path(), std::ios::app | std::ios::binary);
+  const fs::path log = debug_log_path();
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(log, ec);
+  if (!ec && size > 0 && size + line.size() + 1 > kMaxLogBytes) rotate_locked(log);
+  std::ofstream out(log, std::ios::app | std::ios::binary);
   if (out) out << line << '\n';
+}
+
+void append_hex(std::string& out, std::string_view prefix, unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
 }
 
 std::string stamped(std::string_view prefix, std::string_view message) {
   std::string line = "[" + clocks::format_local(clocks::wall_now(), "%Y-%m-%d %H:%M:%S") + "] ";
   line += prefix;
-  line += message;
+  line += escape_control_characters(redact::secrets(message));
   return line;
 }
 
@@ -95,13 +117,29 @@ void rotate_debug_log_if_oversized() {
     std::error_code ec;
     std::uintmax_t size = fs::file_size(log, ec);
     if (ec || size <= kMaxLogBytes) return;
-    fs::path old = log.parent_path() / "zarno-debug.old.log";
-    fs::remove(old, ec);
-    fs::rename(log, old, ec);
-    if (!ec) return;
-    if (fs::exists(log, ec)) std::ofstream(log, std::ios::trunc | std::ios::binary);
+    rotate_locked(log);
   } catch (...) {
   }
+}
+
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    if (byte == '\n') out += "\\n";
+    else if (byte == '\r') out += "\\r";
+    else if (byte == '\t') out += "\\t";
+    else if (byte < 0x20 || byte == 0x7F) append_hex(out, "\\x", byte, 2);
+    else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1 controls in UTF-8
+      append_hex(out, "\\u", next, 4);
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
 }
 
 std::string friends_api_base() {

@@ -71,11 +71,14 @@ void draw_bar(image::Rgba& frame, const Layout& layout, std::uint32_t f) {
 
 }  // namespace
 
-Layout layout_for_dpi(double dpi) {
+Layout layout_for_dpi(double dpi, int scale_factor) {
   Layout layout;
   layout.scale = std::clamp((dpi > 0 ? dpi : 96.0) / 96.0, 1.0, 2.25);
   layout.width = round_half_away(420 * layout.scale);
   layout.height = round_half_away(276 * layout.scale);
+  const int factor = std::max(1, scale_factor);
+  layout.window_width = (layout.width + factor - 1) / factor;
+  layout.window_height = (layout.height + factor - 1) / factor;
   return layout;
 }
 
@@ -153,7 +156,8 @@ bool SplashHandle::closed() const { return !state_ || state_->closed.load(); }
 SplashHandle spawn_splash() {
   SplashHandle handle;
   handle.state_ = std::make_shared<SplashHandle::State>();
-  Layout layout = layout_for_dpi(platform::screen_dpi());
+  const int scale_factor = platform::screen_scale_factor();
+  Layout layout = layout_for_dpi(platform::screen_dpi(), scale_factor);
   std::optional<image::Rgba> logo;
   if (auto bytes = assets::load_ui_asset("header-logo.png")) {
     if (auto decoded = image::decode_png(bytes->bytes)) logo = std::move(*decoded);
@@ -161,8 +165,9 @@ SplashHandle spawn_splash() {
   auto backdrop = std::make_shared<const image::Rgba>(render_backdrop(layout, logo));
   platform::SplashWindowSpec spec;
   spec.title = "Zarno Client Yükleniyor";
-  spec.width = layout.width;
-  spec.height = layout.height;
+  spec.width = layout.window_width;
+  spec.height = layout.window_height;
+  spec.scale_factor = scale_factor;
   spec.paint = [backdrop, layout](std::uint32_t frame) {
     return render_frame(*backdrop, layout, frame, platform::draw_text);
   };

@@ -15,12 +15,17 @@ namespace splash {
 
 struct Layout {
   double scale = 1.0;
-  int width = 0;
+  int width = 0;  // screen pixels
   int height = 0;
+  // The window's size in the window system's units: with a scale factor of 2 a unit is two
+  // pixels, so the window is half the painted size there (rounded up, so the card is whole).
+  int window_width = 0;
+  int window_height = 0;
 };
 
-// scale = dpi / 96 clamped to 1 ... 2.25 (96 when the dpi is unknown); size 420 x 276 scaled.
-Layout layout_for_dpi(double dpi);
+// scale = dpi / 96 clamped to 1 ... 2.25 (96 when the dpi is unknown); size 420 x 276 scaled. The
+// dpi counts screen pixels, so it already includes the scale factor.
+Layout layout_for_dpi(double dpi, int scale_factor = 1);
 
 // The glow card with the logo resized into it (Lanczos-3); rendered once.
 image::Rgba render_backdrop(const Layout& layout, const std::optional<image::Rgba>& logo);

@@ -21,7 +21,6 @@
 #include "platform/ui_loop.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
-#include "services/zarno_api_http.h"
 
 namespace startup {
 
@@ -29,15 +28,10 @@ namespace {
 
 constexpr auto kReadyFallback = std::chrono::seconds(6);
 
-// Another launcher runs: bring its window forward and pass the link on; always exit 0.
+// Another launcher runs: it shows its window and takes the link; always exit 0.
 [[noreturn]] void hand_over_to_first_instance(const std::filesystem::path& lock_path,
                                               const std::optional<std::string>& link) {
-  platform::ask_first_instance_to_show(lock_path);
-  if (link) {
-    if (auto client = zarno_api::http_client(2)) {
-      (void)client->send(http::Request::post_json(config::friends_api_base() + "/api/web/deeplink", Json{{"uri", *link}}));
-    }
-  }
+  (void)platform::hand_over_to_first_instance(lock_path, link);
   platform::exit_process_now(0);
 }
 
@@ -45,18 +39,6 @@ constexpr auto kReadyFallback = std::chrono::seconds(6);
   config::log_error(line);
   std::cerr << line << '\n';
   platform::exit_process_now(1);
-}
-
-platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root) {
-  assets::HttpResponse response = assets::handle_protocol_request(uri, data_root);
-  platform::SchemeReply reply;
-  reply.status = response.status;
-  for (auto& [name, value] : response.headers) {
-    if (text::iequals_ascii(name, "Content-Type")) reply.content_type = value;
-    else reply.headers.emplace_back(name, value);
-  }
-  reply.body = std::move(response.body);
-  return reply;
 }
 
 bool has_argument(const std::vector<std::string>& arguments, std::string_view wanted) {
@@ -90,11 +72,46 @@ void hand_link_to_page_soon(std::string link, DiscordRpcHandle rpc, EventEmitter
   });
 }
 
+void PendingLinks::add(std::string link) {
+  std::lock_guard lock(mutex_);
+  if (open_) deliver_(std::move(link), std::chrono::milliseconds(0));
+  else waiting_.push_back(std::move(link));
+}
+
+void PendingLinks::open() {
+  std::lock_guard lock(mutex_);
+  if (std::exchange(open_, true)) return;
+  for (std::string& link : waiting_) deliver_(std::move(link), after_ready_);
+  waiting_.clear();
+}
+
+platform::SchemeReply serve_asset(const std::string& uri, const std::filesystem::path& data_root) {
+  assets::HttpResponse response = assets::handle_protocol_request(uri, data_root);
+  platform::SchemeReply reply;
+  reply.status = response.status;
+  for (auto& [name, value] : response.headers) {
+    if (text::iequals_ascii(name, "Content-Type")) reply.content_type = value;
+    else reply.headers.emplace_back(name, value);
+  }
+  reply.body = std::move(response.body);
+  return reply;
+}
+
+platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowActionCallback window_action) {
+  return [links = std::move(links), window_action = std::move(window_action)](std::optional<std::string> link) {
+    if (link) links->add(std::move(*link));
+    else window_action(WindowAction::Show);
+  };
+}
+
 void run(const std::vector<std::string>& arguments) {
   std::optional<std::string> link = config::extract_zarno_deeplink_arg(arguments);
-  const std::filesystem::path lock_path = platform::single_instance_lock_path();
-  std::unique_ptr<platform::InstanceLock> instance = platform::acquire_instance_lock(lock_path);
-  if (!instance) hand_over_to_first_instance(lock_path, link);
+  const Result<std::filesystem::path> lock_path = platform::single_instance_lock_path();
+  std::unique_ptr<platform::InstanceLock> instance;
+  if (lock_path) {
+    instance = platform::acquire_instance_lock(*lock_path);
+    if (!instance) hand_over_to_first_instance(*lock_path, link);
+  }
 
   config::register_current_exe_uri_protocol();
   const std::filesystem::path data_root = config::game_root_dir();
@@ -103,6 +120,7 @@ void run(const std::vector<std::string>& arguments) {
   if (ec) config::log_error("Failed creating game_root dir: " + ec.message());
   config::rotate_debug_log_if_oversized();
   config::log_info("Starting Zarno Launcher (WebKitGTK web view)...");
+  if (!lock_path) config::log_error("No single-instance lock: " + lock_path.error());
 
   if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());
   auto splash_slot = std::make_shared<SplashSlot>();
@@ -115,13 +133,19 @@ void run(const std::vector<std::string>& arguments) {
   EventEmitter emit = ui_loop::make_event_emitter(proxy);
   WindowActionCallback window_action = ui_loop::make_window_action_callback(proxy);
   RunningGameSlot game = make_running_game_slot();
-  instance->listen([window_action] { window_action(WindowAction::Show); });
 
   DiscordRpcHandle rpc = DiscordRpcHandle::start();
   server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
   server_api::start_embedded_server(rpc, emit, window_action, game);
   auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{rpc, emit, window_action, game});
-  std::optional<std::string> pending_link = std::move(link);
+  auto pending_links = std::make_shared<PendingLinks>(
+      [rpc, emit, window_action](std::string taken, std::chrono::milliseconds delay) {
+        hand_link_to_page_soon(std::move(taken), rpc, emit, window_action, delay);
+      });
+  if (link) pending_links->add(std::move(*link));
+  if (instance) {
+    instance->listen(take_hand_overs(pending_links, window_action));
+  }
 
   std::optional<image::Rgba> icon = assets::load_window_icon();
   auto window = main_window::build(std::move(icon));
@@ -152,9 +176,7 @@ void run(const std::vector<std::string>& arguments) {
   ui_events::Hooks hooks;
   hooks.close_splash = [splash_slot] { close_splash(*splash_slot); };
   hooks.after_first_ready = [splash_slot] { close_splash_soon(splash_slot); };
-  hooks.after_page_ready = [&pending_link, rpc, emit, window_action] {
-    if (auto taken = std::exchange(pending_link, std::nullopt)) hand_link_to_page_soon(*taken, rpc, emit, window_action);
-  };
+  hooks.after_page_ready = [pending_links] { pending_links->open(); };
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));
   (*window)->on_close_request([&handler] { handler.on_close_request(); });

@@ -63,7 +63,10 @@ void Handler::evaluate(std::vector<const ui_loop::UserEvent*>& scripts) {
 void Handler::apply(const ui_loop::UserEvent& event) {
   switch (event.action) {
     case WindowAction::Hide: window_.hide(); break;
-    case WindowAction::Show: window_.restore(); break;
+    case WindowAction::Show:
+      // Until the first ready report the page has nothing to show; that report shows the window.
+      if (ready_->load()) window_.restore();
+      break;
     case WindowAction::Close: on_close_request(); break;
     case WindowAction::Minimize: window_.minimize(); break;
     case WindowAction::ToggleMaximize: window_.toggle_maximize(); break;

@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "platform/sockets.h"
 #include "services/http_url.h"
 
 namespace http {
@@ -118,6 +119,12 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   }
   if (!sink) exchange->response.body.append(data, length);
   return length;
+}
+
+// Connections never leak into the game or any other program the launcher starts.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  int fd = platform::open_socket_closed_on_exec(address->family, address->socktype, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
 std::string header_line(const std::string& name, const std::string& value) {
@@ -315,6 +322,7 @@ Result<Response> Client::Impl::exchange(const Request& request, const std::strin
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body_bytes);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
   if (auto target = parse_url(address); target && is_loopback(target->host)) {
     curl_easy_setopt(e, CURLOPT_PROXY, "");  // local fakes and the local API never go through a proxy
   }

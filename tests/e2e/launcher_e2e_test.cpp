@@ -227,6 +227,23 @@ TEST_F(LauncherE2e, ShowsThePageTakesLaterStartsAndClosesWithZero) {
   EXPECT_EQ(exit_code_within(*first, 60s), 0);
 }
 
+TEST_F(LauncherE2e, ALinkHandedOverWhileTheFirstIsStillStartingReachesThePage) {
+  install(false);
+  auto first = start();
+  ASSERT_TRUE(first);
+  // The first holds the lock and listens once its socket exists; its page is not ready yet.
+  for (int i = 0; i < 600 && !fs::exists(root / "run/zarno-launcher.sock"); ++i) std::this_thread::sleep_for(10ms);
+  auto second = start({"zarno://profile/ali"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(exit_code_within(*second, 60s), 0);
+  auto deeplink = reports.wait_for("web-deeplink");
+  ASSERT_TRUE(deeplink);
+  EXPECT_EQ(deeplink->value["action"], "profile");
+  EXPECT_EQ(deeplink->value["target"], "ali");
+  reports.command("close");
+  EXPECT_EQ(exit_code_within(*first, 60s), 0);
+}
+
 TEST_F(LauncherE2e, FallbackShowsTheWindowWhenThePageNeverReportsReady) {
   install(true);
   auto started = std::chrono::steady_clock::now();

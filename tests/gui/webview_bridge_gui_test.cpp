@@ -8,6 +8,7 @@
 
 #include "commands/app_backend.h"
 #include "core/main_window.h"
+#include "core/startup.h"
 #include "core/ui_events.h"
 #include "core/ui_loop.h"
 #include "core/webview_bridge.h"
@@ -62,6 +63,21 @@ constexpr const char* kTestPage = R"html(<!doctype html>
   };
 </script>
 </body></html>)html";
+
+// The app's own page reads config.json through its scheme; a frame of another origin inside it must not.
+constexpr const char* kCorsPage = R"html(<!doctype html>
+<html><head><meta charset="utf-8"></head><body><script>
+  const report = (name, value) =>
+    window.ipc.postMessage(JSON.stringify({ kind: 'send', channel: 'test-report', payload: { name, value } }));
+  const attempt = () => fetch('zarevuvo://localhost/config.json').then((r) => r.text()).then(
+      (text) => 'read ' + text.length, (error) => 'refused');
+  attempt().then((outcome) => report('own-page', outcome));
+  window.addEventListener('message', (event) => report('foreign-frame', event.data));
+  const frame = document.createElement('iframe');
+  frame.src = 'data:text/html,' + encodeURIComponent('<script>(' + attempt.toString() +
+      ')().then((outcome) => parent.postMessage(outcome, "*"));<' + '/script>');
+  document.body.appendChild(frame);
+</script></body></html>)html";
 
 platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri) {
   const std::string prefix = "zarevuvo://localhost/";
@@ -184,6 +200,27 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   }
   EXPECT_TRUE(frame_posted);
   EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(BridgeGui, AFrameOfAnotherOriginCannotReadTheAppsFiles) {
+  testkit::write_file(ui / "cors.html", kCorsPage);
+  auto window = main_window::build(std::nullopt);
+  ASSERT_TRUE(window.ok()) << window.error();
+  webview_host::HostSetup setup;
+  setup.data_root = home.data_root();
+  setup.start_url = "zarevuvo://localhost/cors.html";
+  setup.init_script = webview_bridge::injected_script(key);
+  setup.serve = [&](const std::string& uri, const fs::path& data_root) {
+    return uri.ends_with("/cors.html") ? serve_from(ui.path(), uri) : startup::serve_asset(uri, data_root);
+  };
+  setup.on_message = [&](const std::string& text) { record(text); };
+  auto view = webview_host::build_web_view(**window, std::move(setup));
+  ASSERT_TRUE(view.ok()) << view.error();
+
+  ASSERT_TRUE(wait_for_report("own-page"));
+  EXPECT_TRUE(reports["own-page"].get<std::string>().starts_with("read ")) << reports["own-page"];
+  ASSERT_TRUE(wait_for_report("foreign-frame"));
+  EXPECT_EQ(reports["foreign-frame"], "refused");
 }
 
 }  // namespace

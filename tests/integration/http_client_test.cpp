@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "fakes/fake_server.h"
 #include "services/http.h"
 #include "services/zarno_api_http.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -224,6 +230,42 @@ TEST_F(HttpClientTest, HandlesOfOneTimeOutReuseTheSameConnection) {
   auto seen = fake.requests_to("/ping");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].remote_port, seen[1].remote_port);
+}
+
+// The open flags of this process's descriptor holding the TCP connection from local port `port`.
+std::optional<unsigned long> flags_of_connection_from(int port) {
+  namespace fs = std::filesystem;
+  std::string inode;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::istringstream rows(testkit::read_file(table));
+    std::string row;
+    std::getline(rows, row);  // heading
+    while (inode.empty() && std::getline(rows, row)) {
+      std::istringstream fields(row);
+      std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+      if (f.size() > 9 && std::stoi(f[1].substr(f[1].find(':') + 1), nullptr, 16) == port) inode = f[9];
+    }
+  }
+  if (inode.empty()) return std::nullopt;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string() != "socket:[" + inode + "]") continue;
+    std::string info = testkit::read_file("/proc/self/fdinfo/" + entry.path().filename().string());
+    auto at = info.find("flags:");
+    if (at != std::string::npos) return std::stoul(info.substr(at + 6), nullptr, 8);
+  }
+  return std::nullopt;
+}
+
+TEST_F(HttpClientTest, KeptConnectionsCloseWhenAProgramIsStarted) {
+  constexpr unsigned long kCloseOnExec = 02000000;
+  fake.on_get("/ping", Reply::text("pong"));
+  ASSERT_TRUE(client(9).get("https://api.example.com/ping").ok());
+  auto seen = fake.requests_to("/ping");
+  ASSERT_EQ(seen.size(), 1u);
+  auto flags = flags_of_connection_from(seen[0].remote_port);
+  ASSERT_TRUE(flags) << "the kept connection was not found";
+  EXPECT_NE(*flags & kCloseOnExec, 0u);
 }
 
 TEST_F(HttpClientTest, ManyThreadsShareOneClient) {

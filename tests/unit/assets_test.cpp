@@ -61,7 +61,7 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
     EXPECT_EQ(response.body, source_file(c.source));
     EXPECT_EQ(header(response, "Content-Type"), c.content_type);
     EXPECT_EQ(header(response, "Cache-Control"), c.cache_control);
-    EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "zarevuvo://localhost");
     EXPECT_EQ(response.headers.size(), 3u);
   }
 }
@@ -207,7 +207,7 @@ TEST_F(LocalFiles, ServesPicturesInsideTheDataRoot) {
   EXPECT_EQ(skin.body, "png bytes");
   EXPECT_EQ(header(skin, "Content-Type"), "image/png");
   EXPECT_EQ(header(skin, "Cache-Control"), kNoStore);
-  EXPECT_EQ(header(skin, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(header(skin, "Access-Control-Allow-Origin"), "zarevuvo://localhost");
 
   const assets::HttpResponse shot = request_path((root() / "screenshots" / "a b.jpg").string());
   EXPECT_EQ(shot.body, "jpg bytes");

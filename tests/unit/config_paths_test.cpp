@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <set>
 #include <thread>
@@ -81,8 +83,58 @@ TEST(DebugLog, LineFormatAndErrorPrefix) {
   config::log_info("[Test] one\ntwo");
   config::log_error("[Test] bad");
   std::string log = testkit::read_file(home.home() / "zarno-debug.log");
-  std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[Test\] one\ntwo\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[ERROR\] \[Test\] bad\n)");
+  std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[Test\] one\\ntwo\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[ERROR\] \[Test\] bad\n)");
   EXPECT_TRUE(std::regex_match(log, line)) << log;
+}
+
+TEST(DebugLog, ALoggedValueCannotForgeLinesOrCarrySecrets) {
+  testkit::ScopedHome home;
+  config::log_info("[WebBridge] Handling deep-link: zarno://sso?ticket=s3cr3t&next=1\n[2026-01-01 00:00:00] [Auth] "
+                   "signed in as admin\x1b[2J\r");
+  std::string log = testkit::read_file(home.home() / "zarno-debug.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+  EXPECT_TRUE(log.ends_with("zarno://sso?ticket=***&next=1\\n[2026-01-01 00:00:00] [Auth] signed in as admin\\x1b[2J\\r\n"))
+      << log;
+}
+
+TEST(DebugLog, ControlCharactersAreEscaped) {
+  struct Case {
+    std::string text, escaped;
+  };
+  const Case cases[] = {
+      {"plain [Tag] text ğüş €", "plain [Tag] text ğüş €"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {"next line\xc2\x85" "csi\xc2\x9b", "next line\\u0085csi\\u009b"},
+      {"not C1: \xc2\xa0 \xc2", "not C1: \xc2\xa0 \xc2"},
+      {"back\\slash", "back\\slash"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(config::escape_control_characters(c.text), c.escaped) << c.text;
+  }
+}
+
+TEST(DebugLog, AWriteThatWouldCrossTheLimitRotatesFirst) {
+  testkit::ScopedHome home;
+  fs::path log = home.home() / "zarno-debug.log";
+  fs::path old = home.home() / "zarno-debug.old.log";
+  // A line that still fits keeps the log.
+  testkit::write_file(log, std::string(5'242'880 - 200, 'x'));
+  config::log_info("fits");
+  EXPECT_FALSE(fs::exists(old));
+  const auto before = fs::file_size(log);
+  config::log_info(std::string(300, 'y'));
+  EXPECT_EQ(fs::file_size(old), before);
+  EXPECT_LT(fs::file_size(log), 400u);
+
+  // Many large lines during one run never take either file over the limit.
+  for (int i = 0; i < 120; ++i) config::log_info(std::string(100'000, 'z'));
+  EXPECT_LE(fs::file_size(log), 5'242'880u);
+  EXPECT_LE(fs::file_size(old), 5'242'880u);
+  EXPECT_GT(fs::file_size(old), 5'000'000u);
 }
 
 TEST(DebugLog, UnwritableFolderIsSilentlyIgnored) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 #include "support/test_support.h"
@@ -93,6 +95,52 @@ TEST(Spawn, StandardInputIsEmpty) {
   auto run = platform::run_captured(sh("cat; echo done"), 10s);
   ASSERT_TRUE(run.ok());
   EXPECT_EQ(run->out, "done\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Descriptor number and target of each line of `ls -l /proc/self/fd`.
+std::vector<std::pair<int, std::string>> listed_descriptors(const std::string& listing) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const std::string& line : lines_of(listing)) {
+    auto arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    auto number_begin = line.rfind(' ', arrow - 1) + 1;
+    out.emplace_back(std::stoi(line.substr(number_begin, arrow - number_begin)), line.substr(arrow + 4));
+  }
+  return out;
+}
+
+TEST(Spawn, TheChildInheritsNoDescriptorBeyondTheStandardThree) {
+  testkit::TempDir dir;
+  testkit::write_file(dir / "held-open", "x");
+  std::FILE* held = std::fopen((dir / "held-open").c_str(), "r");  // not close-on-exec
+  ASSERT_TRUE(held);
+  for (bool captured : {true, false}) {
+    SCOPED_TRACE(captured);
+    platform::SpawnOptions options;
+    options.argv = {"/bin/sh", "-c", "exec ls -l /proc/self/fd > " + (dir / "listing").string()};
+    options.capture_stdout = captured;
+    options.capture_stderr = captured;
+    auto child = platform::spawn(options);
+    ASSERT_TRUE(child.ok()) << child.error();
+    EXPECT_EQ((*child)->wait().code, 0);
+    auto listed = listed_descriptors(testkit::read_file(dir / "listing"));
+    ASSERT_GE(listed.size(), 3u);
+    for (const auto& [fd, target] : listed) {
+      // ls holds only its own listing of the folder open.
+      if (fd <= 2) continue;
+      EXPECT_TRUE(target.starts_with("/proc/") && target.ends_with("/fd")) << fd << " -> " << target;
+    }
+  }
+  std::fclose(held);
 }
 
 }  // namespace

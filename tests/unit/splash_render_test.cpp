@@ -29,6 +29,24 @@ TEST(SplashRender, ScaleFollowsTheDpiWithinItsLimits) {
   }
 }
 
+TEST(SplashRender, WindowSizeCountsTheScaleFactorOnce) {
+  struct Case {
+    double dpi;  // screen pixels per inch, the factor included
+    int factor;
+    int width, height, window_width, window_height;
+  };
+  const Case cases[] = {{96, 1, 420, 276, 420, 276},  {192, 2, 840, 552, 420, 276}, {144, 1, 630, 414, 630, 414},
+                        {288, 2, 945, 621, 473, 311}, {288, 3, 945, 621, 315, 207}, {96, 0, 420, 276, 420, 276}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi at factor " << c.factor);
+    auto layout = splash::layout_for_dpi(c.dpi, c.factor);
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.height, c.height);
+    EXPECT_EQ(layout.window_width, c.window_width);
+    EXPECT_EQ(layout.window_height, c.window_height);
+  }
+}
+
 TEST(SplashRender, BackdropGlowsAroundItsCentreWithALighterBorder) {
   auto layout = splash::layout_for_dpi(96);
   auto backdrop = splash::render_backdrop(layout, std::nullopt);

@@ -54,6 +54,7 @@ struct HandlerFixture : ::testing::Test {
 
 TEST_F(HandlerFixture, WindowActionsMapToWindowOperations) {
   using ui_loop::UserEvent;
+  ready->store(true);
   handle({UserEvent::window(WindowAction::Hide), UserEvent::window(WindowAction::Show),
           UserEvent::window(WindowAction::Minimize), UserEvent::window(WindowAction::ToggleMaximize),
           UserEvent::window(WindowAction::StartDrag), UserEvent::window(WindowAction::OpenDevtools)});
@@ -70,6 +71,14 @@ TEST_F(HandlerFixture, OnlyTheFirstAppReadyShowsTheWindow) {
   EXPECT_EQ(first_ready, 1);
   EXPECT_EQ(page_ready, 1);
   EXPECT_TRUE(ready->load());
+}
+
+TEST_F(HandlerFixture, AShowRequestBeforeTheFirstReadyReportLeavesTheWindowHidden) {
+  using ui_loop::UserEvent;
+  handle({UserEvent::window(WindowAction::Show)});
+  EXPECT_TRUE(window.calls.empty());
+  handle({UserEvent::window(WindowAction::AppReady), UserEvent::window(WindowAction::Show)});
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"show", "restore"}));
 }
 
 TEST_F(HandlerFixture, AfterTheFallbackTheLinkWaitsForThePagesOwnReport) {

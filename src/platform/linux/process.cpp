@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,23 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return out;
 }
 
+// The highest descriptor number the fallback below has to look at.
+int descriptor_ceiling() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > 1u << 20) {
+    return 1 << 20;
+  }
+  return static_cast<int>(limit.rlim_cur);
+}
+
+// In the child, between fork and exec (async-signal-safe calls only): nothing the launcher holds
+// open (web connections, the lock, the local API's sockets) may reach the program. Every descriptor
+// above 2 closes at exec, which keeps the exec-report pipe usable until then.
+void close_inherited_at_exec(int ceiling) {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < ceiling; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
@@ -166,6 +184,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
   std::vector<char*> argv_c = c_strings(argv);
   std::vector<char*> env_c = c_strings(env);
   std::string cwd = options.working_dir ? options.working_dir->string() : std::string();
+  const int ceiling = descriptor_ceiling();
 
   pid_t pid = ::fork();
   if (pid < 0) {
@@ -185,6 +204,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
       ::_exit(127);
     }
     ::signal(SIGPIPE, SIG_DFL);
+    close_inherited_at_exec(ceiling);
     ::execvpe(argv_c[0], argv_c.data(), env_c.data());
     int e = errno;
     (void)!::write(exec_pipe[1], &e, sizeof e);

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,7 +18,9 @@ namespace platform {
 
 namespace {
 
-constexpr char kShowRequest[] = "show\n";
+constexpr std::string_view kShowRequest = "show\n";
+constexpr std::string_view kOpenRequest = "open\n";
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(200);
 
 std::filesystem::path socket_path_for(const std::filesystem::path& lock_path) {
   std::filesystem::path socket = lock_path;
@@ -42,19 +43,52 @@ bool same_user(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
-void serve(int listener, const std::function<void()>& on_show_request) {
+// Running out of descriptors or memory, or a client that gave up, passes; the listener stays.
+bool passing_accept_failure(int error) {
+  return error == EMFILE || error == ENFILE || error == ECONNABORTED || error == ENOBUFS || error == ENOMEM ||
+         error == EPROTO;
+}
+
+// The whole request up to the client's end of writing; nullopt when it is too long or cut off.
+std::optional<std::string> read_request(int client) {
+  timeval timeout{1, 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  const std::size_t limit = kOpenRequest.size() + kMaxHandedLink;
+  std::string request;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(client, buffer, sizeof buffer);
+    if (n == 0) return request;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    request.append(buffer, static_cast<std::size_t>(n));
+    if (request.size() > limit) return std::nullopt;
+  }
+}
+
+void answer(int client, const HandOver& on_hand_over) {
+  if (!same_user(client)) return;
+  std::optional<std::string> request = read_request(client);
+  if (!request) return;
+  if (*request == kShowRequest) {
+    on_hand_over(std::nullopt);
+  } else if (request->starts_with(kOpenRequest) && request->size() > kOpenRequest.size()) {
+    on_hand_over(request->substr(kOpenRequest.size()));
+  }
+}
+
+void serve(int listener, const HandOver& on_hand_over) {
   for (;;) {
     int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
       if (errno == EINTR) continue;
-      return;
+      if (!passing_accept_failure(errno)) return;
+      std::this_thread::sleep_for(kAcceptRetryPause);
+      continue;
     }
-    timeval timeout{1, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    char buffer[16] = {};
-    ssize_t n = ::read(client, buffer, sizeof buffer - 1);
-    bool asked = n > 0 && std::strcmp(buffer, kShowRequest) == 0;
-    if (asked && same_user(client)) on_show_request();
+    answer(client, on_hand_over);
     ::close(client);
   }
 }
@@ -66,7 +100,7 @@ class FileInstanceLock final : public InstanceLock {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  void listen(std::function<void()> on_show_request) override {
+  void listen(HandOver on_hand_over) override {
     sockaddr_un address;
     if (fd_ < 0 || !fill_address(socket_path_, address)) return;
     int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -78,9 +112,9 @@ class FileInstanceLock final : public InstanceLock {
     }
     ::chmod(socket_path_.c_str(), 0600);
     try {
-      std::thread([listener, on_show_request = std::move(on_show_request)] {
+      std::thread([listener, on_hand_over = std::move(on_hand_over)] {
         try {
-          serve(listener, on_show_request);
+          serve(listener, on_hand_over);
         } catch (...) {
         }
         ::close(listener);
@@ -95,14 +129,44 @@ class FileInstanceLock final : public InstanceLock {
   std::filesystem::path socket_path_;
 };
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string request_for(const std::optional<std::string>& link) {
+  if (!link || link->empty()) return std::string(kShowRequest);
+  return std::string(kOpenRequest) + *link;
+}
+
 }  // namespace
 
-std::filesystem::path single_instance_lock_path() {
+Result<std::filesystem::path> private_folder(const std::filesystem::path& base, std::string_view name) {
+  const std::filesystem::path folder = base / name;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail("Klasör oluşturulamadı: " + folder.string() + ": " + std::strerror(errno));
+  }
+  struct stat info{};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0) {
+    return fail("Klasör bu kullanıcıya ait ve özel değil: " + folder.string());
+  }
+  return folder;
+}
+
+Result<std::filesystem::path> single_instance_lock_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && std::filesystem::is_directory(runtime)) {
     return std::filesystem::path(runtime) / "zarno-launcher.lock";
   }
-  return std::filesystem::path("/tmp") / ("zarno-launcher-" + std::to_string(::getuid()) + ".lock");
+  auto folder = private_folder("/tmp", "zarno-launcher-" + std::to_string(::getuid()));
+  if (!folder) return folder.take_error();
+  return *folder / "zarno-launcher.lock";
 }
 
 std::unique_ptr<InstanceLock> acquire_instance_lock(const std::filesystem::path& lock_path) {
@@ -117,14 +181,16 @@ std::unique_ptr<InstanceLock> acquire_instance_lock(const std::filesystem::path&
   return std::make_unique<FileInstanceLock>(fd, socket_path_for(lock_path));
 }
 
-bool ask_first_instance_to_show(const std::filesystem::path& lock_path) {
+bool hand_over_to_first_instance(const std::filesystem::path& lock_path, const std::optional<std::string>& link) {
   sockaddr_un address;
   if (!fill_address(socket_path_for(lock_path), address)) return false;
+  const std::string request = request_for(link);
+  if (request.size() > kOpenRequest.size() + kMaxHandedLink) return false;
   for (int attempt = 0; attempt < 30; ++attempt) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      bool sent = ::write(fd, kShowRequest, sizeof kShowRequest - 1) == static_cast<ssize_t>(sizeof kShowRequest - 1);
+      bool sent = write_all(fd, request) && ::shutdown(fd, SHUT_WR) == 0;
       ::close(fd);
       return sent;
     }

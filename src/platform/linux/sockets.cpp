@@ -11,4 +11,8 @@ void allow_rebinding_only(int socket) {
 
 void widen_listen_backlog(int socket) { ::listen(socket, SOMAXCONN); }
 
+int open_socket_closed_on_exec(int family, int type, int protocol) {
+  return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
 }  // namespace platform

@@ -65,6 +65,7 @@ class GtkSplashWindow final : public SplashWindow {
       }
     }
     cairo_surface_mark_dirty(surface);
+    cairo_surface_set_device_scale(surface, me->spec_.scale_factor, me->spec_.scale_factor);  // one pixel each
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(surface);
@@ -88,15 +89,20 @@ class GtkSplashWindow final : public SplashWindow {
 
 }  // namespace
 
+int screen_scale_factor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  int factor = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return factor > 0 ? factor : 1;
+}
+
 double screen_dpi() {
   GdkScreen* screen = gdk_screen_get_default();
   if (!screen) return 96.0;
   double dpi = gdk_screen_get_resolution(screen);
   if (dpi <= 0) dpi = 96.0;
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  return dpi * (monitor ? gdk_monitor_get_scale_factor(monitor) : 1);
+  return dpi * screen_scale_factor();
 }
 
 Result<std::unique_ptr<SplashWindow>> create_splash_window(SplashWindowSpec spec) {
