@@ -125,6 +125,15 @@ TEST(SetupScreens, ClickEffects) {
   }
 }
 
+TEST(SetupScreens, ClosingIsRefusedOnlyWhileAFlowRuns) {
+  for (int screen = 0; screen <= 6; ++screen) {
+    SetupWindowState s;
+    s.screen = static_cast<SetupScreen>(screen);
+    const bool busy = s.screen == SetupScreen::Installing || s.screen == SetupScreen::Uninstalling;
+    EXPECT_EQ(setup_ui::may_close(s), !busy) << screen;
+  }
+}
+
 TEST(SetupScreens, OptionBoxesFlipAndBrowseRechecksTheFolder) {
   SetupWindowState s = welcome_state();
   FakeHost host;
