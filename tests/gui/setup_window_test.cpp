@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "common/image.h"
@@ -47,29 +48,40 @@ bool wait_until(Ready ready, std::chrono::seconds timeout) {
   return false;
 }
 
-TEST(SetupWindow, ClickOnInstallRunsTheFlowAndShowsTheFinishedScreen) {
-  testkit::TempDir home;
+constexpr std::array<int, 3> kBadgeGreen{0x10, 0xB9, 0x81};
+
+void click(const std::string& window, int x, int y) {
+  run_tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+// The setup program for a user of its own (HOME in a temporary folder).
+platform::SpawnOptions setup_for(const testkit::TempDir& home, std::vector<std::string> arguments = {}) {
   platform::SpawnOptions options;
   options.argv = {ZARNO_STANDIN_SETUP};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.env_set = {{"HOME", home.path().string()}};
   options.env_unset = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"};
-  auto setup = platform::spawn(options);
+  return options;
+}
+
+TEST(SetupWindow, ClickOnInstallRunsTheFlowAndShowsTheFinishedScreen) {
+  testkit::TempDir home;
+  auto setup = platform::spawn(setup_for(home));
   ASSERT_TRUE(setup) << setup.error();
   std::string window;
   ASSERT_TRUE(wait_until([&] { return !(window = find_window()).empty(); }, 30s));
 
   // The welcome screen: its primary button, then the green badge of the finished screen.
   ASSERT_TRUE(wait_until([&] { return screenshot(window).width == 580; }, 10s));
-  const std::array<int, 3> badge_green{0x10, 0xB9, 0x81};
-  EXPECT_NE(rgb_at(screenshot(window), 290, 82), badge_green);
-  run_tool({"xdotool", "mousemove", "--window", window, "475", "398", "click", "1"});
-  EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == badge_green; }, 30s));
+  EXPECT_NE(rgb_at(screenshot(window), 290, 82), kBadgeGreen);
+  click(window, 475, 398);
+  EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == kBadgeGreen; }, 30s));
   const fs::path folder = home.path() / ".local/share/Zarno Launcher";
   EXPECT_TRUE(fs::exists(folder / "zarno-launcher"));
   EXPECT_TRUE(fs::exists(folder / "uninstall"));
 
   // "Kapat" ends the program with 0 and starts nothing.
-  run_tool({"xdotool", "mousemove", "--window", window, "340", "398", "click", "1"});
+  click(window, 340, 398);
   std::optional<platform::ExitStatus> ended;
   EXPECT_TRUE(wait_until([&] { return (ended = (*setup)->try_wait()).has_value(); }, 20s));
   if (!ended) {
@@ -77,6 +89,36 @@ TEST(SetupWindow, ClickOnInstallRunsTheFlowAndShowsTheFinishedScreen) {
     return;
   }
   EXPECT_EQ(ended->code, 0);
+}
+
+TEST(SetupWindow, CloseButtonIsRefusedWhileTheFlowRuns) {
+  testkit::TempDir home;
+  platform::SpawnOptions silent = setup_for(home, {"/S", "/nolaunch"});
+  Result<platform::CapturedRun> installed = platform::run_captured(silent, 60s);
+  ASSERT_TRUE(installed && installed->status.code == 0);
+  // A running launcher holds the update in its first step for 2.5 s.
+  platform::SpawnOptions launcher;
+  launcher.argv = {(home.path() / ".local/share/Zarno Launcher/zarno-launcher").string()};
+  launcher.env_set = {{"ZARNO_STANDIN_STAY_MS", "60000"}};
+  auto running = platform::spawn(launcher);
+  ASSERT_TRUE(running);
+
+  auto setup = platform::spawn(setup_for(home, {"/nolaunch"}));
+  ASSERT_TRUE(setup) << setup.error();
+  std::string window;
+  ASSERT_TRUE(wait_until([&] { return !(window = find_window()).empty(); }, 30s));
+  ASSERT_TRUE(wait_until([&] { return screenshot(window).width == 580; }, 10s));
+  click(window, 475, 398);
+  click(window, 549, 25);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE((*setup)->try_wait().has_value()) << "the window closed during the flow";
+  EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == kBadgeGreen; }, 30s));
+  click(window, 549, 25);  // now it closes
+  std::optional<platform::ExitStatus> ended;
+  EXPECT_TRUE(wait_until([&] { return (ended = (*setup)->try_wait()).has_value(); }, 20s));
+  if (!ended) (*setup)->kill();
+  (*running)->kill();
+  (*running)->wait();
 }
 
 }  // namespace

@@ -191,7 +191,11 @@ void PixelWindow::run(Handler& handler) {
       w.handle(event, handler);
     }
     if (!w.running) break;
-    if (w.dirty) w.paint(handler);
+    if (w.dirty) {
+      // A large XPutImage can read events into Xlib's queue, where poll would not see them.
+      w.paint(handler);
+      continue;
+    }
     pollfd fds[3] = {{ConnectionNumber(w.display), POLLIN, 0}, {w.wake_fd->fd, POLLIN, 0}, {w.timer_fd.fd, POLLIN, 0}};
     if (::poll(fds, 3, -1) < 0) continue;
     if ((fds[1].revents & POLLIN) != 0) {
