@@ -1,8 +1,7 @@
 // ZarnoSetup: installs, silently updates and uninstalls the launcher for the current user.
-#include <iostream>
-
 #include "installer.h"
 #include "platform/command_line.h"
+#include "setup_window.h"
 
 namespace setup_ui {
 
@@ -11,9 +10,7 @@ int main() {
   if (!arguments.empty()) arguments.erase(arguments.begin());
   installer::SetupOptions options = installer::parse_options(arguments);
   if (options.silent) return installer::run_silent(options, installer::embedded_payload());
-  // The setup window takes this road; until it exists the flows run silently only.
-  std::cerr << "Kurulum penceresi bu surumde yok: sessiz kurulum icin /S, kaldirma icin /S /uninstall kullanin.\n";
-  return 2;
+  return run_window(options, installer::embedded_payload(), installer::embedded_background());
 }
 
 }  // namespace setup_ui

@@ -16,5 +16,7 @@ using Payload = std::span<const PayloadFile>;
 
 // The payload built into this executable.
 Payload embedded_payload();
+// The setup window's background picture (PNG), carried but never installed.
+std::string_view embedded_background();
 
 }  // namespace installer

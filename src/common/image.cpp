@@ -19,6 +19,10 @@
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 16384
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace image {
@@ -115,6 +119,17 @@ double lanczos3(double x) {
   return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
+// Triangle (linear) kernel.
+double triangle(double x) { return std::max(0.0, 1.0 - std::fabs(x)); }
+
+struct Kernel {
+  double (*weight)(double);
+  double support;
+};
+
+constexpr Kernel kLanczos3{lanczos3, 3.0};
+constexpr Kernel kTriangle{triangle, 1.0};
+
 struct Taps {
   int first = 0;
   std::vector<double> weights;
@@ -122,10 +137,10 @@ struct Taps {
 
 // For each target sample, the source samples it draws from and their normalised weights.
 // When shrinking, the kernel is widened by the scale so every source sample contributes.
-std::vector<Taps> taps_for(int source_size, int target_size) {
+std::vector<Taps> taps_for(const Kernel& kernel, int source_size, int target_size) {
   const double scale = static_cast<double>(target_size) / source_size;
   const double stretch = scale < 1.0 ? 1.0 / scale : 1.0;
-  const double radius = 3.0 * stretch;
+  const double radius = kernel.support * stretch;
   std::vector<Taps> result(static_cast<std::size_t>(target_size));
   for (int i = 0; i < target_size; ++i) {
     const double centre = (i + 0.5) / scale;
@@ -135,7 +150,7 @@ std::vector<Taps> taps_for(int source_size, int target_size) {
     taps.first = first;
     double sum = 0;
     for (int j = first; j <= last; ++j) {
-      const double w = lanczos3((j + 0.5 - centre) / stretch);
+      const double w = kernel.weight((j + 0.5 - centre) / stretch);
       taps.weights.push_back(w);
       sum += w;
     }
@@ -153,9 +168,9 @@ struct Plane {
   double* at(int x, int y) { return &v[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
-Plane resample_horizontal(Plane& in, int width) {
+Plane resample_horizontal(const Kernel& kernel, Plane& in, int width) {
   Plane out{width, in.height, std::vector<double>(static_cast<std::size_t>(width) * in.height * 4)};
-  const std::vector<Taps> taps = taps_for(in.width, width);
+  const std::vector<Taps> taps = taps_for(kernel, in.width, width);
   for (int y = 0; y < in.height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Taps& t = taps[static_cast<std::size_t>(x)];
@@ -169,9 +184,9 @@ Plane resample_horizontal(Plane& in, int width) {
   return out;
 }
 
-Plane resample_vertical(Plane& in, int height) {
+Plane resample_vertical(const Kernel& kernel, Plane& in, int height) {
   Plane out{in.width, height, std::vector<double>(static_cast<std::size_t>(in.width) * height * 4)};
-  const std::vector<Taps> taps = taps_for(in.height, height);
+  const std::vector<Taps> taps = taps_for(kernel, in.height, height);
   for (int y = 0; y < height; ++y) {
     const Taps& t = taps[static_cast<std::size_t>(y)];
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
@@ -186,6 +201,30 @@ Plane resample_vertical(Plane& in, int height) {
 }
 
 std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+Rgba resize_with(const Kernel& kernel, const Rgba& source, int width, int height) {
+  if (width < 1 || height < 1 || source.width < 1 || source.height < 1) return {};
+  Plane plane{source.width, source.height, std::vector<double>(source.pixels.size())};
+  for (std::size_t i = 0; i < source.pixels.size(); i += 4) {
+    const double alpha = source.pixels[i + 3] / 255.0;
+    for (int c = 0; c < 3; ++c) plane.v[i + c] = source.pixels[i + c] * alpha;
+    plane.v[i + 3] = source.pixels[i + 3];
+  }
+  Plane wide = resample_horizontal(kernel, plane, width);
+  Plane done = resample_vertical(kernel, wide, height);
+  Rgba out{width, height, std::vector<std::uint8_t>(done.v.size())};
+  for (std::size_t i = 0; i < done.v.size(); i += 4) {
+    const double alpha = std::clamp(done.v[i + 3], 0.0, 255.0);
+    const double unmultiply = alpha > 0 ? 255.0 / alpha : 0.0;
+    for (int c = 0; c < 3; ++c) out.pixels[i + c] = to_byte(done.v[i + c] * unmultiply);
+    out.pixels[i + 3] = to_byte(alpha);
+  }
+  return out;
+}
+
+void append_bytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
 
 }  // namespace
 
@@ -222,23 +261,18 @@ Result<Rgba> decode_ico(std::string_view bytes) {
   return fail(kBadIco);
 }
 
-Rgba resize_lanczos3(const Rgba& source, int width, int height) {
-  if (width < 1 || height < 1 || source.width < 1 || source.height < 1) return {};
-  Plane plane{source.width, source.height, std::vector<double>(source.pixels.size())};
-  for (std::size_t i = 0; i < source.pixels.size(); i += 4) {
-    const double alpha = source.pixels[i + 3] / 255.0;
-    for (int c = 0; c < 3; ++c) plane.v[i + c] = source.pixels[i + c] * alpha;
-    plane.v[i + 3] = source.pixels[i + 3];
-  }
-  Plane wide = resample_horizontal(plane, width);
-  Plane done = resample_vertical(wide, height);
-  Rgba out{width, height, std::vector<std::uint8_t>(done.v.size())};
-  for (std::size_t i = 0; i < done.v.size(); i += 4) {
-    const double alpha = std::clamp(done.v[i + 3], 0.0, 255.0);
-    const double unmultiply = alpha > 0 ? 255.0 / alpha : 0.0;
-    for (int c = 0; c < 3; ++c) out.pixels[i + c] = to_byte(done.v[i + c] * unmultiply);
-    out.pixels[i + 3] = to_byte(alpha);
-  }
+Rgba resize_lanczos3(const Rgba& source, int width, int height) { return resize_with(kLanczos3, source, width, height); }
+
+Rgba resize_triangle(const Rgba& source, int width, int height) { return resize_with(kTriangle, source, width, height); }
+
+Result<std::string> encode_png(const Rgba& picture) {
+  if (picture.width < 1 || picture.height < 1 ||
+      picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height * 4)
+    return fail("Resim kodlanamadı");
+  std::string out;
+  if (stbi_write_png_to_func(append_bytes, &out, picture.width, picture.height, 4, picture.pixels.data(),
+                             picture.width * 4) == 0)
+    return fail("Resim kodlanamadı");
   return out;
 }
 

@@ -1,7 +1,8 @@
-// Decoding PNG and ICO pictures to RGBA pixels, and resampling them.
+// Decoding PNG and ICO pictures to RGBA pixels, resampling them, and writing PNG.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +27,10 @@ Result<Rgba> decode_ico(std::string_view bytes);
 // Three-lobe Lanczos resampling to the given size (both at least 1), on premultiplied alpha so
 // that transparent pixels do not bleed their colour into the edges.
 Rgba resize_lanczos3(const Rgba& source, int width, int height);
+// The same with a triangle (linear) filter.
+Rgba resize_triangle(const Rgba& source, int width, int height);
+
+// The picture as a PNG file.
+Result<std::string> encode_png(const Rgba& picture);
 
 }  // namespace image

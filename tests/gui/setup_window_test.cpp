@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+#include <thread>
+
+#include "common/image.h"
+#include "platform/process.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string run_tool(const std::vector<std::string>& argv) {
+  platform::SpawnOptions options;
+  options.argv = argv;
+  Result<platform::CapturedRun> run = platform::run_captured(options, 20s);
+  return run ? run->out : std::string();
+}
+
+std::string find_window() {
+  const std::string out = run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Zarno Launcher Kurulumu$"});
+  return out.substr(0, out.find('\n'));
+}
+
+// The window's picture as the X server shows it.
+image::Rgba screenshot(const std::string& window) {
+  Result<image::Rgba> picture = image::decode_png(run_tool({"import", "-window", window, "png:-"}));
+  return picture ? *picture : image::Rgba{};
+}
+
+std::array<int, 3> rgb_at(const image::Rgba& picture, int x, int y) {
+  if (x >= picture.width || y >= picture.height) return {-1, -1, -1};
+  const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+template <class Ready>
+bool wait_until(Ready ready, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+constexpr std::array<int, 3> kBadgeGreen{0x10, 0xB9, 0x81};
+
+void click(const std::string& window, int x, int y) {
+  run_tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+// The setup program for a user of its own (HOME in a temporary folder).
+platform::SpawnOptions setup_for(const testkit::TempDir& home, std::vector<std::string> arguments = {}) {
+  platform::SpawnOptions options;
+  options.argv = {ZARNO_STANDIN_SETUP};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.env_set = {{"HOME", home.path().string()}};
+  options.env_unset = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"};
+  return options;
+}
+
+TEST(SetupWindow, ClickOnInstallRunsTheFlowAndShowsTheFinishedScreen) {
+  testkit::TempDir home;
+  auto setup = platform::spawn(setup_for(home));
+  ASSERT_TRUE(setup) << setup.error();
+  std::string window;
+  ASSERT_TRUE(wait_until([&] { return !(window = find_window()).empty(); }, 30s));
+
+  // The welcome screen: its primary button, then the green badge of the finished screen.
+  ASSERT_TRUE(wait_until([&] { return screenshot(window).width == 580; }, 10s));
+  EXPECT_NE(rgb_at(screenshot(window), 290, 82), kBadgeGreen);
+  click(window, 475, 398);
+  EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == kBadgeGreen; }, 30s));
+  const fs::path folder = home.path() / ".local/share/Zarno Launcher";
+  EXPECT_TRUE(fs::exists(folder / "zarno-launcher"));
+  EXPECT_TRUE(fs::exists(folder / "uninstall"));
+
+  // "Kapat" ends the program with 0 and starts nothing.
+  click(window, 340, 398);
+  std::optional<platform::ExitStatus> ended;
+  EXPECT_TRUE(wait_until([&] { return (ended = (*setup)->try_wait()).has_value(); }, 20s));
+  if (!ended) {
+    (*setup)->kill();
+    return;
+  }
+  EXPECT_EQ(ended->code, 0);
+}
+
+TEST(SetupWindow, CloseButtonIsRefusedWhileTheFlowRuns) {
+  testkit::TempDir home;
+  platform::SpawnOptions silent = setup_for(home, {"/S", "/nolaunch"});
+  Result<platform::CapturedRun> installed = platform::run_captured(silent, 60s);
+  ASSERT_TRUE(installed && installed->status.code == 0);
+  // A running launcher holds the update in its first step for 2.5 s.
+  platform::SpawnOptions launcher;
+  launcher.argv = {(home.path() / ".local/share/Zarno Launcher/zarno-launcher").string()};
+  launcher.env_set = {{"ZARNO_STANDIN_STAY_MS", "60000"}};
+  auto running = platform::spawn(launcher);
+  ASSERT_TRUE(running);
+
+  auto setup = platform::spawn(setup_for(home, {"/nolaunch"}));
+  ASSERT_TRUE(setup) << setup.error();
+  std::string window;
+  ASSERT_TRUE(wait_until([&] { return !(window = find_window()).empty(); }, 30s));
+  ASSERT_TRUE(wait_until([&] { return screenshot(window).width == 580; }, 10s));
+  click(window, 475, 398);
+  click(window, 549, 25);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE((*setup)->try_wait().has_value()) << "the window closed during the flow";
+  EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == kBadgeGreen; }, 30s));
+  click(window, 549, 25);  // now it closes
+  std::optional<platform::ExitStatus> ended;
+  EXPECT_TRUE(wait_until([&] { return (ended = (*setup)->try_wait()).has_value(); }, 20s));
+  if (!ended) (*setup)->kill();
+  (*running)->kill();
+  (*running)->wait();
+}
+
+}  // namespace
