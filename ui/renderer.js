@@ -2226,18 +2226,28 @@ async function loadSystemInformation() {
 
 // ---- Settings navigation and search ----
 
+const SETTINGS_SEARCH_ITEMS = '.zarno-card-row, .java-runtime-row, .theme-preview-card, .font-choice-card, .wallpaper-preset-card';
+
 function applySettingsSearch() {
   const input = $('settings-search-input');
   const query = input ? input.value.trim().toLocaleLowerCase('tr-TR') : '';
   const clear = $('settings-search-clear');
   if (clear) clear.style.display = query ? '' : 'none';
   const pane = Array.from(document.querySelectorAll('.settings-pane')).find((p) => p.style.display === 'flex');
+  const hits = (el) => !query || el.textContent.toLocaleLowerCase('tr-TR').includes(query);
   let matches = 0;
   if (pane) {
-    pane.querySelectorAll('.zarno-card-row, .java-runtime-row').forEach((row) => {
-      const hit = !query || row.textContent.toLocaleLowerCase('tr-TR').includes(query);
-      row.style.display = hit ? '' : 'none';
+    pane.querySelectorAll(SETTINGS_SEARCH_ITEMS).forEach((item) => {
+      const hit = hits(item);
+      item.style.display = hit ? '' : 'none';
       if (hit) matches++;
+    });
+    // A card shows while one of its items does; a card without items is searched as a whole.
+    pane.querySelectorAll('.set-card').forEach((card) => {
+      const items = Array.from(card.querySelectorAll(SETTINGS_SEARCH_ITEMS));
+      const shown = items.length ? items.some((item) => item.style.display !== 'none') : hits(card);
+      card.style.display = shown ? '' : 'none';
+      if (shown && !items.length && query) matches++;
     });
   }
   const empty = $('settings-search-empty');
@@ -2466,7 +2476,7 @@ async function loadJavaRuntimes(notify = false) {
   if (!settingsState.javaRuntimes.length) renderJavaRuntimes('Yüklü Java sürümleri taranıyor...');
   try {
     const answer = await window.electronAPI.listJavaRuntimes();
-    if (!answer || !answer.success) return;
+    if (!answer || !answer.success) throw new Error((answer && answer.error) || 'no answer');
     settingsState.javaRuntimes = Array.isArray(answer.runtimes) ? answer.runtimes.filter((rt) => rt && rt.path) : [];
     renderJavaRuntimes();
     if (notify) showToast(settingsState.javaRuntimes.length + ' Java çalışma ortamı tespit edildi.');
@@ -4185,7 +4195,7 @@ async function ensureJavaForVersion(fullId) {
 
 async function launchSelectedVersion() {
   if (!hasOnlineSession()) {
-    showToast('Oynamak için Zarno Web hesabı veya SSO ile giriş yapmalısınız.', 'warning');
+    showToast('Oynamak için Zarno Web hesabı veya SSO kodu ile giriş yapmalısınız.', 'warning');
     openAuthModal();
     return;
   }

@@ -117,7 +117,7 @@ describe('Play flow', () => {
         await s.page.evaluate(() => { document.getElementById('auth-overlay').style.display = 'none'; });
         await press(s.page, '#play-btn');
         await flush(s);
-        assert.deepEqual(await toast(s.page), { text: 'Oynamak için Zarno Web hesabı veya SSO ile giriş yapmalısınız.', type: 'warning' });
+        assert.deepEqual(await toast(s.page), { text: 'Oynamak için Zarno Web hesabı veya SSO kodu ile giriş yapmalısınız.', type: 'warning' });
         assert.equal(await s.page.evaluate(() => document.getElementById('auth-overlay').style.display), 'flex');
         assert.deepEqual(s.host.invokes('check-zarno-pack-mods'), []);
         assert.equal((await homeState(s.page)).disabled, false);
