@@ -121,6 +121,16 @@ function safeUrl(url, fallback = '') {
   return fallback;
 }
 
+// Only an http(s) address may leave the launcher for the user's browser.
+function webAddress(url) {
+  try {
+    const parsed = new URL(String(url ?? '').trim());
+    return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed.href : '';
+  } catch (e) {
+    return '';
+  }
+}
+
 function readStoredJson(key, fallback) {
   try {
     const raw = localStorage.getItem(key);
@@ -560,6 +570,8 @@ function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
     el.style.backgroundPosition = 'center';
     el.style.filter = filter;
   });
+  // The hero's own art would cover a chosen wallpaper everywhere but the gutters.
+  document.body.classList.toggle('has-wallpaper', mode !== 'default');
   return { mode, blur, brightness, filter };
 }
 
@@ -1481,11 +1493,20 @@ async function readRememberedLogin() {
     user: localStorage.getItem('zarno-login-user') || '',
     password: localStorage.getItem('zarno-login-pass') || '',
   };
-  if (legacy.password) {
+  // The old value goes only once the native store holds it (or nothing is remembered to move).
+  if (legacy.password && (!(legacy.remember && legacy.user) || await storeRememberedLogin(legacy.user, legacy.password))) {
     localStorage.removeItem('zarno-login-pass');
-    if (legacy.remember && legacy.user) window.electronAPI?.saveLoginCredentials({ username: legacy.user, password: legacy.password, rememberMe: true });
   }
   return legacy;
+}
+
+async function storeRememberedLogin(username, password) {
+  try {
+    const answer = await window.electronAPI.saveLoginCredentials({ username, password, rememberMe: true });
+    return !!(answer && answer.success);
+  } catch (e) {
+    return false;
+  }
 }
 
 function dropStoredSession() {
@@ -4495,10 +4516,11 @@ async function uploadLiveLogs() {
   }
   try {
     const answer = await window.electronAPI.uploadMclogs(text);
-    if (answer && answer.success && answer.url) {
-      await copyTextToClipboard(answer.url);
+    const address = answer && answer.success ? webAddress(answer.url) : '';
+    if (address) {
+      await copyTextToClipboard(address);
       showToast('Loglar ' + LOG_PASTE_SERVICE + ' üzerine yüklendi; bağlantı panoya kopyalandı! 🔗');
-      window.electronAPI.openExternal(answer.url);
+      window.electronAPI.openExternal(address);
     } else {
       showToast(LOG_PASTE_SERVICE + ' yükleme hatası: ' + (answer?.error || 'Bilinmeyen hata'), 'error');
     }

@@ -456,3 +456,25 @@ describe('game console', () => {
     });
   });
 });
+
+describe('log upload answer', () => {
+  it('opens and copies only an http(s) address from the answer', async () => {
+    let answer = null;
+    await withPage({ answers: { 'upload-mclogs': () => answer } }, async (s) => {
+      await s.page.evaluate(() => { activateGameRunningView('', ''); resetLiveConsole(); appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'); });
+      for (const url of ['javascript:alert(1)', 'file:///etc/passwd', 'zarevuvo://localhost/index.html', 'mclo.gs/abc', '']) {
+        answer = { success: true, url };
+        const count = s.host.invokes('upload-mclogs').length;
+        await press(s.page, '#live-upload-mclogs-btn');
+        await waitFor(() => s.host.invokes('upload-mclogs').length === count + 1, 'the upload of ' + url);
+        await waitFor(() => s.page.evaluate(() => !document.getElementById('live-upload-mclogs-btn').disabled), 'the answer to ' + url);
+        assert.deepEqual(await toast(s.page), { text: 'mclo.gs yükleme hatası: Bilinmeyen hata', type: 'error' }, url);
+      }
+      assert.deepEqual(s.host.sends('open-external'), []);
+      answer = { success: true, url: 'http://mclo.gs/x' };
+      await press(s.page, '#live-upload-mclogs-btn');
+      await waitFor(() => s.host.sends('open-external').length === 1, 'the opened address');
+      assert.equal(s.host.sends('open-external')[0].payload, 'http://mclo.gs/x');
+    });
+  });
+});
