@@ -1,7 +1,7 @@
 /* Zarno Launcher ecosystem module: player profile, servers hub, optimiser, asset store, and the Java and
  * storage panes of the settings. Self-contained: it reaches the rest of the page only through the globals
- * of renderer.js (escapeHtml, html, showToast, showConfirm, isOfflineSession, and the shared Modrinth and
- * file-row helpers of its mods section) and window.electronAPI.
+ * of the page scripts in js/ (escapeHtml, html, showToast, showConfirm, isOfflineSession, and the shared
+ * Modrinth and file-row helpers of the mods script) and window.electronAPI.
  *
  * Sections:
  *   A. Formatters          pure number and time texts
