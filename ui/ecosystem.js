@@ -223,7 +223,7 @@
     }
     pendingModUpdates = [];
     hideModUpdateBanner();
-    callIfDefined('refreshInstalledModsList');
+    refreshInstalledModsList();
     const updated = Number(res.updatedCount) || 0;
     const failed = Array.isArray(res.failed) ? res.failed.length : Number(res.failed) || 0;
     if (failed > 0) showToast(updated + ' mod güncellendi, ' + failed + ' mod güncellenemedi.', 'warning');
@@ -571,9 +571,9 @@
   }
 
   function onProfileOpened(tab) {
-    callIfDefined('hideAccountPopover');
+    hideAccountPopover();
     showProfileTab(tab || 'overview');
-    setTimeout(() => callIfDefined('syncSkinViewersActiveState'), 60);
+    setTimeout(() => syncSkinViewersActiveState(), 60);
     loadSurvivalProfile(false);
   }
 
@@ -762,7 +762,7 @@
     if (join) { joinRealm(join.dataset.realmJoin); return; }
     const realm = e.target.closest('[data-realm]');
     if (realm) { selectServerStatsRealm(realm.dataset.realm); return; }
-    if (e.target.closest('#sp-lock-login-btn')) { callIfDefined('openAccountManagerModal'); return; }
+    if (e.target.closest('#sp-lock-login-btn')) { openAccountManagerModal(); return; }
     if (e.target.closest('#sp-lock-home-btn') && typeof clickTab === 'function') clickTab('home');
   }
 

@@ -48,11 +48,6 @@ function avatarUrl(kind, name, size) {
 
 function $(id) { return document.getElementById(id); }
 
-// Calls a global function of another feature when that feature is present.
-function callIfDefined(name, ...args) {
-  const fn = globalThis[name];
-  return typeof fn === 'function' ? fn(...args) : undefined;
-}
 
 function escapeHtml(text) {
   if (text === null || text === undefined) return '';
@@ -262,15 +257,15 @@ function saveSession(data) {
   localStorage.setItem('zarno-session-timestamp', String(Date.now()));
   writeStoredJson('zarno-saved-accounts', accounts.filter((acc) => !(acc && sameName(acc.username, session.username))).concat([session]));
 
-  callIfDefined('updateUIWithSession', session);
-  callIfDefined('initHomeSkinShowcase');
-  callIfDefined('refreshAllAccountUIs');
-  Promise.resolve(callIfDefined('syncSavedAccountsToDisk')).catch(() => {}).then(() => {
+  updateUIWithSession(session);
+  initHomeSkinShowcase();
+  refreshAllAccountUIs();
+  Promise.resolve(syncSavedAccountsToDisk()).catch(() => {}).then(() => {
     if (isOfflineSession() || !getStoredSession()) return;
-    callIfDefined('loadFriends');
-    callIfDefined('syncProfileAccess', true);
+    loadFriends();
+    profileModule().syncProfileAccess?.(true);
   });
-  callIfDefined('startOstrelHeartbeat', session.username, session.token);
+  startOstrelHeartbeat(session.username, session.token);
   if (window.electronAPI?.setDiscordActivity) window.electronAPI.setDiscordActivity(session.username, 'Menüde Bekliyor');
   return session;
 }

@@ -60,7 +60,7 @@ const ZARNO_FONT_SCALE_RULES = [
   ['.custom-toast__text', 13],
 ];
 
-function saveSettingsIfPresent() { callIfDefined('saveSettings'); }
+function saveSettingsIfPresent() { saveSettings(); }
 
 function setLauncherAccentColor(hexColor, glowColor, themeName) {
   if (!hexColor) return null;

@@ -33,14 +33,14 @@ function onNavTabClick(e) {
     e.stopImmediatePropagation();
     e.preventDefault();
     hideAccountPopover();
-    callEcosystem('clearProfileStateOnOffline');
+    profileModule().clearProfileStateOnOffline?.();
     showToast('Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.', 'warning');
     return;
   }
   markActiveTab(tabEl);
   showView(tab);
-  if (tab === 'settings') callIfDefined('renderAccountsPageUI');
-  callIfDefined('syncSkinViewersActiveState');
+  if (tab === 'settings') renderAccountsPageUI();
+  syncSkinViewersActiveState();
 }
 
 function bindNavTabs() {
@@ -60,12 +60,12 @@ function openDrawer(id) {
   const closes = id === 'chat-drawer' ? ['friends-drawer'] : EXCLUSIVE_DRAWERS.includes(id) ? EXCLUSIVE_DRAWERS : [];
   closes.filter((other) => other !== id).forEach((other) => $(other)?.classList.remove('active'));
   drawer.classList.add('active');
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 function closeDrawer(id) {
   $(id)?.classList.remove('active');
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 function isShown(el) {
@@ -85,14 +85,14 @@ function onEscapeKey(e) {
     return;
   }
   ESCAPE_DRAWERS.forEach((id) => $(id)?.classList.remove('active'));
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 function onAuthClose() {
   if (localStorage.getItem('zarno-session')) {
     const overlay = $('auth-overlay');
     if (overlay) overlay.style.display = 'none';
-    callIfDefined('syncSkinViewersActiveState');
+    syncSkinViewersActiveState();
   } else {
     window.electronAPI?.closeApp();
   }

@@ -37,15 +37,11 @@ function setText(id, text) {
 function showOverlay(id, shown) {
   const el = $(id);
   if (el) el.style.display = shown ? 'flex' : 'none';
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
-// Calls a function of the profile module (window.__zarnoEcosystem) when it is loaded.
-function callEcosystem(name, ...args) {
-  const eco = window.__zarnoEcosystem;
-  if (eco && typeof eco[name] === 'function') return eco[name](...args);
-  return callIfDefined(name, ...args);
-}
+// The profile module of ecosystem.js publishes its entry points here once it has loaded.
+function profileModule() { return window.__zarnoEcosystem || {}; }
 
 function webSiteUrl(path) { return ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + path; }
 
@@ -164,7 +160,7 @@ function setAutoLoginLocked(locked) {
   box.disabled = locked;
   const row = box.closest('.zarno-card-row');
   if (row) row.style.opacity = locked ? '0.4' : '1';
-  callIfDefined('syncAllSettingToggleLabels');
+  syncAllSettingToggleLabels();
 }
 
 function showSpotlightRole(role) {
@@ -178,7 +174,7 @@ function updateUIWithSession(session) {
   setText('home-greeting-name', name);
   setText('home-spotlight-username', name);
   setAvatarImage($('user-avatar-badge-home'), avatarUrl('avatar', name, 100));
-  callIfDefined('renderHomeFriendsCard', name);
+  renderHomeFriendsCard(name);
 
   const offline = !isUsableAccount(session);
   const request = ++sessionState.roleRequest;
@@ -194,7 +190,7 @@ function updateUIWithSession(session) {
     }
   }
   applyOfflineRestrictions(offline);
-  callEcosystem('syncProfileAccess', false);
+  profileModule().syncProfileAccess?.(false);
 }
 
 function stopOstrelHeartbeat() {

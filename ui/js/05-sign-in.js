@@ -53,7 +53,7 @@ function switchAuthTab(mode) {
   setAuthMessage('');
   const name = typedAuthName();
   updateAuthPlayerTag(name);
-  callIfDefined('initAuthSkinViewer', name);
+  initAuthSkinViewer(name);
   if (!register) renderAuthSavedAccounts();
 }
 
@@ -69,7 +69,7 @@ function onAuthNameTyped(field) {
   updateAuthPlayerTag(name);
   clearTimeout(sessionState.authSkinTimer);
   if (!name) return;
-  sessionState.authSkinTimer = setTimeout(() => callIfDefined('initAuthSkinViewer', name), AUTH_SKIN_DEBOUNCE_MS);
+  sessionState.authSkinTimer = setTimeout(() => initAuthSkinViewer(name), AUTH_SKIN_DEBOUNCE_MS);
 }
 
 function toggleSecretField(btn) {
@@ -138,8 +138,8 @@ function onAuthAccountChosen(name) {
   if (!session) return;
   closeAuthModal();
   showToast(session.username + ' olarak giriş yapıldı! 🚀');
-  callIfDefined('loadFriends', session.username);
-  callIfDefined('updatePlayStatsUI');
+  loadFriends(session.username);
+  updatePlayStatsUI();
 }
 
 function deleteSavedAccount(name, announce = true) {
@@ -319,10 +319,10 @@ function restoreStoredSession() {
     dropStoredSession();
     return null;
   }
-  syncSavedAccountsToDisk().then(() => callIfDefined('loadFriends', session.username));
+  syncSavedAccountsToDisk().then(() => loadFriends(session.username));
   updateUIWithSession(session);
   closeAuthModal();
-  callIfDefined('updatePlayStatsUI');
+  updatePlayStatsUI();
   startOstrelHeartbeat(session.username, session.token);
   return session;
 }
@@ -353,7 +353,7 @@ async function initSessionAndAuth() {
     if ($('login-password')) $('login-password').value = remembered.password;
   }
   updateAuthPlayerTag(remembered.remember ? remembered.user : '');
-  callIfDefined('initAuthSkinViewer', (remembered.remember && remembered.user) || DEFAULT_AUTH_SKIN_NAME);
+  initAuthSkinViewer((remembered.remember && remembered.user) || DEFAULT_AUTH_SKIN_NAME);
   purgeUnusableSavedAccounts();
   if (restoreStoredSession()) return;
   openAuthModal();

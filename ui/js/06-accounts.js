@@ -230,7 +230,7 @@ function performLogout() {
     setText('home-spotlight-username', '');
     setHtml($('home-spotlight-role-wrap'), '');
     setAvatarImage($('user-avatar-badge-home'), 'logo.png');
-    callIfDefined('clearSocialStateOnOffline');
+    clearSocialStateOnOffline();
     closeAccountManagerModal();
     hideAccountPopover();
     switchAuthTab('login');
@@ -275,7 +275,7 @@ function onWebDeeplink(payload) {
   } else if (action === 'friends') {
     if (!$('friends-drawer')?.classList.contains('active')) $('friends-toggle-btn')?.click();
   } else if (action === 'chat' && target) {
-    callIfDefined('openChat', target, 'online', 'Oyuncu');
+    openChat(target, 'online', 'Oyuncu');
   } else if (action === 'open') {
     showToast('Zarno Launcher web sitesine bağlandı.');
   }
@@ -295,7 +295,7 @@ function onWebLaunchRequest(payload) {
     return;
   }
   clickTab('home');
-  callIfDefined('joinInvitedServer', server);
+  joinInvitedServer(server);
 }
 
 function subscribeSessionEvents() {

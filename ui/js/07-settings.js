@@ -299,8 +299,8 @@ function showSettingsPane(item) {
   const label = item.querySelector('span')?.textContent.trim() || item.textContent.trim();
   setText('settings-active-breadcrumb', label ? 'Ayarlar › ' + label : 'Ayarlar');
   applySettingsSearch();
-  if (key === 'ram') callEcosystem('loadJavaRuntimes', false);
-  if (key === 'storage') callEcosystem('loadStorageStats', false);
+  if (key === 'ram') loadJavaRuntimes(false);
+  if (key === 'storage') loadStorageStats(false);
   if (key === 'accounts') renderAccountsPageUI();
 }
 

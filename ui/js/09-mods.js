@@ -206,7 +206,7 @@ function openModManagerModal(instance) {
   const state = modsManager;
   state.instance = instance && typeof instance === 'object' ? instance : null;
   state.ctx = getInstanceTargetContext(state.instance);
-  state.isProtected = callIfDefined('isProtectedZarnoPack', state.instance) === true;
+  state.isProtected = isProtectedZarnoPack(state.instance) === true;
   const ctx = state.ctx;
   const name = state.instance?.name || 'Minecraft ' + ctx.version;
 
@@ -239,13 +239,13 @@ function openModManagerModal(instance) {
   overlay.style.display = 'flex';
   if (!state.isProtected) refreshInstalledModsList();
   if (typeof window.__onModManagerOpened === 'function') window.__onModManagerOpened(state.instance, ctx, state.isProtected);
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 function closeModManagerModal() {
   const overlay = $('mods-manager-overlay');
   if (overlay) overlay.style.display = 'none';
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 // quiet: only the tab and panel states (the opening does its own loading).
@@ -524,7 +524,7 @@ function searchModrinthFromInput() {
 
 async function installModrinthMod(hit, button) {
   const instanceId = getActiveInstanceId();
-  if (callIfDefined('isProtectedZarnoPack', instanceId) === true) {
+  if (isProtectedZarnoPack(instanceId) === true) {
     showToast('Zarno Pack korumalı sürümdür; harici mod eklenemez.', 'warning');
     return;
   }

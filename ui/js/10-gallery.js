@@ -85,8 +85,8 @@ async function openScreenshotsFolder() {
 }
 
 function refreshSkinViewers() {
-  callIfDefined('syncHomeSpotlightIdentity');
-  callIfDefined('initHomeSkinShowcase');
+  syncHomeSpotlightIdentity();
+  initHomeSkinShowcase();
   loadPresetSkins();
 }
 
@@ -164,7 +164,7 @@ function initGallery() {
   });
   on('home-spotlight-shot-btn', 'click', () => openGalleryDrawer('screenshots'));
   on('home-spotlight-skin-btn', 'click', () => {
-    ['friends-drawer', 'shoutbox-drawer', 'chat-drawer'].forEach((id) => $(id)?.classList.remove('active'));
+    ['friends-drawer', 'shoutbox-drawer', 'chat-drawer'].forEach(closeDrawer);
     openGalleryDrawer('skins');
   });
   on('screenshots-grid', 'click', (e) => {

@@ -306,7 +306,7 @@ function bindVersionStage() {
       showToast('Zarno Pack korumalı sürümdür; mod eklenemez veya değiştirilemez.', 'warning');
       return;
     }
-    callIfDefined('openModManagerModal', active.v);
+    openModManagerModal(active.v);
   });
   on('ver-stage-folder-btn', () => {
     const active = activeVersionRecord();

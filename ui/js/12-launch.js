@@ -197,7 +197,7 @@ function setPresence(activity, server) {
   currentPresenceActivity = activity;
   currentPresenceServer = server;
   const user = onlineUsername();
-  if (user) callIfDefined('pingPresence', user);
+  if (user) pingPresence(user);
 }
 
 // ---- Pushed launch events ----
@@ -215,7 +215,7 @@ function onLaunchStatusUpdate(text) {
   if (status.includes('OYUN BAŞLATILDI')) {
     setPresence('game', '');
     const user = onlineUsername();
-    if (user) callIfDefined('loadFriends', user);
+    if (user) loadFriends(user);
     updatePlayStatsUI();
   }
   if (status.startsWith('HATA') || status.includes('HATASI')) {
@@ -437,7 +437,7 @@ function activateGameRunningView(name, desc) {
   setText('live-ov-resolution', settings.resolution || LAUNCH_DEFAULT_RESOLUTION);
   markSubtab('live-log');
   showConsolePanel('live-log');
-  callIfDefined('syncSkinViewersActiveState');
+  syncSkinViewersActiveState();
 }
 
 async function copyLiveLogs() {

@@ -311,11 +311,6 @@ window.__zarnoOnSkinViewReady = () => {
   initAuthSkinViewer(localStorage.getItem('zarno-last-username') || 'Steve');
 };
 
-function openSkinGallery(section) {
-  ['friends-drawer', 'shoutbox-drawer', 'chat-drawer'].forEach(closeDrawer);
-  callIfDefined('openGallery', section);
-}
-
 function initHomeDashboard() {
   observeNewsContainer();
   loadNews();
@@ -332,6 +327,4 @@ function initHomeDashboard() {
   initHomeSkinShowcase();
   setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
   observeSkinViewerCovers();
-  $('home-spotlight-skin-btn')?.addEventListener('click', () => openSkinGallery('skins'));
-  $('home-spotlight-shot-btn')?.addEventListener('click', () => openSkinGallery('screenshots'));
 }

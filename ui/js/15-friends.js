@@ -415,7 +415,7 @@ function toggleFriendsDrawer() {
   openDrawer('friends-drawer');
   stopShoutboxOpenPoll();
   loadFriends();
-  callIfDefined('updatePlayStatsUI');
+  updatePlayStatsUI();
 }
 
 function markPresencePill() {
@@ -606,7 +606,7 @@ async function quickAddFriend(name) {
 
 function onHomeCardClick(e) {
   if (e.target.closest('#home-friends-login-btn')) {
-    callIfDefined('openAccountManagerModal');
+    openAccountManagerModal();
     return;
   }
   if (refuseOffline()) return;
@@ -619,7 +619,7 @@ function onHomeCardClick(e) {
   const row = e.target.closest('.home-friend-row[data-friend]');
   if (!row) return undefined;
   const join = e.target.closest('[data-join]');
-  if (join) return callIfDefined('joinInvitedServer', join.dataset.join || getNetworkGameHost());
+  if (join) return joinInvitedServer(join.dataset.join || getNetworkGameHost());
   const action = e.target.closest('[data-home-action]')?.dataset.homeAction;
   if (action === 'invite') return openSendInviteModal(row.dataset.friend);
   return openChat(row.dataset.friend, row.dataset.status, row.dataset.role);

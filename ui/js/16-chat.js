@@ -76,7 +76,7 @@ function inlineGifUrl(text) {
 }
 
 function inviteAddress(server) {
-  const normalized = callIfDefined('normalizeInviteServerAddress', server);
+  const normalized = normalizeInviteServerAddress(server);
   return typeof normalized === 'string' && normalized ? normalized : (String(server ?? '').trim() || getNetworkGameHost());
 }
 
@@ -143,7 +143,7 @@ async function loadChatMessages(force) {
   if (!chatState.reloadedLists) {
     chatState.reloadedLists = true;
     loadFriends(me);
-    callIfDefined('updatePlayStatsUI');
+    updatePlayStatsUI();
   }
 }
 
@@ -162,7 +162,7 @@ async function onChatMessagesClick(e) {
   }
   const join = e.target.closest('[data-join]');
   if (join) {
-    callIfDefined('joinInvitedServer', join.dataset.join);
+    joinInvitedServer(join.dataset.join);
     return;
   }
   const copy = e.target.closest('[data-copy]');
@@ -442,6 +442,6 @@ function onInviteToastClick(e) {
   if (!button || !card) return;
   dismissInvite(card.dataset.inviteKey, card);
   const action = button.dataset.inviteAction;
-  if (action === 'join') callIfDefined('joinInvitedServer', card.dataset.server);
+  if (action === 'join') joinInvitedServer(card.dataset.server);
   else if (action === 'chat') openChat(card.dataset.sender, 'online', '');
 }

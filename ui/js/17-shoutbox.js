@@ -146,7 +146,7 @@ function clearSocialStateOnOffline() {
   homeFriendsCard.friends = [];
   homeFriendsCard.requests = [];
   window.renderHomeFriendsCard(null, [], []);
-  callIfDefined('syncProfileAccess', false);
+  profileModule().syncProfileAccess?.(false);
 }
 
 function initSocial() {
