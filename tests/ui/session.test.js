@@ -431,8 +431,8 @@ describe('remembered login kept by an older page', () => {
     ];
     for (const c of cases) {
       await withPage({ storage: c.storage, answers: { 'get-login-credentials': null, 'save-login-credentials': c.save, 'leaderos-login': { success: false } } }, async (s) => {
-        await s.settle();
-        await waitFor(() => s.host.invokes('get-login-credentials').length === 1, 'the native store read');
+        await waitFor(() => s.host.invokes('get-login-credentials').length === 1 && s.host.invokes('save-login-credentials').length === c.saved,
+          'the move to the native store');
         await s.settle();
         const saves = s.host.invokes('save-login-credentials');
         assert.equal(saves.length, c.saved, c.name);
