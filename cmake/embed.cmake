@@ -54,7 +54,12 @@ configure_file(${_embed_ui_dir}/config.json.in ${ZARNO_EMBED_DIR}/config.json @O
 
 zarno_embed(ui "index.html" ${_embed_ui_dir}/index.html "${_html}")
 zarno_embed(ui "style.css" ${_embed_ui_dir}/style.css "${_css}")
-zarno_embed(ui "renderer.js" ${_embed_ui_dir}/renderer.js "${_js}")
+# The page scripts, one feature each; index.html loads them in the order of their names.
+file(GLOB _page_scripts CONFIGURE_DEPENDS ${_embed_ui_dir}/js/*.js)
+foreach(_script IN LISTS _page_scripts)
+  get_filename_component(_script_name ${_script} NAME)
+  zarno_embed(ui "js/${_script_name}" ${_script} "${_js}")
+endforeach()
 zarno_embed(ui "ecosystem.js" ${_embed_ui_dir}/ecosystem.js "${_js}")
 zarno_embed(ui "config.json" ${ZARNO_EMBED_DIR}/config.json "${_json}")
 zarno_embed(ui "changelog.json" ${_embed_ui_dir}/changelog.json "${_json}")

@@ -1,7 +1,7 @@
 /* Zarno Launcher ecosystem module: player profile, servers hub, optimiser, asset store, and the Java and
  * storage panes of the settings. Self-contained: it reaches the rest of the page only through the globals
- * of renderer.js (escapeHtml, html, showToast, showConfirm, isOfflineSession, and the shared Modrinth and
- * file-row helpers of its mods section) and window.electronAPI.
+ * of the page scripts in js/ (escapeHtml, html, showToast, showConfirm, isOfflineSession, and the shared
+ * Modrinth and file-row helpers of the mods script) and window.electronAPI.
  *
  * Sections:
  *   A. Formatters          pure number and time texts
@@ -223,7 +223,7 @@
     }
     pendingModUpdates = [];
     hideModUpdateBanner();
-    callIfDefined('refreshInstalledModsList');
+    refreshInstalledModsList();
     const updated = Number(res.updatedCount) || 0;
     const failed = Array.isArray(res.failed) ? res.failed.length : Number(res.failed) || 0;
     if (failed > 0) showToast(updated + ' mod güncellendi, ' + failed + ' mod güncellenemedi.', 'warning');
@@ -571,9 +571,9 @@
   }
 
   function onProfileOpened(tab) {
-    callIfDefined('hideAccountPopover');
+    hideAccountPopover();
     showProfileTab(tab || 'overview');
-    setTimeout(() => callIfDefined('syncSkinViewersActiveState'), 60);
+    setTimeout(() => syncSkinViewersActiveState(), 60);
     loadSurvivalProfile(false);
   }
 
@@ -762,7 +762,7 @@
     if (join) { joinRealm(join.dataset.realmJoin); return; }
     const realm = e.target.closest('[data-realm]');
     if (realm) { selectServerStatsRealm(realm.dataset.realm); return; }
-    if (e.target.closest('#sp-lock-login-btn')) { callIfDefined('openAccountManagerModal'); return; }
+    if (e.target.closest('#sp-lock-login-btn')) { openAccountManagerModal(); return; }
     if (e.target.closest('#sp-lock-home-btn') && typeof clickTab === 'function') clickTab('home');
   }
 

@@ -189,3 +189,38 @@ describe('skin viewers', () => {
     });
   });
 });
+
+describe('home layout', () => {
+  const FRIENDS = { success: true, requests: [], pendingInvites: [],
+    friends: ['Ali', 'Berk', 'Can', 'Deniz', 'Ece'].map((username, i) => ({ username, status: i % 2 ? 'offline' : 'online' })) };
+
+  it('keeps friend rows and the whole greeting in view at the usual window sizes', async () => {
+    for (const viewport of [{ width: 1280, height: 720 }, { width: 1600, height: 1000 }]) {
+      await withPage({ viewport, storage: SIGNED_IN, answers: { 'get-friends': FRIENDS } }, async (s) => {
+        await waitFor(() => s.page.evaluate(() => document.querySelectorAll('#home-friends-card-body .home-friend-row').length === 5), 'the rows');
+        const boxes = await s.page.evaluate(() => {
+          const box = (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, height: r.height }; };
+          const body = box(document.getElementById('home-friends-card-body'));
+          const rows = [...document.querySelectorAll('#home-friends-card-body .home-friend-row')].map(box);
+          return { body, fullyShown: rows.filter((r) => r.top >= body.top - 0.5 && r.bottom <= body.bottom + 0.5).length,
+            hero: box(document.querySelector('.home-hero')), greeting: box(document.querySelector('.home-hero__greeting')),
+            windowHeight: window.innerHeight, card: box(document.getElementById('home-friends-card')) };
+        });
+        const where = viewport.width + 'x' + viewport.height;
+        assert.ok(boxes.fullyShown >= 2, where + ': ' + JSON.stringify(boxes));
+        assert.ok(boxes.card.bottom <= boxes.windowHeight, where);
+        assert.ok(boxes.greeting.top >= boxes.hero.top, where + ': greeting cut off');
+      });
+    }
+  });
+
+  it('paints the hero art as a plain cover background, not on a layer of its own', async () => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
+      const art = await s.page.evaluate(() => {
+        const style = getComputedStyle(document.querySelector('.bento-hero-bg'));
+        return { transform: style.transform, willChange: style.willChange, size: style.backgroundSize };
+      });
+      assert.deepEqual(art, { transform: 'none', willChange: 'auto', size: 'cover' });
+    });
+  });
+});

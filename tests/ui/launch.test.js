@@ -117,7 +117,7 @@ describe('Play flow', () => {
         await s.page.evaluate(() => { document.getElementById('auth-overlay').style.display = 'none'; });
         await press(s.page, '#play-btn');
         await flush(s);
-        assert.deepEqual(await toast(s.page), { text: 'Oynamak için Zarno Web hesabı veya SSO ile giriş yapmalısınız.', type: 'warning' });
+        assert.deepEqual(await toast(s.page), { text: 'Oynamak için Zarno Web hesabı veya SSO kodu ile giriş yapmalısınız.', type: 'warning' });
         assert.equal(await s.page.evaluate(() => document.getElementById('auth-overlay').style.display), 'flex');
         assert.deepEqual(s.host.invokes('check-zarno-pack-mods'), []);
         assert.equal((await homeState(s.page)).disabled, false);
@@ -453,6 +453,28 @@ describe('game console', () => {
       assert.deepEqual(s.host.sends('open-external').map((m) => m.payload), ['https://mclo.gs/abc123']);
       assert.equal(await clipboard(s.page), 'https://mclo.gs/abc123');
       assert.equal(await s.page.evaluate(() => document.getElementById('live-upload-mclogs-btn').disabled), false);
+    });
+  });
+});
+
+describe('log upload answer', () => {
+  it('opens and copies only an http(s) address from the answer', async () => {
+    let answer = null;
+    await withPage({ answers: { 'upload-mclogs': () => answer } }, async (s) => {
+      await s.page.evaluate(() => { activateGameRunningView('', ''); resetLiveConsole(); appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'); });
+      for (const url of ['javascript:alert(1)', 'file:///etc/passwd', 'zarevuvo://localhost/index.html', 'mclo.gs/abc', '']) {
+        answer = { success: true, url };
+        const count = s.host.invokes('upload-mclogs').length;
+        await press(s.page, '#live-upload-mclogs-btn');
+        await waitFor(() => s.host.invokes('upload-mclogs').length === count + 1, 'the upload of ' + url);
+        await waitFor(() => s.page.evaluate(() => !document.getElementById('live-upload-mclogs-btn').disabled), 'the answer to ' + url);
+        assert.deepEqual(await toast(s.page), { text: 'mclo.gs yükleme hatası: Bilinmeyen hata', type: 'error' }, url);
+      }
+      assert.deepEqual(s.host.sends('open-external'), []);
+      answer = { success: true, url: 'http://mclo.gs/x' };
+      await press(s.page, '#live-upload-mclogs-btn');
+      await waitFor(() => s.host.sends('open-external').length === 1, 'the opened address');
+      assert.equal(s.host.sends('open-external')[0].payload, 'http://mclo.gs/x');
     });
   });
 });

@@ -417,3 +417,44 @@ describe('role badges and events', () => {
     });
   });
 });
+
+describe('remembered login kept by an older page', () => {
+  const LEGACY = { 'zarno-remember-me': 'true', 'zarno-login-user': 'Deniz', 'zarno-login-pass': 'eski şifre' };
+
+  it('removes the old password only once the native store confirms it holds it', async () => {
+    const cases = [
+      { name: 'stored', storage: LEGACY, save: { success: true }, saved: 1, left: null },
+      { name: 'refused', storage: LEGACY, save: { success: false, error: 'disk dolu' }, saved: 1, left: 'eski şifre' },
+      { name: 'no answer', storage: LEGACY, save: null, saved: 1, left: 'eski şifre' },
+      { name: 'not remembered', storage: Object.assign({}, LEGACY, { 'zarno-remember-me': 'false' }), save: { success: true }, saved: 0, left: null },
+      { name: 'no user', storage: Object.assign({}, LEGACY, { 'zarno-login-user': '' }), save: { success: true }, saved: 0, left: null },
+    ];
+    for (const c of cases) {
+      await withPage({ storage: c.storage, answers: { 'get-login-credentials': null, 'save-login-credentials': c.save, 'leaderos-login': { success: false } } }, async (s) => {
+        await waitFor(() => s.host.invokes('get-login-credentials').length === 1 && s.host.invokes('save-login-credentials').length === c.saved,
+          'the move to the native store');
+        await s.settle();
+        const saves = s.host.invokes('save-login-credentials');
+        assert.equal(saves.length, c.saved, c.name);
+        if (c.saved) assert.deepEqual(saves[0].args, [{ username: 'Deniz', password: 'eski şifre', rememberMe: true }], c.name);
+        assert.equal(await stored(s, 'zarno-login-pass'), c.left, c.name);
+      });
+    }
+  });
+});
+
+describe('sign-in dialog', () => {
+  it('keeps its place and size when switching tabs and showing a message', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await s.page.evaluate(() => openAuthModal());
+      const box = () => s.page.evaluate(() => { const r = document.querySelector('.auth-card').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      const first = await box();
+      for (const step of ['#auth-tab-register', 'message', '#auth-tab-login', 'message']) {
+        if (step === 'message') await s.page.evaluate(() => setAuthMessage('Kullanıcı adı veya şifre hatalı, lütfen tekrar deneyin.'));
+        else await s.page.click(step);
+        assert.deepEqual(await box(), first, step);
+      }
+    });
+  });
+});

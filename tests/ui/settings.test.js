@@ -412,3 +412,47 @@ describe('system optimiser', () => {
     }
   });
 });
+
+describe('settings search across cards and the Java pane failure', () => {
+  const shown = (s, pane) => s.page.evaluate((id) => {
+    const visible = (el) => el.getClientRects().length > 0;
+    const pick = (sel) => [...document.querySelectorAll('#' + id + ' ' + sel)].filter(visible)
+      .map((el) => el.textContent.replace(/\s+/g, ' ').trim());
+    return {
+      titles: pick('.set-card__title'),
+      items: pick('.zarno-card-row__label, .theme-preview-card__name, .font-choice-card__name, .wallpaper-preset-card__label'),
+      empty: visible(document.getElementById('settings-search-empty')),
+    };
+  }, pane);
+
+  it('hides the cards and tiles that do not match, and shows them all again when cleared', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'hud');
+      const all = await shown(s, 'setpane-hud');
+      const cases = [
+        { query: 'altın', titles: ['Tema Rengi'], items: ['Pop Altın'] },
+        { query: 'MONO', titles: ['Yazı Tipi'], items: ['JetBrains Mono'] },
+        { query: 'yazı boyutu', titles: ['Yazı Tipi'], items: ['Yazı Boyutu'] },
+        { query: 'yokböyleayar', titles: [], items: [], empty: true },
+      ];
+      for (const c of cases) {
+        await s.page.fill('#settings-search-input', c.query);
+        assert.deepEqual(await shown(s, 'setpane-hud'), { titles: c.titles, items: c.items, empty: !!c.empty }, c.query);
+      }
+      await s.page.click('#settings-search-clear');
+      assert.deepEqual(await shown(s, 'setpane-hud'), all);
+      assert.ok(all.titles.length >= 3 && all.items.length > 20);
+    });
+  });
+
+  it('shows the failure of a refused runtime scan instead of scanning forever', async () => {
+    for (const answer of [{ success: false, error: 'tarama hatası' }, null]) {
+      await withPage({ answers: { 'list-java-runtimes': answer } }, async (s) => {
+        await s.settle();
+        await openPane(s, 'ram');
+        await waitFor(async () => (await text(s, 'java-runtime-list')) === 'Java taraması başarısız oldu.', 'the failure line');
+      });
+    }
+  });
+});

@@ -349,3 +349,21 @@ describe('parallax and particles', () => {
     assert.deepEqual(got, ['none', undefined]);
   });
 });
+
+describe('chosen wallpaper on the home view', () => {
+  // The hero's own art is drawn over the backdrop unless it is out of the layout.
+  const heroShows = () => s.page.evaluate(() => {
+    document.querySelector('.nav-tab[data-tab="home"]').click();
+    const art = document.querySelector('.bento-hero-bg');
+    return art.checkVisibility({ opacityProperty: true }) && art.getBoundingClientRect().width > 0 ? 'hero art' : 'backdrop';
+  });
+
+  it('shows through the hero for any choice but the version default', async () => {
+    const cases = [['space', 'backdrop'], ['assets/versions/9.png', 'backdrop'], ['default', 'hero art'], ['wallpaper-pop.jpg', 'backdrop']];
+    for (const [choice, shown] of cases) {
+      await s.page.evaluate((c) => applyWallpaper(c, 0, 100), choice);
+      assert.equal(await heroShows(), shown, choice);
+    }
+    await s.page.evaluate(() => applyWallpaper('default', 0, 100));
+  });
+});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
       {"https://zarevuvo.localhost", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:/style.css", "ui/style.css", "text/css; charset=utf-8", kNoStore},
-      {"zarevuvo:renderer.js", "ui/renderer.js", "application/javascript; charset=utf-8", kNoStore},
+      {"zarevuvo:js/01-core.js", "ui/js/01-core.js", "application/javascript; charset=utf-8", kNoStore},
       {"/ecosystem.js", "ui/ecosystem.js", "application/javascript; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/changelog.json", "ui/changelog.json", "application/json; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/assets/fonts/Inter-latin.woff2?v=3", "ui/assets/fonts/Inter-latin.woff2",
@@ -63,6 +64,33 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
     EXPECT_EQ(header(response, "Cache-Control"), c.cache_control);
     EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "zarevuvo://localhost");
     EXPECT_EQ(response.headers.size(), 3u);
+  }
+}
+
+// index.html loads every page script of ui/js, in the order of their names, and each is served as written.
+TEST(AssetServer, ServesEveryPageScriptThePageLoads) {
+  std::vector<std::string> on_disk;
+  for (const fs::directory_entry& entry : fs::directory_iterator(testkit::source_dir() / "ui" / "js")) {
+    on_disk.push_back("js/" + entry.path().filename().string());
+  }
+  std::sort(on_disk.begin(), on_disk.end());
+  ASSERT_FALSE(on_disk.empty());
+
+  const std::string page = source_file("ui/index.html");
+  const std::string tag = "<script src=\"js/";
+  std::vector<std::string> loaded;
+  for (std::size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
+    const std::size_t begin = at + tag.size() - 3;
+    loaded.push_back(page.substr(begin, page.find('"', begin) - begin));
+  }
+  EXPECT_EQ(loaded, on_disk);
+
+  for (const std::string& name : on_disk) {
+    SCOPED_TRACE(name);
+    const assets::HttpResponse response = embedded_request("zarevuvo://localhost/" + name);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, source_file("ui/" + name));
+    EXPECT_EQ(header(response, "Content-Type"), "application/javascript; charset=utf-8");
   }
 }
 
@@ -113,7 +141,7 @@ TEST(AssetServer, UiFolderBesideTheExecutableOverridesFiles) {
   EXPECT_EQ(request("http://zarevuvo.localhost/%FF.css").body, "kept undecoded");
   EXPECT_EQ(header(request("http://zarevuvo.localhost/notes/extra.txt"), "Content-Type"), "application/octet-stream");
   // Files not overridden still come from the executable.
-  EXPECT_EQ(request("http://zarevuvo.localhost/renderer.js").body, source_file("ui/renderer.js"));
+  EXPECT_EQ(request("http://zarevuvo.localhost/js/18-startup.js").body, source_file("ui/js/18-startup.js"));
 
   for (const char* uri : {"http://zarevuvo.localhost/../secret.css", "http://zarevuvo.localhost/%2E%2E/secret.css",
                           "http://zarevuvo.localhost/notes/..%2F..%2Fsecret.css"}) {

@@ -1,0 +1,271 @@
+// Page-wide configuration and helpers: network values, escaping and safe rendering, toast, confirmation,
+// storage, the session writer.
+'use strict';
+
+/* ======================================================================
+ * 1. Configuration
+ * ====================================================================== */
+
+// Build-time network values reach the page through config.json ("network"); these placeholders
+// hold until it has been read.
+const ZARNO_CONFIG = {
+  gameHost: 'play.morvadi.example',
+  webOrigin: 'https://morvadi.example',
+  authUrl: 'http://play.morvadi.example:8080',
+  mapHost: 'map.morvadi.example',
+  avatarBase: 'https://minotar.net/',
+  statusApi: 'https://api.mcsrvstat.us',
+  statusListApi: 'https://api.mcstatus.io',
+  socials: {},
+  // GIF search service of the chat picker; inline GIFs are shown only from these hosts (and their subdomains).
+  gif: { apiBase: 'https://api.tenor.com', key: '', hosts: ['tenor.com', 'giphy.com'] },
+};
+
+const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
+  .then((res) => (res.ok ? res.json() : {}))
+  .then((json) => {
+    const network = json && typeof json.network === 'object' && json.network ? json.network : {};
+    for (const key of ['gameHost', 'webOrigin', 'authUrl', 'mapHost', 'avatarBase', 'statusApi', 'statusListApi']) {
+      if (typeof network[key] === 'string' && network[key].trim()) ZARNO_CONFIG[key] = network[key].trim();
+    }
+    if (json && typeof json.socials === 'object' && json.socials) ZARNO_CONFIG.socials = json.socials;
+    if (json && typeof json.gif === 'object' && json.gif) Object.assign(ZARNO_CONFIG.gif, json.gif);
+    return ZARNO_CONFIG;
+  })
+  .catch(() => ZARNO_CONFIG);
+
+function getNetworkGameHost() { return ZARNO_CONFIG.gameHost; }
+
+// Address of an image of the public avatar service, e.g. avatarUrl('helm', name, 100).
+function avatarUrl(kind, name, size) {
+  const who = encodeURIComponent(String(name || 'MHF_Steve'));
+  return ZARNO_CONFIG.avatarBase + kind + '/' + who + (size ? '/' + size : '');
+}
+
+/* ======================================================================
+ * 2. Page-wide helpers
+ * ====================================================================== */
+
+function $(id) { return document.getElementById(id); }
+
+
+function escapeHtml(text) {
+  if (text === null || text === undefined) return '';
+  return String(text)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#039;');
+}
+
+// Markup that is already safe. Only html`` and rawHtml() make one.
+class SafeHtml {
+  constructor(value) { this.value = value; }
+  toString() { return this.value; }
+}
+
+// Trusted, fixed markup (icons, layout). Never pass text from users, files or the network.
+function rawHtml(markup) { return new SafeHtml(String(markup)); }
+
+function renderHtmlValue(value) {
+  if (value instanceof SafeHtml) return value.value;
+  if (Array.isArray(value)) return value.map(renderHtmlValue).join('');
+  if (value === null || value === undefined || value === false) return '';
+  return escapeHtml(value);
+}
+
+// Template tag that escapes every interpolated value unless it is SafeHtml (or an array of them):
+//   el.innerHTML = html`<b>${user.name}</b>`;
+function html(strings, ...values) {
+  let out = strings[0];
+  values.forEach((value, i) => { out += renderHtmlValue(value) + strings[i + 1]; });
+  return new SafeHtml(out);
+}
+
+// Sets an element's markup; plain text is escaped.
+function setHtml(el, content) {
+  if (el) el.innerHTML = renderHtmlValue(content);
+}
+
+// Image and link addresses from outside: only http(s), data images and page-relative paths pass.
+function safeUrl(url, fallback = '') {
+  const text = String(url ?? '').trim();
+  if (!text) return fallback;
+  if (/^data:image\/(png|jpe?g|gif|webp);base64,[a-z0-9+/=\s]+$/i.test(text)) return text;
+  try {
+    const parsed = new URL(text, location.href);
+    if (parsed.protocol === 'http:' || parsed.protocol === 'https:' || parsed.protocol === location.protocol) return parsed.href;
+  } catch (e) { /* unparsable */ }
+  return fallback;
+}
+
+// Only an http(s) address may leave the launcher for the user's browser.
+function webAddress(url) {
+  try {
+    const parsed = new URL(String(url ?? '').trim());
+    return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed.href : '';
+  } catch (e) {
+    return '';
+  }
+}
+
+function readStoredJson(key, fallback) {
+  try {
+    const raw = localStorage.getItem(key);
+    if (raw === null) return fallback;
+    const value = JSON.parse(raw);
+    return value === null || value === undefined ? fallback : value;
+  } catch (e) {
+    return fallback;
+  }
+}
+
+function writeStoredJson(key, value) {
+  localStorage.setItem(key, JSON.stringify(value));
+}
+
+// Interface sounds are switched off; callers may call this freely.
+function playSound(type) { void type; }
+
+const TOAST_VISIBLE_MS = 2500;
+const TOAST_FADE_MS = 400;
+const toastTimers = { hide: 0, remove: 0 };
+
+function ensureToastElement() {
+  let toast = $('custom-toast');
+  if (toast) return toast;
+  toast = document.createElement('div');
+  toast.id = 'custom-toast';
+  toast.className = 'custom-toast';
+  toast.setAttribute('role', 'status');
+  toast.innerHTML = '<span class="custom-toast__icon"></span><span class="custom-toast__text"></span>';
+  document.body.appendChild(toast);
+  return toast;
+}
+
+// One toast at a time; a new one replaces the text and restarts the shared timer.
+// The message is set as text: messages often carry names and answers from outside.
+function showToast(message, type = 'success') {
+  const toast = ensureToastElement();
+  const success = type === 'success';
+  toast.classList.toggle('is-error', !success);
+  toast.dataset.type = String(type);
+  const icon = toast.querySelector('.custom-toast__icon');
+  if (icon) icon.textContent = success ? '✓' : '!';
+  const text = toast.querySelector('.custom-toast__text');
+  if (text) text.textContent = message === null || message === undefined ? '' : String(message);
+  clearTimeout(toastTimers.hide);
+  clearTimeout(toastTimers.remove);
+  toast.style.display = 'flex';
+  void toast.offsetWidth; // restart the fade-in transition
+  toast.classList.add('is-visible');
+  toastTimers.hide = setTimeout(() => {
+    toast.classList.remove('is-visible');
+    toastTimers.remove = setTimeout(() => { toast.style.display = 'none'; }, TOAST_FADE_MS);
+  }, TOAST_VISIBLE_MS);
+}
+
+function showConfirm(message, title = 'ONAY', opts = {}) {
+  const overlay = $('confirm-overlay');
+  const okBtn = $('confirm-ok-btn');
+  const cancelBtn = $('confirm-cancel-btn');
+  if (!overlay || !okBtn || !cancelBtn) {
+    return Promise.resolve(window.confirm(String(message ?? '')));
+  }
+  const titleEl = $('confirm-title');
+  const textEl = $('confirm-text');
+  const closeBtn = $('close-confirm-modal');
+  const saved = { ok: okBtn.textContent, okWidth: okBtn.style.width, okFlex: okBtn.style.flex, cancelDisplay: cancelBtn.style.display };
+
+  if (titleEl) titleEl.textContent = String(title ?? 'ONAY');
+  if (textEl) textEl.textContent = String(message ?? '');
+  okBtn.textContent = opts.okText || (opts.alertOnly ? 'TAMAM' : 'ONAYLA');
+  if (opts.alertOnly) {
+    cancelBtn.style.display = 'none';
+    okBtn.style.width = '100%';
+    okBtn.style.flex = '1 1 100%';
+  }
+  overlay.style.display = 'flex';
+
+  return new Promise((resolve) => {
+    const finish = (answer) => {
+      okBtn.removeEventListener('click', onOk);
+      cancelBtn.removeEventListener('click', onCancel);
+      if (closeBtn) closeBtn.removeEventListener('click', onCancel);
+      overlay.style.display = 'none';
+      okBtn.textContent = saved.ok;
+      okBtn.style.width = saved.okWidth;
+      okBtn.style.flex = saved.okFlex;
+      cancelBtn.style.display = saved.cancelDisplay;
+      resolve(answer);
+    };
+    const onOk = () => finish(true);
+    const onCancel = () => finish(false);
+    okBtn.addEventListener('click', onOk);
+    cancelBtn.addEventListener('click', onCancel);
+    if (closeBtn) closeBtn.addEventListener('click', onCancel);
+  });
+}
+
+// True for a stored session without a token or marked offline; no session is not offline.
+function isOfflineSession() {
+  const raw = localStorage.getItem('zarno-session');
+  if (!raw) return false;
+  try {
+    const session = JSON.parse(raw);
+    if (!session || typeof session !== 'object') return false;
+    return session.token === '' || session.isOffline === true;
+  } catch (e) {
+    return false;
+  }
+}
+
+function getStoredSession() {
+  const session = readStoredJson('zarno-session', null);
+  return session && typeof session === 'object' ? session : null;
+}
+
+function sameName(a, b) {
+  return String(a ?? '').trim().toLowerCase() === String(b ?? '').trim().toLowerCase();
+}
+
+// Session writer: stores an online session and its saved-account entry, then lets the features
+// that depend on the session refresh. A record without a token is refused.
+function saveSession(data) {
+  data = data && typeof data === 'object' ? data : {};
+  const saved = readStoredJson('zarno-saved-accounts', []);
+  const accounts = Array.isArray(saved) ? saved : [];
+  const target = String(data.username ?? '').trim();
+  const entry = accounts.find((acc) => acc && sameName(acc.username, target));
+  const hasToken = Object.prototype.hasOwnProperty.call(data, 'token');
+
+  const token = hasToken ? String(data.token ?? '') : String(entry?.token ?? '');
+  const credits = data.credits !== undefined && data.credits !== null ? String(data.credits) : String(entry?.credits ?? '0');
+  if (!token || data.isOffline === true) {
+    showToast('Çevrimdışı oturum desteklenmiyor. Lütfen Zarno Web veya SSO ile giriş yapın.', 'warning');
+    return null;
+  }
+
+  const session = {
+    username: entry && !hasToken ? String(entry.username) : target,
+    token,
+    credits,
+    isOffline: false,
+  };
+  writeStoredJson('zarno-session', session);
+  localStorage.setItem('zarno-session-timestamp', String(Date.now()));
+  writeStoredJson('zarno-saved-accounts', accounts.filter((acc) => !(acc && sameName(acc.username, session.username))).concat([session]));
+
+  updateUIWithSession(session);
+  initHomeSkinShowcase();
+  refreshAllAccountUIs();
+  Promise.resolve(syncSavedAccountsToDisk()).catch(() => {}).then(() => {
+    if (isOfflineSession() || !getStoredSession()) return;
+    loadFriends();
+    profileModule().syncProfileAccess?.(true);
+  });
+  startOstrelHeartbeat(session.username, session.token);
+  if (window.electronAPI?.setDiscordActivity) window.electronAPI.setDiscordActivity(session.username, 'Menüde Bekliyor');
+  return session;
+}

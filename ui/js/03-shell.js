@@ -1,0 +1,247 @@
+// Page shell: views, drawers and overlays, window controls, splash hand-off, EULA gate, version label,
+// log console dialog.
+'use strict';
+
+/* ======================================================================
+ * 4. Views, drawers and overlays
+ * ====================================================================== */
+
+const EXCLUSIVE_DRAWERS = ['friends-drawer', 'shoutbox-drawer', 'gallery-drawer'];
+const ESCAPE_DRAWERS = ['chat-drawer', 'friends-drawer', 'shoutbox-drawer', 'gallery-drawer', 'perf-monitor-drawer'];
+
+function showView(tab) {
+  document.querySelectorAll('.tab-view').forEach((view) => {
+    const active = view.id === 'view-' + tab;
+    view.classList.toggle('active', active);
+    view.style.display = active ? 'flex' : 'none';
+  });
+}
+
+function markActiveTab(tabEl) {
+  document.querySelectorAll('.nav-tab').forEach((t) => t.classList.toggle('active', t === tabEl));
+}
+
+function hideAccountPopover() {
+  const popover = $('accounts-switcher-dropdown');
+  if (popover) popover.style.display = 'none';
+}
+
+function onNavTabClick(e) {
+  const tabEl = e.currentTarget;
+  const tab = tabEl.dataset.tab;
+  if (tab === 'profile' && isOfflineSession()) {
+    e.stopImmediatePropagation();
+    e.preventDefault();
+    hideAccountPopover();
+    profileModule().clearProfileStateOnOffline?.();
+    showToast('Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.', 'warning');
+    return;
+  }
+  markActiveTab(tabEl);
+  showView(tab);
+  if (tab === 'settings') renderAccountsPageUI();
+  syncSkinViewersActiveState();
+}
+
+function bindNavTabs() {
+  document.querySelectorAll('.nav-tab').forEach((tabEl) => tabEl.addEventListener('click', onNavTabClick));
+}
+
+function clickTab(tab) {
+  const tabEl = document.querySelector('.nav-tab[data-tab="' + tab + '"]');
+  if (tabEl) tabEl.click();
+}
+
+// Opens a right-hand drawer; the friends, shoutbox and gallery drawers exclude each other and a chat
+// closes the friends drawer.
+function openDrawer(id) {
+  const drawer = $(id);
+  if (!drawer) return;
+  const closes = id === 'chat-drawer' ? ['friends-drawer'] : EXCLUSIVE_DRAWERS.includes(id) ? EXCLUSIVE_DRAWERS : [];
+  closes.filter((other) => other !== id).forEach((other) => $(other)?.classList.remove('active'));
+  drawer.classList.add('active');
+  syncSkinViewersActiveState();
+}
+
+function closeDrawer(id) {
+  $(id)?.classList.remove('active');
+  syncSkinViewersActiveState();
+}
+
+function isShown(el) {
+  return !!el && el.style.display !== 'none' && getComputedStyle(el).display !== 'none';
+}
+
+function onEscapeKey(e) {
+  if (e.key !== 'Escape') return;
+  const popover = $('accounts-switcher-dropdown');
+  if (popover && popover.style.display === 'block') {
+    popover.style.display = 'none';
+    return;
+  }
+  const emoji = $('emoji-popover');
+  if (isShown(emoji)) {
+    emoji.style.display = 'none';
+    return;
+  }
+  ESCAPE_DRAWERS.forEach((id) => $(id)?.classList.remove('active'));
+  syncSkinViewersActiveState();
+}
+
+function onAuthClose() {
+  if (localStorage.getItem('zarno-session')) {
+    const overlay = $('auth-overlay');
+    if (overlay) overlay.style.display = 'none';
+    syncSkinViewersActiveState();
+  } else {
+    window.electronAPI?.closeApp();
+  }
+}
+
+async function copyTextToClipboard(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch (e) {
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    const ok = document.execCommand('copy');
+    area.remove();
+    return ok;
+  }
+}
+
+async function onCopyServerIp() {
+  await zarnoConfigReady;
+  await copyTextToClipboard(getNetworkGameHost());
+  showToast('Sunucu IP adresi kopyalandı!');
+}
+
+function showServerHost() {
+  const label = $('server-ip-text');
+  if (label) label.textContent = getNetworkGameHost();
+}
+
+function openAppearanceSettings() {
+  clickTab('settings');
+  document.querySelector('.zarno-set-item[data-settab="hud"]')?.click();
+}
+
+function bindShellControls() {
+  const on = (id, handler) => $(id)?.addEventListener('click', handler);
+  on('close-btn', () => window.electronAPI?.closeApp());
+  on('minimize-btn', () => window.electronAPI?.minimizeApp());
+  on('maximize-btn', () => window.electronAPI?.maximizeApp());
+  on('auth-close-btn', onAuthClose);
+  on('btn-copy-ip', onCopyServerIp);
+  on('settings-back-home-btn', () => clickTab('home'));
+  on('rail-theme-btn', openAppearanceSettings);
+  document.addEventListener('keydown', onEscapeKey);
+  zarnoConfigReady.then(showServerHost);
+}
+
+/* ======================================================================
+ * 5. Splash hand-off, EULA gate, version label, log console dialog
+ * ====================================================================== */
+
+function hookSplashFinish() {
+  const finish = () => window.__zarnoSplash?.finish();
+  if (document.readyState === 'complete') {
+    finish();
+    return;
+  }
+  window.addEventListener('load', finish, { once: true });
+  document.addEventListener('DOMContentLoaded', () => setTimeout(finish, 220), { once: true });
+}
+
+function showEulaOverlay() {
+  const overlay = $('eula-overlay');
+  if (!overlay) return;
+  const box = $('eula-accept-checkbox');
+  const confirmBtn = $('eula-confirm-btn');
+  if (box) box.checked = false;
+  if (confirmBtn) {
+    confirmBtn.disabled = true;
+    confirmBtn.style.opacity = '0.35';
+  }
+  overlay.classList.remove('is-leaving');
+  overlay.style.opacity = '';
+  overlay.style.display = 'flex';
+}
+
+function initEulaGate() {
+  const overlay = $('eula-overlay');
+  const box = $('eula-accept-checkbox');
+  const confirmBtn = $('eula-confirm-btn');
+  if (!overlay || !box || !confirmBtn) return;
+  box.addEventListener('change', () => {
+    confirmBtn.disabled = !box.checked;
+    confirmBtn.style.opacity = box.checked ? '1' : '0.35';
+  });
+  confirmBtn.addEventListener('click', () => {
+    if (!box.checked) return;
+    localStorage.setItem('zarno-eula-accepted', 'true');
+    overlay.classList.add('is-leaving');
+    overlay.style.opacity = '0';
+    setTimeout(() => {
+      overlay.style.display = 'none';
+      overlay.classList.remove('is-leaving');
+      overlay.style.opacity = '';
+    }, 300);
+    showToast('Kullanıcı sözleşmesi kabul edildi. İyi oyunlar! 🎮');
+  });
+  $('btn-show-eula')?.addEventListener('click', showEulaOverlay);
+  if (localStorage.getItem('zarno-eula-accepted') !== 'true') showEulaOverlay();
+}
+
+const ZARNO_DEFAULT_VERSION = '2.7.3';
+
+function applyClientVersionLabels(version) {
+  const nodes = new Set(document.querySelectorAll('.sys-client-version-text'));
+  const byId = $('sys-client-version');
+  if (byId) nodes.add(byId);
+  nodes.forEach((el) => {
+    el.textContent = el.classList.contains('spatial-brand-ver') ? 'v' + version : 'Zarno Launcher v' + version;
+  });
+}
+
+function trimBrandVersionLabels(version) {
+  document.querySelectorAll('.spatial-brand-ver').forEach((el) => {
+    if (el.textContent.startsWith('Zarno Launcher v')) el.textContent = 'v' + version;
+  });
+}
+
+async function loadClientVersionLabel() {
+  let version = ZARNO_DEFAULT_VERSION;
+  try {
+    const res = await fetch('changelog.json', { cache: 'no-store' });
+    const list = res.ok ? await res.json() : null;
+    if (Array.isArray(list) && list[0] && typeof list[0].version === 'string' && list[0].version.trim()) {
+      version = list[0].version.trim();
+    }
+  } catch (e) { /* the default stays */ }
+  applyClientVersionLabels(version);
+  trimBrandVersionLabels(version);
+  setTimeout(() => trimBrandVersionLabels(version), 250);
+  return version;
+}
+
+function openLogConsoleModal() {
+  const overlay = $('log-console-overlay');
+  if (overlay) overlay.style.display = 'flex';
+}
+
+function bindLogConsoleDialog() {
+  $('log-console-clear-btn')?.addEventListener('click', () => {
+    const text = $('log-console-text');
+    if (text) text.textContent = '';
+  });
+  $('log-console-close-btn')?.addEventListener('click', () => {
+    const overlay = $('log-console-overlay');
+    if (overlay) overlay.style.display = 'none';
+  });
+}

@@ -1,0 +1,330 @@
+// Home dashboard and skin viewers: news, player count, status pill, community links, 3D skins.
+'use strict';
+
+/* ======================================================================
+ * Home dashboard and skin viewers
+ * ====================================================================== */
+
+const HOME_NEWS_REFRESH_MS = 60000;
+const HOME_PLAYERS_REFRESH_MS = 60000;
+const HOME_STATUS_REFRESH_MS = 45000;
+const HOME_FALLBACK_PLAYERS = 48;
+const SHOWCASE_SPEED = 0.42;
+const AUTH_VIEWER_SPEED = 0.7;
+const SHOWCASE_RETRIES = 16;
+const SHOWCASE_RETRY_MS = 350;
+
+const BUILTIN_NEWS = [
+  { title: 'SEZON 4 BAŞLADI!', desc: 'Yeni zindanlar, Zarno zırhları ve geliştirilmiş ekonomi aktif edildi.', date: 'Bugün' },
+  { title: 'Zarno Pack Sürüm Güncellemesi', desc: 'FPS optimizasyonları ve yeni shader paketleri kütüphaneye eklendi.', date: 'Dün' },
+  { title: 'Haftalık Etkinlik Takvimi', desc: "Bu Cuma saat 20:00'da büyük Ejderha savaşı ve PvP turnuvası yapılacak.", date: '03.08.2026' },
+];
+// Shown in the status pill when the status service lists nobody.
+const DEMO_PLAYER_NAMES = ['Notch', 'jeb_', 'Dinnerbone', 'Grumm', 'Marc', 'Searge', 'LadyAgnes', 'Kingbdogz'];
+// Case-insensitive matching does not pair the Turkish dotted and dotless i with their capitals
+// ("KASIM", "HAZİRAN"), so the month names spell both out.
+const NEWS_MONTHS = ('ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eylül|ekim|kasım|aralık|' +
+  'january|february|march|april|may|june|july|august|september|october|november|december').replace(/ı/g, '[ıI]').replace(/i/g, '[iİ]');
+const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşüİ])', 'iu');
+
+const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null };
+
+function whileVisible(fn) {
+  return () => { if (document.visibilityState !== 'hidden') fn(); };
+}
+
+// A day and month name in the text ("3 Ağustos"), or ''.
+function newsDateOf(text) {
+  const match = NEWS_DATE_RE.exec(String(text ?? ''));
+  return match ? match[2] + ' ' + match[3] : '';
+}
+
+function newsCard(item, index) {
+  const title = String(item.title ?? '').split('\n')[0].trim() || 'Zarno Network Duyuru';
+  const desc = String(item.desc ?? '').trim() || 'Zarno Network hakkında en güncel gelişmeler ve yama notları.';
+  const date = newsDateOf([item.title, item.desc, item.date].join(' '));
+  const badge = (index === 0 ? 'Duyuru' : 'Güncelleme') + (date ? ' · ' + date : '');
+  const image = index % 2 === 0 ? 'assets/versions/2.png' : 'assets/versions/3.png';
+  return html`<article class="news-card-bento" style="background-image: url('${image}')">
+    <span class="news-card-badge">${badge}</span><div class="news-card-title">${title}</div><div class="news-card-desc">${desc}</div></article>`;
+}
+
+function renderNews(items) {
+  setHtml($('news-container'), items.slice(0, 2).map((item, i) => newsCard(item && typeof item === 'object' ? item : {}, i)));
+}
+
+async function loadNews() {
+  let items = BUILTIN_NEWS;
+  try {
+    const answer = await window.electronAPI?.getDBNews?.();
+    if (answer && answer.success && Array.isArray(answer.news) && answer.news.length) items = answer.news;
+  } catch (err) {
+    console.error('[Zarno] news failed:', err);
+  }
+  renderNews(items);
+}
+
+// Other code may put raw items into the container: keep it at two news cards.
+function observeNewsContainer() {
+  const box = $('news-container');
+  if (!box) return;
+  new MutationObserver(() => {
+    const cards = [...box.children];
+    if (cards.some((el) => !el.classList.contains('news-card-bento'))) {
+      renderNews(cards.map((el) => ({ title: el.querySelector('h3, .news-title')?.textContent || el.textContent, desc: el.querySelector('p')?.textContent || '' })));
+    } else {
+      cards.slice(2).forEach((el) => el.remove());
+    }
+  }).observe(box, { childList: true });
+}
+
+async function fetchStatusJson(key, path) {
+  await zarnoConfigReady;
+  const res = await fetch(ZARNO_CONFIG[key].replace(/\/+$/, '') + path + encodeURIComponent(getNetworkGameHost()), { cache: 'no-store' });
+  if (!res.ok) throw new Error('HTTP ' + res.status);
+  return res.json();
+}
+
+async function updateOnlinePlayers() {
+  try {
+    const json = await fetchStatusJson('statusApi', '/2/');
+    setText('global-players', Number(json?.players?.online) || 0);
+  } catch (err) {
+    console.error('[Zarno] player count failed:', err);
+  }
+}
+
+async function loadActivePlayers() {
+  await zarnoConfigReady;
+  const started = performance.now();
+  try {
+    const json = await fetchStatusJson('statusListApi', '/v2/status/');
+    const latency = Math.max(12, Math.round(performance.now() - started));
+    const players = json && json.online === true && json.players && typeof json.players === 'object' ? json.players : null;
+    let count = players ? Number(players.online) || 0 : 0;
+    let names = players && Array.isArray(players.list) ? players.list.map((p) => String(p?.name ?? '')).filter(Boolean) : [];
+    if (!names.length) {
+      names = DEMO_PLAYER_NAMES.slice();
+      if (count === 0) count = HOME_FALLBACK_PLAYERS;
+    }
+    homeState.activePlayerNames = names;
+    setText('home-stat-players', count);
+    setText('home-stat-ping', Math.min(latency, 45) + ' ms');
+  } catch (err) {
+    const el = $('home-stat-players');
+    if (el && (!el.textContent.trim() || el.textContent.trim() === '0')) el.textContent = String(HOME_FALLBACK_PLAYERS);
+  }
+}
+
+const COMMUNITY_LINKS = [['discord', 'Discord', 'fa-brands fa-discord'], ['instagram', 'Instagram', 'fa-brands fa-instagram'],
+  ['youtube', 'YouTube', 'fa-brands fa-youtube'], ['website', '', 'fa-solid fa-globe']];
+
+function renderCommunityLinks() {
+  const box = $('home-community-links');
+  if (!box) return;
+  const links = COMMUNITY_LINKS.map(([key, label, icon]) => {
+    const url = safeUrl(ZARNO_CONFIG.socials?.[key]);
+    if (!url) return null;
+    return { url, icon, label: label || new URL(url).hostname.replace(/^www\./, '') };
+  }).filter(Boolean);
+  setHtml(box, links.map((l) => html`<button class="community-link" type="button" data-url="${l.url}" title="${l.label}"><i class="${l.icon}"></i>${l.label}</button>`));
+  box.onclick = (e) => {
+    const link = e.target.closest('[data-url]');
+    if (link) window.electronAPI?.openExternal?.(link.dataset.url);
+  };
+}
+
+function syncHomeSpotlightIdentity() {
+  const session = getStoredSession();
+  const offline = !session || !session.token || session.isOffline === true;
+  if (session && session.username) setText('home-spotlight-username', session.username);
+  const dot = $('home-spotlight-dot');
+  if (dot) {
+    dot.textContent = offline ? 'Çevrimdışı Mod' : 'Aktif Oyuncu';
+    dot.classList.toggle('is-offline', offline);
+  }
+  const roleWrap = $('home-spotlight-role-wrap');
+  if (roleWrap && !roleWrap.textContent.trim()) setHtml(roleWrap, rawHtml('<span class="role-badge role-badge--small">Oyuncu</span>'));
+}
+
+function showcaseUser() {
+  return localStorage.getItem('zarno-custom-skin-name') || getStoredSession()?.username || 'MHF_Steve';
+}
+
+function showHomeSkinFallback() {
+  const img = $('home-skin-fallback-img');
+  if (!img) return;
+  img.onerror = () => { img.onerror = null; img.src = avatarUrl('armor/body', 'MHF_Steve', '120.png'); };
+  img.src = avatarUrl('armor/body', showcaseUser(), '120.png');
+  img.classList.add('is-visible');
+}
+
+function skinLibrary() {
+  const lib = window.skinview3d;
+  return lib && typeof lib.SkinViewer === 'function' ? lib : null;
+}
+
+// Keeps a viewer at its box's size (sizes of 10 px or less are ignored: the box is hidden).
+function observeViewerSize(viewer, box) {
+  if (typeof ResizeObserver !== 'function' || !box) return null;
+  const observer = new ResizeObserver(() => {
+    const { width, height } = box.getBoundingClientRect();
+    if (width > 10 && height > 10) viewer.setSize(Math.round(width), Math.round(height));
+  });
+  observer.observe(box);
+  return observer;
+}
+
+function createShowcaseViewer(lib, canvas, stage) {
+  const rect = stage.getBoundingClientRect();
+  const width = rect.width ? Math.max(92, Math.round(rect.width)) : 114;
+  const height = rect.height ? Math.max(130, Math.round(rect.height)) : 172;
+  const viewer = new lib.SkinViewer({ canvas, width, height });
+  viewer.renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 1.5));
+  viewer.autoRotate = true;
+  viewer.autoRotateSpeed = SHOWCASE_SPEED;
+  viewer.animation = new lib.WalkingAnimation();
+  viewer.animation.speed = SHOWCASE_SPEED;
+  viewer.camera.position.set(10, 12, 44);
+  viewer.camera.lookAt(0, 0, 0);
+  observeViewerSize(viewer, stage);
+  return viewer;
+}
+
+async function initHomeSkinShowcase() {
+  const lib = skinLibrary();
+  const canvas = $('home-3d-skin-canvas');
+  const stage = $('home-skin-stage');
+  const fallback = $('home-skin-fallback-img');
+  if (!lib || !canvas || !stage) return false;
+  const token = ++homeState.showcaseToken;
+  try {
+    if (!homeState.showcase) homeState.showcase = createShowcaseViewer(lib, canvas, stage);
+  } catch (err) {
+    console.error('[Zarno] skin showcase failed:', err);
+    return false;
+  }
+  const session = getStoredSession();
+  const candidates = [localStorage.getItem('zarno-custom-skin'), session?.username ? avatarUrl('skin', session.username) : '',
+    avatarUrl('skin', 'MHF_Steve'), avatarUrl('skin', 'Notch')].map((url) => safeUrl(url)).filter(Boolean);
+  let loaded = false;
+  for (const url of candidates) {
+    try {
+      await homeState.showcase.loadSkin(url);
+      loaded = true;
+      break;
+    } catch (err) {
+      if (token !== homeState.showcaseToken) return false;
+    }
+  }
+  if (token !== homeState.showcaseToken) return false;
+  if (loaded) homeState.showcase.render();
+  fallback?.classList.toggle('is-3d-ready', loaded);
+  syncSkinViewersActiveState();
+  return true;
+}
+
+// The library may still be loading: a first try at once, then up to 16 more.
+function retryHomeSkinShowcase() {
+  if (homeState.showcase || homeState.showcaseRetries >= SHOWCASE_RETRIES) return;
+  homeState.showcaseRetries += 1;
+  initHomeSkinShowcase();
+  setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
+}
+
+function initAuthSkinViewer(username) {
+  const lib = skinLibrary();
+  const canvas = $('auth-skin-canvas');
+  let name = String(username ?? '').trim();
+  if (!name || name === 'ZarnoSkin1') name = 'Steve';
+  if (!lib || !canvas) return;
+  homeState.authObserver?.disconnect();
+  homeState.authViewer?.dispose();
+  homeState.authViewer = null;
+  const custom = name === 'Steve' ? safeUrl(localStorage.getItem('zarno-custom-skin')) : '';
+  const box = canvas.parentElement;
+  const rect = box ? box.getBoundingClientRect() : { width: 0, height: 0 };
+  try {
+    const viewer = new lib.SkinViewer({ canvas, width: Math.round(rect.width) || 260, height: Math.round(rect.height) || 340,
+      skin: custom || avatarUrl('skin', name) });
+    viewer.autoRotate = false;
+    viewer.animation = null;
+    viewer.camera.position.set(0, 2, 48);
+    viewer.camera.lookAt(0, 0, 0);
+    if (name !== 'Steve') {
+      const cape = ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + '/uploads/capes/' + encodeURIComponent(name.toLowerCase()) + '.png';
+      Promise.resolve(viewer.loadCape(cape)).catch(() => {});
+    }
+    homeState.authViewer = viewer;
+    homeState.authObserver = observeViewerSize(viewer, box);
+  } catch (err) {
+    console.error('[Zarno] sign-in skin viewer failed:', err);
+  }
+  syncSkinViewersActiveState();
+}
+
+const SHOWCASE_BLOCKING_DRAWERS = ['friends-drawer', 'chat-drawer', 'shoutbox-drawer', 'gallery-drawer'];
+const SHOWCASE_BLOCKING_OVERLAYS = ['auth-overlay', 'playtime-stats-overlay', 'mods-manager-overlay', 'account-manager-modal',
+  'crash-reporter-overlay', 'update-overlay'];
+
+function canvasLaidOut(canvas) {
+  return !!canvas && canvas.isConnected && canvas.getClientRects().length > 0;
+}
+
+function setViewerActive(viewer, active, speed) {
+  if (!viewer) return;
+  viewer.renderPaused = !active;
+  if (viewer.animation) viewer.animation.speed = active ? speed : 0;
+}
+
+// Each viewer draws only while it can be seen.
+function syncSkinViewersActiveState() {
+  const visible = document.visibilityState !== 'hidden';
+  const showcase = homeState.showcase;
+  if (showcase) {
+    const viewActive = ['view-profile', 'view-home'].some((id) => $(id)?.classList.contains('active'));
+    const covered = SHOWCASE_BLOCKING_DRAWERS.some((id) => $(id)?.classList.contains('active'))
+      || SHOWCASE_BLOCKING_OVERLAYS.some((id) => isShown($(id)));
+    const active = visible && viewActive && !covered && canvasLaidOut($('home-3d-skin-canvas'));
+    setViewerActive(showcase, active, SHOWCASE_SPEED);
+    showcase.autoRotate = active;
+  }
+  setViewerActive(homeState.authViewer, visible && canvasLaidOut($('auth-skin-canvas')), AUTH_VIEWER_SPEED);
+  const pane = window.__zarnoAccountsPaneViewer;
+  if (pane) {
+    const active = visible && canvasLaidOut($('acc-pane-skin-canvas'));
+    pane.renderPaused = !active;
+    pane.autoRotate = active;
+  }
+}
+
+function observeSkinViewerCovers() {
+  const observer = new MutationObserver(syncSkinViewersActiveState);
+  [...SHOWCASE_BLOCKING_DRAWERS, ...SHOWCASE_BLOCKING_OVERLAYS].map($).filter(Boolean)
+    .forEach((el) => observer.observe(el, { attributes: true, attributeFilter: ['class', 'style'] }));
+  document.addEventListener('visibilitychange', syncSkinViewersActiveState);
+  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') setTimeout(syncSkinViewersActiveState, 0); });
+}
+
+window.__zarnoOnSkinViewReady = () => {
+  initHomeSkinShowcase();
+  initAuthSkinViewer(localStorage.getItem('zarno-last-username') || 'Steve');
+};
+
+function initHomeDashboard() {
+  observeNewsContainer();
+  loadNews();
+  setInterval(whileVisible(loadNews), HOME_NEWS_REFRESH_MS);
+  loadActivePlayers();
+  setInterval(whileVisible(loadActivePlayers), HOME_STATUS_REFRESH_MS);
+  setTimeout(() => {
+    updateOnlinePlayers();
+    setInterval(whileVisible(updateOnlinePlayers), HOME_PLAYERS_REFRESH_MS);
+  }, 900);
+  zarnoConfigReady.then(renderCommunityLinks);
+  syncHomeSpotlightIdentity();
+  showHomeSkinFallback();
+  initHomeSkinShowcase();
+  setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
+  observeSkinViewerCovers();
+}
