@@ -415,7 +415,7 @@ async function main() {
     for (const screen of SCREENS.filter((sc) => !only || only.test(sc.name))) {
       const modrinth = screen.modrinth ? new FakeModrinth() : null;
       const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : screen.routes || [];
-      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes });
+      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes, libraries: 'all' });
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
         await s.settle();
