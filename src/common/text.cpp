@@ -171,6 +171,8 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::size_t utf8_char_length(std::string_view s, std::size_t i) { return std::max<std::size_t>(1, utf8_sequence(s, i, nullptr)); }
+
 std::string to_valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

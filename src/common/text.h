@@ -31,6 +31,8 @@ std::string utf8_encode(std::uint32_t code_point);
 bool is_valid_utf8(std::string_view s);
 // Invalid sequences become U+FFFD.
 std::string to_valid_utf8(std::string_view s);
+// Byte length of the character that starts at s[i]; 1 for a byte that starts no valid sequence.
+std::size_t utf8_char_length(std::string_view s, std::size_t i);
 
 // Percent encoding: unreserved characters (A-Z a-z 0-9 - . _ ~) stay, every other byte becomes %XX.
 std::string percent_encode(std::string_view s);

@@ -2,11 +2,6 @@
 // program reports what it sees to a recording server in this process.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <iostream>
@@ -17,6 +12,7 @@
 #include "common/json.h"
 #include "platform/process.h"
 #include "support/test_support.h"
+#include "support/webdriver.h"
 
 namespace {
 
@@ -101,47 +97,24 @@ class ReportServer {
   std::string command_;
 };
 
-// A port nobody listens on now (the kernel picks it).
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 struct LauncherE2e : ::testing::Test {
-  testkit::TempDir root;
+  testkit::TempDir dir;
+  testkit::LauncherSandbox sandbox{dir.path()};
+  const fs::path& root = sandbox.root;
   ReportServer reports;
-  int api_port = free_port();
 
   void install(bool block_ready) {
     fs::create_directories(root / "bin/ui");
     fs::copy_file(testkit::binary_dir() / "zarno-launcher", root / "bin/zarno-launcher");
     std::string page = replaced(kPage, "@REPORT_PORT@", std::to_string(reports.port()));
     testkit::write_file(root / "bin/ui/index.html", replaced(page, "@BLOCK_READY@", block_ready ? kBlockReady : ""));
-    fs::create_directories(root / "home");
-    fs::create_directories(root / "run");
-    ::chmod((root / "run").c_str(), 0700);
   }
 
   platform::SpawnOptions launcher(std::vector<std::string> arguments) {
     platform::SpawnOptions options;
     options.argv = {(root / "bin/zarno-launcher").string()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    std::string home = (root / "home").string();
-    options.env_set = {{"HOME", home},
-                       {"APPDATA", home},
-                       {"USERPROFILE", home},
-                       {"XDG_RUNTIME_DIR", (root / "run").string()},
-                       {"XDG_CONFIG_HOME", home + "/.config"},
-                       {"XDG_DATA_HOME", home + "/.local/share"},
-                       {"PORT", std::to_string(api_port)},
-                       {"ZARNO_FRIENDS_API_BASE", "http://127.0.0.1:" + std::to_string(api_port)}};
+    options.env_set = sandbox.environment();
     options.capture_stdout = false;
     options.capture_stderr = false;
     return options;
