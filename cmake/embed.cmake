@@ -80,6 +80,13 @@ foreach(family Inter Outfit PlusJakartaSans SpaceGrotesk Rubik Montserrat Shante
     zarno_embed(ui "${_font}" ${_embed_ui_dir}/${_font} "font/woff2")
   endforeach()
 endforeach()
+# The icon font and the 3D skin viewer, refreshed by scripts/update-web-libs.
+zarno_embed(ui "assets/libs/fontawesome/css/all.min.css" ${_embed_ui_dir}/assets/libs/fontawesome/css/all.min.css "${_css}")
+foreach(face brands-400 regular-400 solid-900 v4compatibility)
+  set(_webfont assets/libs/fontawesome/webfonts/fa-${face}.woff2)
+  zarno_embed(ui "${_webfont}" ${_embed_ui_dir}/${_webfont} "font/woff2")
+endforeach()
+zarno_embed(ui "assets/libs/skinview3d/skinview3d.bundle.js" ${_embed_ui_dir}/assets/libs/skinview3d/skinview3d.bundle.js "${_js}")
 
 zarno_mod_jar(_client_jar ${CMAKE_CURRENT_SOURCE_DIR}/assets/mods/zarno-client "zarno-client-1.0.0.jar")
 zarno_mod_jar(_core_jar ${CMAKE_CURRENT_SOURCE_DIR}/assets/mods/zarno-core-26.2 "zarno-core-26.2-1.0.0.jar")

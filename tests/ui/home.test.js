@@ -130,7 +130,7 @@ describe('player count and status pill', () => {
 
 describe('skin viewers', () => {
   it('without the 3D library the flat body image of the player stays visible', async () => {
-    await withPage({ storage: SIGNED_IN, cdn: false }, async (s) => {
+    await withPage({ storage: SIGNED_IN, libraries: 'none' }, async (s) => {
       await s.tick(6000);
       const img = await s.page.$eval('#home-skin-fallback-img', (el) => ({ cls: el.className, src: el.src }));
       assert.deepEqual(img, { cls: 'skin-stage__fallback is-visible', src: 'https://minotar.net/armor/body/Deniz/120.png' });
@@ -139,7 +139,7 @@ describe('skin viewers', () => {
   });
 
   it('the showcase tries the skins in order, covers the flat image once one loads, and pauses when covered', async () => {
-    await withPage({ storage: Object.assign({ 'zarno-custom-skin': 'javascript:alert(1)' }, SIGNED_IN), cdn: false }, async (s) => {
+    await withPage({ storage: Object.assign({ 'zarno-custom-skin': 'javascript:alert(1)' }, SIGNED_IN), libraries: 'none' }, async (s) => {
       await s.page.evaluate(FAKE_SKIN_LIBRARY);
       await s.page.evaluate(() => { clickTab('profile'); return initHomeSkinShowcase(); });
       const viewer = () => s.page.evaluate(() => {
@@ -168,7 +168,7 @@ describe('skin viewers', () => {
   });
 
   it('the sign-in viewer shows Steve for "ZarnoSkin1", asks for a cape for other names and disposes the previous one', async () => {
-    await withPage({ storage: ACCEPTED, cdn: false }, async (s) => {
+    await withPage({ storage: ACCEPTED, libraries: 'none' }, async (s) => {
       await s.page.evaluate(FAKE_SKIN_LIBRARY);
       await s.page.evaluate(() => {
         if (!document.getElementById('auth-skin-canvas')) {

@@ -1,4 +1,5 @@
-// The two CDN libraries (pinned by hash, optional) and the harness's own guarantees.
+// The libraries the launcher serves with the page (pinned by hash, optional) and the harness's own
+// guarantees.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -6,33 +7,104 @@ const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launchBrowser, openPage, waitFor, UI_DIR, NODE_MODULES, CDN_PACKAGES } = require('./support/harness');
+const { launchBrowser, openPage, waitFor, UI_DIR, NODE_MODULES, LIBRARIES, ORIGIN } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const SIGNED_IN = Object.assign({ 'zarno-session': { username: 'Deniz', token: 'tok', credits: '0', isOffline: false } }, ACCEPTED);
+const INDEX = fs.readFileSync(path.join(UI_DIR, 'index.html'), 'utf8');
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser.close(); });
 
-describe('outside libraries', () => {
-  it('every CDN reference carries crossorigin and the sha384 of the same file in its npm package', () => {
-    const page = fs.readFileSync(path.join(UI_DIR, 'index.html'), 'utf8');
-    const tags = page.match(/<(?:link|script)\b[^>]*https:\/\/cdn\.[^>]*>/g) || [];
+const sha384 = (bytes) => 'sha384-' + crypto.createHash('sha384').update(bytes).digest('base64');
+
+// Every file under a folder, relative to it.
+const filesUnder = (dir) => fs.readdirSync(dir, { recursive: true }).filter((f) => fs.statSync(path.join(dir, f)).isFile()).sort();
+
+describe('libraries served by the launcher', () => {
+  it('the page loads style sheets, scripts and fonts only from its own folder', () => {
+    const references = [...INDEX.matchAll(/<(?:link|script)\b[^>]*\b(?:href|src)="([^"]+)"/g)].map((m) => m[1]);
+    assert.ok(references.length >= 5, references.join(', '));
+    for (const ref of references) {
+      assert.doesNotMatch(ref, /^(?:[a-z][a-z0-9+.-]*:|\/\/)/i, ref);
+      assert.ok(fs.existsSync(path.join(UI_DIR, ref)), 'a file of the page: ' + ref);
+    }
+    const css = fs.readFileSync(path.join(UI_DIR, 'style.css'), 'utf8');
+    assert.doesNotMatch(css, /@import|url\(\s*['"]?(?:https?:)?\/\//i);
+  });
+
+  it('every library reference carries the sha384 of the committed file, which is the pinned npm package\'s own', () => {
+    const tags = INDEX.match(/<(?:link|script)\b[^>]*assets\/libs\/[^>]*>/g) || [];
     assert.equal(tags.length, 3, 'the icon font (and its noscript copy) and the skin viewer');
     for (const tag of tags) {
       const url = tag.match(/(?:href|src)="([^"]+)"/)[1];
-      const pkg = CDN_PACKAGES.find((p) => url.startsWith(p.prefix));
-      assert.ok(pkg, 'a known package: ' + url);
-      const file = path.join(NODE_MODULES, pkg.dir, url.slice(pkg.prefix.length));
-      const expected = 'sha384-' + crypto.createHash('sha384').update(fs.readFileSync(file)).digest('base64');
-      assert.equal(tag.match(/integrity="([^"]+)"/)?.[1], expected, url);
-      assert.match(tag, /crossorigin="anonymous"/, url);
+      const bytes = fs.readFileSync(path.join(UI_DIR, url));
+      assert.equal(tag.match(/integrity="([^"]+)"/)?.[1], sha384(bytes), url);
+    }
+    // The committed files are the packages' files, byte for byte (scripts/update-web-libs).
+    const fromPackage = {
+      icons: { 'LICENSE.txt': 'LICENSE.txt', 'css/all.min.css': 'css/all.min.css',
+        ...Object.fromEntries(['brands-400', 'regular-400', 'solid-900', 'v4compatibility'].map((f) => ['webfonts/fa-' + f + '.woff2', 'webfonts/fa-' + f + '.woff2'])) },
+      viewer: { LICENSE: 'LICENSE', 'skinview3d.bundle.js': 'bundles/skinview3d.bundle.js' },
+    };
+    for (const [key, files] of Object.entries(fromPackage)) {
+      const dir = path.join(UI_DIR, LIBRARIES[key].path);
+      assert.deepEqual(filesUnder(dir), Object.keys(files).sort(), key);
+      for (const [committed, original] of Object.entries(files)) {
+        assert.ok(fs.readFileSync(path.join(dir, committed)).equals(fs.readFileSync(path.join(NODE_MODULES, LIBRARIES[key].npm, original))), committed);
+      }
+    }
+  });
+
+  it('icon-only buttons draw their glyph from the icon font with every outside request refused', async () => {
+    const refused = [];
+    const offline = { match: /^(?!http:\/\/zarevuvo\.localhost\/)/, handle: (route, url) => { refused.push([route.request().resourceType(), url]); return route.abort('internetdisconnected'); } };
+    const s = await openPage(browser, { storage: SIGNED_IN, routes: [offline] });
+    try {
+      await s.settle();
+      await s.page.evaluate(() => document.fonts.ready);
+      const icons = await s.page.evaluate(() => {
+        // Buttons whose only content is an icon, as the user sees them.
+        const buttons = [...document.querySelectorAll('button')].filter((b) => b.offsetParent && !b.textContent.trim() && b.querySelector('i'));
+        return buttons.map((b) => {
+          const style = getComputedStyle(b.querySelector('i'), '::before');
+          const glyph = style.content.replace(/^"|"$/g, '');
+          const font = style.fontWeight + ' 32px ' + style.fontFamily;
+          // The glyph drawn in the icon font differs from the same character in a fallback font.
+          const draw = (family) => {
+            const canvas = document.createElement('canvas');
+            canvas.width = 48;
+            canvas.height = 48;
+            const ctx = canvas.getContext('2d');
+            ctx.font = family;
+            ctx.fillText(glyph, 4, 36);
+            return Array.from(ctx.getImageData(0, 0, 48, 48).data);
+          };
+          const drawn = draw(font);
+          return {
+            id: b.id || b.className,
+            glyph: [...glyph].map((c) => c.codePointAt(0)),
+            loaded: document.fonts.check(font, glyph),
+            inked: drawn.some((v, i) => i % 4 === 3 && v > 0),
+            ownShape: drawn.join() !== draw(style.fontWeight + ' 32px monospace').join(),
+          };
+        });
+      });
+      assert.ok(icons.length >= 8, 'visible icon-only buttons: ' + icons.length);
+      for (const icon of icons) {
+        assert.equal(icon.glyph.length, 1, icon.id);
+        assert.ok(icon.glyph[0] >= 0xe000 && icon.glyph[0] <= 0xf8ff, icon.id + ': a private-use glyph');
+        assert.deepEqual([icon.loaded, icon.inked, icon.ownShape], [true, true, true], icon.id);
+      }
+      assert.deepEqual(refused.filter(([type]) => ['stylesheet', 'script', 'font'].includes(type)), []);
+    } finally {
+      await s.close();
     }
   });
 
   it('loads both libraries and tells the page when the skin viewer is ready', async () => {
-    const s = await openPage(browser, { storage: ACCEPTED });
+    const s = await openPage(browser, { storage: ACCEPTED, libraries: 'all' });
     try {
       await s.page.evaluate(() => { window.__zarnoOnSkinViewReady = () => { window.__viewerReadyCalls = (window.__viewerReadyCalls || 0) + 1; }; });
       await s.page.reload({ waitUntil: 'load' });
@@ -51,8 +123,8 @@ describe('outside libraries', () => {
     }
   });
 
-  it('works without the CDN: no script errors, navigation and helpers still run', async () => {
-    const s = await openPage(browser, { storage: SIGNED_IN, cdn: false });
+  it('works without the libraries: no script errors, navigation and helpers still run', async () => {
+    const s = await openPage(browser, { storage: SIGNED_IN, libraries: 'none' });
     try {
       await s.settle();
       await s.page.click('.nav-tab[data-tab="versions"]');
@@ -72,7 +144,7 @@ describe('outside libraries', () => {
 
   it('refuses a tampered library file', async () => {
     const tampered = { match: /skinview3d\.bundle\.js$/, body: 'window.skinview3d = { tampered: true };', type: 'application/javascript' };
-    const s = await openPage(browser, { storage: ACCEPTED, routes: [tampered] });
+    const s = await openPage(browser, { storage: ACCEPTED, libraries: 'all', routes: [tampered] });
     try {
       await s.settle();
       assert.equal(await s.page.evaluate(() => typeof window.skinview3d), 'undefined');

@@ -79,9 +79,10 @@ function tourPerfSample() {
   };
 }
 
-async function openPerfDrawer(page, tick) {
+// Forty polls; the clock jumps between them, so the 3D viewer behind draws one frame per poll.
+async function openPerfDrawer(page, skip) {
   await page.click('#perf-header-pill');
-  for (let i = 0; i < 40; i++) await tick(1200);
+  for (let i = 0; i < 40; i++) await skip(1200);
 }
 
 // The events of one launch as the native pipeline sends them.
@@ -278,7 +279,7 @@ const SCREENS = [
       await page.click('#btn-open-crash-analyzer');
     },
   },
-  { name: 'perf-drawer', storage: SIGNED_IN, answers: { 'get-live-perf': tourPerfSample }, act: (page, host, tick) => openPerfDrawer(page, tick) },
+  { name: 'perf-drawer', storage: SIGNED_IN, answers: { 'get-live-perf': tourPerfSample }, act: (page, host, tick, skip) => openPerfDrawer(page, skip) },
   { name: 'playtime-stats', storage: SIGNED_IN, answers: { 'get-play-stats': TOUR_STATS }, act: (page) => page.click('#home-playtime-chip-btn') },
   {
     name: 'confirm-dialog',
@@ -415,11 +416,11 @@ async function main() {
     for (const screen of SCREENS.filter((sc) => !only || only.test(sc.name))) {
       const modrinth = screen.modrinth ? new FakeModrinth() : null;
       const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : screen.routes || [];
-      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes });
+      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes, libraries: 'all' });
       try {
         await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
         await s.settle();
-        if (screen.act) await screen.act(s.page, s.host, s.tick);
+        if (screen.act) await screen.act(s.page, s.host, s.tick, s.skip);
         await s.tick(50);
         await pause(600);
         const file = path.join(OUT, screen.name + '.png');

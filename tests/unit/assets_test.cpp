@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
       {"http://zarevuvo.localhost/mascot.png", "ui/mascot.png", "image/png", kCacheable},
       {"http://zarevuvo.localhost/wallpaper-pop.jpg", "ui/wallpaper-pop.jpg", "image/jpeg", kCacheable},
       {"http://zarevuvo.localhost/icon.ico", "assets/icon.ico", "image/x-icon", kCacheable},
+      // The icon font and the 3D viewer come with the launcher, not from the network.
+      {"zarevuvo://localhost/assets/libs/fontawesome/css/all.min.css", "ui/assets/libs/fontawesome/css/all.min.css",
+       "text/css; charset=utf-8", kNoStore},
+      {"zarevuvo://localhost/assets/libs/fontawesome/webfonts/fa-solid-900.woff2",
+       "ui/assets/libs/fontawesome/webfonts/fa-solid-900.woff2", "font/woff2", kCacheable},
+      {"zarevuvo://localhost/assets/libs/fontawesome/webfonts/fa-v4compatibility.woff2",
+       "ui/assets/libs/fontawesome/webfonts/fa-v4compatibility.woff2", "font/woff2", kCacheable},
+      {"zarevuvo://localhost/assets/libs/skinview3d/skinview3d.bundle.js",
+       "ui/assets/libs/skinview3d/skinview3d.bundle.js", "application/javascript; charset=utf-8", kNoStore},
   };
   for (const ServedCase& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -181,6 +191,27 @@ TEST(AssetServer, EmbedsSixteenFonts) {
       EXPECT_EQ(font->bytes.substr(0, 4), "wOF2");
       EXPECT_EQ(font->content_type, "font/woff2");
     }
+  }
+}
+
+// A webfont missing from the launcher leaves every icon-only button an empty square.
+TEST(AssetServer, EmbedsEveryWebfontTheIconStyleSheetNames) {
+  const std::optional<assets::UiAsset> sheet =
+      assets::load_ui_asset("assets/libs/fontawesome/css/all.min.css", std::nullopt);
+  ASSERT_TRUE(sheet.has_value());
+  const std::string marker = "url(../webfonts/";
+  std::set<std::string> named;
+  for (auto at = sheet->bytes.find(marker); at != std::string::npos; at = sheet->bytes.find(marker, at + 1)) {
+    const std::string file = sheet->bytes.substr(at + marker.size(), sheet->bytes.find(')', at) - at - marker.size());
+    if (file.ends_with(".woff2")) named.insert(file);
+  }
+  EXPECT_EQ(named.size(), 4u);
+  for (const std::string& file : named) {
+    SCOPED_TRACE(file);
+    const std::optional<assets::UiAsset> font =
+        assets::load_ui_asset("assets/libs/fontawesome/webfonts/" + file, std::nullopt);
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->bytes.substr(0, 4), "wOF2");
   }
 }
 

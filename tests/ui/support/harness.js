@@ -1,6 +1,8 @@
 // Page test harness: Debian's Chromium driven by playwright-core, the ui/ folder served under the
 // launcher's page origin, the bridge script over a recording mock of the native host, every outside
 // request answered from a fixture or failing the test, a fixed clock and the Turkish locale.
+// A page runner keeps one browser context per test file and reopens the page in it for each test
+// (storage, host, routes and clock reset), which costs a fraction of a new context.
 'use strict';
 
 const fs = require('node:fs');
@@ -18,11 +20,18 @@ const NODE_MODULES = path.join(__dirname, '..', 'node_modules');
 const ORIGIN = 'http://zarevuvo.localhost';
 const PAGE_URL = ORIGIN + '/index.html';
 
-// The two libraries the page loads from a public CDN, served from the same npm packages' files.
-const CDN_PACKAGES = [
-  { prefix: 'https://cdn.jsdelivr.net/npm/@fortawesome/fontawesome-free@6.4.0/', dir: '@fortawesome/fontawesome-free' },
-  { prefix: 'https://cdn.jsdelivr.net/npm/skinview3d@3.4.2/', dir: 'skinview3d' },
-];
+// The libraries the launcher serves with the page (ui/assets/libs): the icon font and the 3D skin
+// viewer, each with the npm package its files come from.
+const LIBRARIES = {
+  icons: { path: '/assets/libs/fontawesome/', npm: '@fortawesome/fontawesome-free' },
+  viewer: { path: '/assets/libs/skinview3d/', npm: 'skinview3d' },
+};
+// Which of them a page gets (the option "libraries"). The 3D viewer only where a test asks for it:
+// it draws every animation frame in software WebGL while a test advances the clock.
+const LIBRARY_SETS = { icons: ['icons'], all: ['icons', 'viewer'], none: [] };
+
+// An empty page of the same origin, where storage is reset between two tests.
+const BLANK_PATH = '/__blank.html';
 
 // Public services the page may reach, answered from fixtures.
 const OUTSIDE_FIXTURES = [
@@ -126,39 +135,51 @@ class MockHost {
   channels() { return this.messages.map((m) => m.channel); }
 }
 
+const DEFAULT_VIEWPORT = { width: 1280, height: 720 };
+
+// Local storage as a test asks for it (a script text for the page): written once per tab, before
+// the page's first script, so a reload keeps what the page stored.
+function seedStorageScript(seed) {
+  const write = (values) => {
+    sessionStorage.setItem('__zarnoSeeded', '1');
+    localStorage.clear();
+    for (const [key, value] of Object.entries(values)) {
+      localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
+    }
+  };
+  return '(' + write.toString() + ')(' + JSON.stringify(seed || {}) + ');';
+}
+
+// Page methods after which the context is no longer the harness's own: the next test gets a new one.
+const ALTERING = new Set(['addInitScript', 'exposeBinding', 'exposeFunction', 'route', 'routeFromHAR', 'on', 'once',
+  'addListener', 'prependListener', 'context', 'setExtraHTTPHeaders', 'emulateMedia', 'addLocatorHandler', 'clock']);
+
 // Opens the page. Options: storage (local-storage values before the first script), answers (host
 // answers by channel), routes ([{ match: RegExp, json | body | file, status, type } or
 // { match, handle(route, url) } that answers the request itself], also over page
-// files), cdn (false: the CDN does not answer), clock (false: real time; else the clock is paused at
-// the fixed time and tests advance it), allowPageErrors, viewport.
+// files), libraries ('icons' (default), 'all' or 'none': which local libraries answer), clock
+// (false: real time; else the clock is paused at the fixed time, or at time, and tests advance it),
+// allowPageErrors, viewport.
 async function openPage(browser, options = {}) {
   const context = await browser.newContext({
     locale: 'tr-TR',
     timezoneId: 'Europe/Istanbul',
-    viewport: options.viewport || { width: 1280, height: 720 },
+    viewport: options.viewport || DEFAULT_VIEWPORT,
     deviceScaleFactor: 1,
     serviceWorkers: 'block',
   });
   const page = await context.newPage();
-  const host = new MockHost(page, options.answers || {});
-  const unexpected = [];
-  const pageErrors = [];
-  page.on('pageerror', (err) => pageErrors.push(String(err && err.stack || err)));
+  const state = { options, host: null, unexpected: [], pageErrors: [], altered: false };
+  state.host = new MockHost(page, options.answers || {});
+  page.on('pageerror', (err) => state.pageErrors.push(String(err && err.stack || err)));
 
-  await context.route('**/*', (route) => serveRequest(route, options, unexpected));
-  await page.exposeBinding('__zarnoTestHostPost', (source, text) => host.receive(String(text)));
+  await context.route('**/*', (route) => serveRequest(route, state.options, state.unexpected));
+  await page.exposeBinding('__zarnoTestHostPost', (source, text) => state.host.receive(String(text)));
   await page.addInitScript(() => {
     window.ipc = { postMessage: (text) => window.__zarnoTestHostPost(String(text)) };
   });
   await page.addInitScript({ content: bridgeScriptSource() });
-  await page.addInitScript((seed) => {
-    if (sessionStorage.getItem('__zarnoSeeded')) return;
-    sessionStorage.setItem('__zarnoSeeded', '1');
-    localStorage.clear();
-    for (const [key, value] of Object.entries(seed)) {
-      localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
-    }
-  }, options.storage || {});
+  await page.addInitScript({ content: 'if (!sessionStorage.getItem("__zarnoSeeded")) ' + seedStorageScript(options.storage) });
   if (options.clock !== false) {
     // Paused: page timers run only when a test advances the clock.
     // (Installed a little earlier: the clock runs until pauseAt, which cannot go back in time.)
@@ -169,24 +190,69 @@ async function openPage(browser, options = {}) {
 
   await page.goto(PAGE_URL, { waitUntil: 'load' });
 
-  return {
-    page,
-    host,
-    unexpected,
-    pageErrors,
-    // Advances the page's fake clock.
+  // The test's view of the page: calls that change the context mark it as no longer reusable.
+  const testPage = new Proxy(page, {
+    get(target, name) {
+      if (ALTERING.has(name)) state.altered = true;
+      const value = Reflect.get(target, name, target);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+
+  const problems = () => {
+    const found = [];
+    if (state.unexpected.length) found.push('outside requests without a fixture:\n  ' + state.unexpected.join('\n  '));
+    if (state.pageErrors.length && !state.options.allowPageErrors) found.push('uncaught page errors:\n  ' + state.pageErrors.join('\n  '));
+    if (state.host.failures.length) found.push(state.host.failures.join('\n'));
+    return found;
+  };
+
+  const session = {
+    page: testPage,
+    host: state.host,
+    unexpected: state.unexpected,
+    pageErrors: state.pageErrors,
+    // Advances the page's fake clock, firing every timer as often as it falls due.
     tick: (ms) => page.clock.runFor(ms),
+    // Jumps the clock: each due timer fires once (for waits that do not count repeated firings).
+    skip: (ms) => page.clock.fastForward(ms),
     // Lets the page settle: pending answers delivered and the splash gone.
     settle: async () => { await page.clock.runFor(2000); },
+    // Fails with what went wrong on the page since it was opened.
+    check() {
+      const found = problems();
+      if (found.length) throw new Error(found.join('\n'));
+    },
+    // Grants permissions without giving the context away.
+    grant: (permissions) => context.grantPermissions(permissions),
+    // Whether reopen(options) can serve these options.
+    reusableFor(next) {
+      return !state.altered && !page.isClosed() && (options.clock === false) === (next.clock === false);
+    },
+    // Opens the page again in the same context, as openPage(browser, next) would: storage,
+    // host answers, routes, viewport and clock start afresh.
+    async reopen(next) {
+      for (const other of context.pages()) if (other !== page) await other.close();
+      // Leave the page first, so nothing it does on the way out lands in the next test's storage.
+      await page.goto(ORIGIN + BLANK_PATH, { waitUntil: 'load' });
+      state.options = next;
+      state.host = new MockHost(page, next.answers || {});
+      state.unexpected = [];
+      state.pageErrors = [];
+      Object.assign(session, { host: state.host, unexpected: state.unexpected, pageErrors: state.pageErrors });
+      await page.evaluate('sessionStorage.clear(); ' + seedStorageScript(next.storage));
+      await context.clearCookies();
+      await page.setViewportSize(next.viewport || DEFAULT_VIEWPORT);
+      if (next.clock !== false) await page.clock.setSystemTime(next.time || FIXED_TIME);
+      await page.goto(PAGE_URL, { waitUntil: 'load' });
+    },
     async close() {
       await context.close();
-      const problems = [];
-      if (unexpected.length) problems.push('outside requests without a fixture:\n  ' + unexpected.join('\n  '));
-      if (pageErrors.length && !options.allowPageErrors) problems.push('uncaught page errors:\n  ' + pageErrors.join('\n  '));
-      if (host.failures.length) problems.push(host.failures.join('\n'));
-      if (problems.length) throw new Error(problems.join('\n'));
+      const found = problems();
+      if (found.length) throw new Error(found.join('\n'));
     },
   };
+  return session;
 }
 
 async function serveRequest(route, options, unexpected) {
@@ -201,20 +267,17 @@ async function serveRequest(route, options, unexpected) {
   }
   if (url.startsWith(ORIGIN + '/')) {
     const { pathname } = new URL(url);
+    if (pathname === BLANK_PATH) return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: '<!DOCTYPE html><title></title>' });
+    const wanted = LIBRARY_SETS[options.libraries || 'icons'];
+    if (!wanted) throw new Error('unknown libraries option: ' + options.libraries);
+    const library = Object.keys(LIBRARIES).find((key) => pathname.startsWith(LIBRARIES[key].path));
+    if (library && !wanted.includes(library)) return route.fulfill({ status: 404, contentType: 'text/plain; charset=utf-8', body: 'Not found' });
     const configured = configuredUiFile(path.join(UI_DIR, pathname.replace(/^\/+/, '')));
     if (configured !== null) return route.fulfill({ status: 200, contentType: mimeOf(pathname), body: configured });
     const file = fileUnder(UI_DIR, pathname === '/' ? '/index.html' : pathname);
     if (!file) return route.fulfill({ status: 404, contentType: 'text/plain; charset=utf-8', body: 'Not found' });
     return route.fulfill({ status: 200, contentType: mimeOf(file), body: fs.readFileSync(file),
       headers: { 'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store' } });
-  }
-  const cdn = CDN_PACKAGES.find((p) => url.startsWith(p.prefix));
-  if (cdn) {
-    if (options.cdn === false) return route.abort('internetdisconnected');
-    const file = fileUnder(path.join(NODE_MODULES, cdn.dir), url.slice(cdn.prefix.length).split('?')[0]);
-    if (!file) { unexpected.push(url); return route.abort('failed'); }
-    return route.fulfill({ status: 200, contentType: mimeOf(file), body: fs.readFileSync(file),
-      headers: { 'Access-Control-Allow-Origin': '*' } });
   }
   const fixture = OUTSIDE_FIXTURES.find((f) => f.match.test(url));
   if (fixture) {
@@ -237,25 +300,47 @@ async function waitFor(check, what = 'the condition', timeoutMs = 5000) {
   }
 }
 
-// One browser per test file. withPage(options, body) opens a page with prepare(options), grants the
-// permissions, settles it unless told not to, runs body and always closes the page.
+// One browser and one page per test file. withPage(options, body) opens the page with
+// prepare(options) (reopened in the same context when the last test left it as the harness made it),
+// grants the permissions, settles it unless told not to, runs body and always checks the page for
+// outside requests and errors. After a failure the next test gets a new context.
 function pageRunner({ before, after }, { prepare = (options) => options, settle = true, permissions = [] } = {}) {
   let browser;
+  let session = null;
+  const discard = async () => {
+    const old = session;
+    session = null;
+    if (old) await old.close().catch(() => {});
+  };
   before(async () => { browser = await launchBrowser(); });
-  after(async () => { await browser.close(); });
+  after(async () => {
+    await discard();
+    await browser.close();
+  });
   return async function withPage(options, body) {
-    const s = await openPage(browser, prepare(options));
+    const prepared = prepare(options);
+    if (session && session.reusableFor(prepared)) {
+      await session.reopen(prepared);
+    } else {
+      await discard();
+      session = await openPage(browser, prepared);
+      if (permissions.length) await session.grant(permissions);
+    }
+    const s = session;
     try {
-      if (permissions.length) await s.page.context().grantPermissions(permissions);
       if (settle) await s.settle();
       await body(s);
-    } finally {
-      await s.close();
+      // Requests the page made last are routed before the check.
+      await s.page.evaluate('0').catch(() => {});
+      s.check();
+    } catch (err) {
+      await discard();
+      throw err;
     }
   };
 }
 
 module.exports = {
-  NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, CDN_PACKAGES, FIXED_TIME, HOLD,
+  NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, LIBRARIES, FIXED_TIME, HOLD,
   launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor,
 };
