@@ -45,9 +45,8 @@ struct PageChannelsWindow : ::testing::Test {
   }
 
   void click(const std::string& css) {
-    auto element = page->wait_for_element(css, 20s);
-    ASSERT_TRUE(element.ok()) << css << ": " << element.error();
-    ASSERT_TRUE(page->click(*element).ok()) << css;
+    auto clicked = page->click(css, 20s);
+    ASSERT_TRUE(clicked.ok()) << css << ": " << clicked.error();
   }
 
   static std::string test_name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }

@@ -171,6 +171,19 @@ Status WebDriverSession::click(const Element& element) {
   return done.ok() ? ok_status() : Status(done.take_error());
 }
 
+Status WebDriverSession::click(const std::string& css, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto element = wait_for_element(css, timeout);
+  if (!element.ok()) return element.take_error();
+  for (;;) {
+    Status clicked = click(*element);
+    bool covered = !clicked.ok() && (clicked.error().find("intercepted") != std::string::npos ||
+                                     clicked.error().find("not interactable") != std::string::npos);
+    if (!covered || std::chrono::steady_clock::now() > deadline) return clicked;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 Status WebDriverSession::type(const Element& element, const std::string& text) {
   auto done = command("POST", "/session/" + driver_->session + "/element/" + element.id + "/value", {{"text", text}});
   return done.ok() ? ok_status() : Status(done.take_error());
