@@ -62,7 +62,7 @@ class Reader {
 
   // Documents read with DuplicateKeys::refused_when_read fault here, when a record reads such a key.
   void expect_single(const std::string& object_pointer, std::string_view key) const {
-    if (!duplicates_) return;
+    if (!duplicates_ || duplicates_->empty()) return;
     auto it = duplicates_->find(json_io::pointer_child(object_pointer, key));
     if (it != duplicates_->end()) {
       throw Fault{json_io::at_position("duplicate field `" + std::string(key) + "`", it->second)};
