@@ -23,6 +23,10 @@ struct WriteOptions {
 // Error: "Dosya yazma hatası (<path>): <reason>".
 Status write_atomic(const fs::path& path, std::string_view bytes, WriteOptions options = {});
 
+// Removes the temporary files that write_atomic left beside path in processes that ended before
+// renaming them (a crash or a power cut); those of living processes are still being written.
+void remove_stale_temporaries(const fs::path& path);
+
 // Joins a relative name from outside (the page, a file, the network) under base.
 // Refused: empty, absolute, drive prefixes, backslashes, NUL, "." or ".." segments.
 Result<fs::path> safe_join(const fs::path& base, std::string_view relative);

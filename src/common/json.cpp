@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/json_record.h"
 #include "common/text.h"
 
 namespace json_io {
@@ -60,7 +61,9 @@ constexpr int kMaxDepth = 256;
 
 class StrictParser {
  public:
-  explicit StrictParser(std::string_view text) : text_(text) {}
+  // Without duplicates a key written twice is a fault; with it the key is noted there and the later value kept.
+  StrictParser(std::string_view text, std::map<std::string, SourcePos>* duplicates)
+      : text_(text), duplicates_(duplicates) {}
 
   Result<StrictDocument> run() {
     StrictDocument doc;
@@ -256,7 +259,10 @@ class StrictParser {
       if (peek() != '"') return fail_with("key must be a string");
       std::string key;
       if (!parse_string(key)) return false;
-      if (out.contains(key)) return fail_with("duplicate field `" + key + "`");
+      if (out.contains(key)) {
+        if (!duplicates_) return fail_with("duplicate field `" + key + "`");
+        duplicates_->emplace(pointer_child(pointer, key), here());
+      }
       skip_space();
       if (at_end() || peek() != ':') return fail_with("expected `:`");
       advance();
@@ -307,6 +313,7 @@ class StrictParser {
   }
 
   std::string_view text_;
+  std::map<std::string, SourcePos>* duplicates_;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;
@@ -315,6 +322,11 @@ class StrictParser {
 
 }  // namespace
 
-Result<StrictDocument> parse_strict(std::string_view text) { return StrictParser(text).run(); }
+Result<StrictDocument> parse_strict(std::string_view text) { return StrictParser(text, nullptr).run(); }
+
+Result<StrictDocument> parse_strict_noting_duplicates(std::string_view text,
+                                                      std::map<std::string, SourcePos>& duplicates) {
+  return StrictParser(text, &duplicates).run();
+}
 
 }  // namespace json_io

@@ -15,7 +15,19 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace json_io {
+
+// parse_strict, except that a key written twice is no fault: the later value is kept and where the
+// second key ended is noted under the value's pointer, for readers that fault only keys they use.
+Result<StrictDocument> parse_strict_noting_duplicates(std::string_view text,
+                                                      std::map<std::string, SourcePos>& duplicates);
+
+}  // namespace json_io
+
 namespace json_record {
+
+// How a document treats a key written twice in one object.
+enum class DuplicateKeys { refused, refused_when_read };
 
 // Thrown inside a reading only; read_document and read_value turn it into an Error.
 struct Fault {
@@ -39,11 +51,22 @@ inline std::string describe(const Json& value) {
 // (when the tree came from a file) and stop the whole reading.
 class Reader {
  public:
-  explicit Reader(const json_io::StrictDocument* doc) : doc_(doc) {}
+  explicit Reader(const json_io::StrictDocument* doc,
+                  const std::map<std::string, json_io::SourcePos>* duplicates = nullptr)
+      : doc_(doc), duplicates_(duplicates) {}
 
   [[noreturn]] void fault(const std::string& what, const std::string& pointer) const {
     if (!doc_) throw Fault{what};
     throw Fault{json_io::at_position(what, doc_->end_of(pointer))};
+  }
+
+  // Documents read with DuplicateKeys::refused_when_read fault here, when a record reads such a key.
+  void expect_single(const std::string& object_pointer, std::string_view key) const {
+    if (!duplicates_ || duplicates_->empty()) return;
+    auto it = duplicates_->find(json_io::pointer_child(object_pointer, key));
+    if (it != duplicates_->end()) {
+      throw Fault{json_io::at_position("duplicate field `" + std::string(key) + "`", it->second)};
+    }
   }
 
   [[noreturn]] void wrong_type(const Json& value, const char* expected, const std::string& pointer) const {
@@ -52,6 +75,7 @@ class Reader {
 
  private:
   const json_io::StrictDocument* doc_;
+  const std::map<std::string, json_io::SourcePos>* duplicates_;
 };
 
 // One JSON value and where it sits in the document.
@@ -96,6 +120,7 @@ Int read_whole(const Node& node) {
 // Optional: absent or null is absent.
 template <class F>
 auto optional_field(const Node& object, std::string_view key, F read) -> std::optional<decltype(read(object))> {
+  object.reader.expect_single(object.pointer, key);
   auto it = object.value.find(key);
   if (it == object.value.end() || it->is_null()) return std::nullopt;
   return read(object.child(*it, key));
@@ -104,6 +129,7 @@ auto optional_field(const Node& object, std::string_view key, F read) -> std::op
 // Required: absent is a missing field; null fails as a wrong type in read.
 template <class F>
 auto required_field(const Node& object, std::string_view key, F read) -> decltype(read(object)) {
+  object.reader.expect_single(object.pointer, key);
   auto it = object.value.find(key);
   if (it == object.value.end()) object.reader.fault("missing field `" + std::string(key) + "`", object.pointer);
   return read(object.child(*it, key));
@@ -128,6 +154,7 @@ auto read_map(const Node& node, F read_value) -> std::map<std::string, decltype(
 // Empty when absent; null is a fault.
 template <class F>
 auto list_field(const Node& object, std::string_view key, F read_item) {
+  object.reader.expect_single(object.pointer, key);
   auto it = object.value.find(key);
   if (it == object.value.end()) return decltype(read_list(object, read_item)){};
   return read_list(object.child(*it, key), read_item);
@@ -135,6 +162,7 @@ auto list_field(const Node& object, std::string_view key, F read_item) {
 
 template <class F>
 auto map_field(const Node& object, std::string_view key, F read_value) {
+  object.reader.expect_single(object.pointer, key);
   auto it = object.value.find(key);
   if (it == object.value.end()) return decltype(read_map(object, read_value)){};
   return read_map(object.child(*it, key), read_value);
@@ -153,10 +181,13 @@ auto read_catching(const Reader& reader, const Json& root, F read) -> Result<dec
 
 // Reads a whole text strictly (json_io::parse_strict) and then the record; faults carry positions.
 template <class F>
-auto read_document(std::string_view text, F read) -> Result<decltype(read(std::declval<Node>()))> {
-  auto doc = json_io::parse_strict(text);
+auto read_document(std::string_view text, F read, DuplicateKeys duplicate_keys = DuplicateKeys::refused)
+    -> Result<decltype(read(std::declval<Node>()))> {
+  std::map<std::string, json_io::SourcePos> duplicates;
+  auto doc = duplicate_keys == DuplicateKeys::refused ? json_io::parse_strict(text)
+                                                      : json_io::parse_strict_noting_duplicates(text, duplicates);
   if (!doc) return doc.take_error();
-  return read_catching(Reader(&doc.value()), doc->root, read);
+  return read_catching(Reader(&doc.value(), &duplicates), doc->root, read);
 }
 
 // Reads a record from a tree that has no positions.

@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "platform/file_system.h"
 
 namespace tar {
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBlock = 512;
 constexpr std::uint64_t kMaxMetadataBytes = 1 << 20;  // long names and pax records
+constexpr int kMaxLinkHops = 40;                         // as the kernel allows before ELOOP
 
 Error corrupt(const std::string& why) { return fail("Arşiv bozuk: " + why); }
 
@@ -165,9 +167,45 @@ std::string plain_name(std::string name) {
   return name == "." ? std::string() : name;
 }
 
+// Follows the links on the way from root to root/relative one by one, as the kernel would, and answers
+// whether every step stays inside root. Missing parts are taken as written: they are not links.
+bool stays_inside(const fs::path& root, const fs::path& relative) {
+  std::vector<fs::path> pending;  // parts still to walk, the next one last
+  auto push_parts = [&](const fs::path& path) {
+    std::vector<fs::path> parts(path.begin(), path.end());
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push_parts(relative);
+  fs::path reached = root;
+  std::size_t depth = 0;
+  int hops = 0;
+  while (!pending.empty()) {
+    fs::path part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (depth == 0) return false;
+      reached = reached.parent_path();
+      --depth;
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(reached / part, ec))) {
+      fs::path link = fs::read_symlink(reached / part, ec);
+      if (ec || link.is_absolute() || ++hops > kMaxLinkHops) return false;
+      push_parts(link);  // relative to the folder that holds the link
+      continue;
+    }
+    reached /= part;
+    ++depth;
+  }
+  return true;
+}
+
 class Extractor {
  public:
-  Extractor(GzipReader& reader, fs::path target) : reader_(reader), target_(std::move(target)) {}
+  Extractor(GzipReader& reader, fs::path target)
+      : reader_(reader), target_(std::move(target)), umask_(platform::file_creation_mask()) {}
 
   Status run() {
     std::error_code ec;
@@ -313,7 +351,7 @@ class Extractor {
     out.close();
     if (!out) return fail(files::write_error(path, "yazılamadı"));
     std::error_code ec;
-    fs::permissions(path, static_cast<fs::perms>(entry.mode), ec);
+    fs::permissions(path, static_cast<fs::perms>(entry.mode & ~umask_), ec);  // as if the file were made here
     return skip_padding(entry.size);
   }
 
@@ -353,10 +391,11 @@ class Extractor {
     return skip(entry.size);
   }
 
-  // Each link was checked by its own text; a chain of links can still lead out, so resolve them all.
+  // Each link was checked by its own text; a chain of links can still lead out, so resolve them all,
+  // also those that point at nothing yet.
   Status verify_links() {
     for (const fs::path& link : links_) {
-      if (!files::is_within(target_, link)) {
+      if (!stays_inside(target_, link.lexically_relative(target_))) {
         return fail("Arşivdeki bağlantı hedef klasörün dışını gösteriyor: " +
                     text::to_valid_utf8(link.lexically_relative(target_).string()));
       }
@@ -366,6 +405,7 @@ class Extractor {
 
   GzipReader& reader_;
   fs::path target_;
+  unsigned umask_;
   std::vector<fs::path> links_;
 };
 

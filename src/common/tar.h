@@ -9,7 +9,8 @@ namespace tar {
 
 // Unpacks the archive into target (created when missing), streaming each file to disk.
 // Every entry name goes through files::safe_join, nothing is written through a link, links must point
-// inside target, and the permission bits of the archive (executables) are kept without set-id bits.
+// inside target (followed link by link), and the permission bits of the archive (executables) are kept
+// without set-id bits and less what the umask takes away.
 // Devices and FIFOs are skipped. The first bad entry ends the unpacking with an error.
 Status extract_tar_gz(const std::filesystem::path& archive, const std::filesystem::path& target);
 

@@ -27,6 +27,7 @@ class FileGuard {
 std::optional<std::string> read_text(const fs::path& store_file);
 
 // Replaces the file atomically (0600 when it holds tokens or passwords); a failure is logged too.
+// Temporary copies that crashed writers left beside it are removed first.
 Status write_text(const fs::path& store_file, std::string_view text, bool private_mode);
 
 }  // namespace config::store

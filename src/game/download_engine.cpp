@@ -31,14 +31,19 @@ struct Attempt {
   bool retryable = false;
 };
 
-Attempt attempt_download(const http::Client& client, const DownloadTask& task, bool verify) {
+fs::path part_path(const fs::path& target) {
+  fs::path part = target;
+  part += ".part";
+  return part;
+}
+
+// Streams the body into part and renames it over the target once whole and checked.
+Attempt download_through_part(const http::Client& client, const DownloadTask& task, bool verify, const fs::path& part) {
   std::error_code ec;
   if (task.path.has_parent_path()) {
     fs::create_directories(task.path.parent_path(), ec);
     if (ec) return {fail("Klasör oluşturulamadı (" + task.path.parent_path().string() + "): " + ec.message())};
   }
-  fs::path part = task.path;
-  part += ".part";
   // An empty expected digest means there is nothing to compare with.
   bool check = verify && task.sha1 && !task.sha1->empty();
 
@@ -83,7 +88,6 @@ Attempt attempt_download(const http::Client& client, const DownloadTask& task, b
   if (check) {
     std::string computed = hasher.finish_hex();
     if (!digest::hex_equal(computed, *task.sha1)) {
-      fs::remove(part, ec);
       return {fail("SHA-1 uyuşmazlığı (" + task.label + "): beklenen " + *task.sha1 + ", gelen " + computed), true};
     }
   }
@@ -91,6 +95,16 @@ Attempt attempt_download(const http::Client& client, const DownloadTask& task, b
   fs::rename(part, task.path, ec);
   if (ec) return {fail("Dosya taşınamadı (" + task.path.string() + "): " + ec.message())};
   return {ok_status()};
+}
+
+Attempt attempt_download(const http::Client& client, const DownloadTask& task, bool verify) {
+  const fs::path part = part_path(task.path);
+  Attempt attempt = download_through_part(client, task, verify, part);
+  if (!attempt.status) {
+    std::error_code ec;
+    fs::remove(part, ec);  // a failed download leaves nothing half written behind
+  }
+  return attempt;
 }
 
 // Reports in order: a value lower than one already reported is dropped.

@@ -17,7 +17,7 @@ namespace java {
 namespace fs = std::filesystem;
 
 struct JavaInstallation {
-  fs::path path;        // the java executable as it was found (not resolved)
+  fs::path path;        // the java executable; links resolved when it was discovered
   std::string version;  // as the runtime reports it, else the major in decimal, else "Bilinmiyor"
   std::string vendor;   // one of the vendor texts of the probe
   std::optional<std::uint32_t> major;
@@ -40,8 +40,8 @@ void collect_java_exes(const fs::path& folder, int depth, JavaCandidates& candid
 // System folders searched besides the data root, the home folder and the environment.
 std::vector<fs::path> system_java_roots();
 
-// Every runtime found, each probed once (one reached through links is listed once), sorted by major
-// descending (none counting as 0), then by path.
+// Every runtime found, each probed once under its real path (one reached through links is listed once),
+// sorted by major descending (none counting as 0), then by path.
 std::vector<JavaInstallation> discover_javas(const fs::path& data_root,
                                              const std::vector<fs::path>& system_roots = system_java_roots());
 
@@ -52,8 +52,8 @@ std::optional<fs::path> find_java_exe_recursive(const fs::path& folder);
 std::string detect_java_path_string(const fs::path& data_root,
                                     const std::vector<fs::path>& system_roots = system_java_roots());
 
-// The Java major version a game version needs: the one its version file declares when given,
-// else judged from the id (8, 17, 21 or 25).
+// The Java major version a game version needs: judged from the id (8, 17, 21 or 25), or the one its
+// version file declares when that is higher.
 std::uint32_t required_java_major(std::string_view version_id,
                                   std::optional<std::uint32_t> declared_major = std::nullopt);
 

@@ -39,8 +39,11 @@ std::uint32_t major_from_id(std::string_view version_id) {
 }  // namespace
 
 std::uint32_t required_java_major(std::string_view version_id, std::optional<std::uint32_t> declared_major) {
-  if (declared_major && *declared_major > 0) return *declared_major;
-  return major_from_id(version_id);
+  // Some files declare less than the game runs on (1.17 declares 16, which no longer ships): the
+  // higher of the two never asks for a runtime too old for the game.
+  std::uint32_t by_name = major_from_id(version_id);
+  if (declared_major && *declared_major > by_name) return *declared_major;
+  return by_name;
 }
 
 std::optional<fs::path> get_auto_java_path_for_version(const fs::path& data_root, std::string_view version_id,

@@ -111,8 +111,8 @@ void add_search_path_entries(const std::string& search_path, JavaCandidates& can
   }
 }
 
-// One entry per runtime: a path that resolves to one already kept is dropped (the set order keeps
-// the smallest path of them).
+// One entry per runtime, under its real path: a link such as /usr/bin/java (through the alternatives)
+// would lead a saved choice to another runtime when the system default changes.
 std::vector<fs::path> distinct_runtimes(const JavaCandidates& candidates) {
   std::vector<fs::path> kept;
   std::set<fs::path> resolved_seen;
@@ -120,7 +120,7 @@ std::vector<fs::path> distinct_runtimes(const JavaCandidates& candidates) {
     std::error_code ec;
     fs::path resolved = fs::canonical(candidate, ec);
     if (ec) resolved = candidate;
-    if (resolved_seen.insert(resolved).second) kept.push_back(candidate);
+    if (resolved_seen.insert(resolved).second) kept.push_back(resolved);
   }
   return kept;
 }

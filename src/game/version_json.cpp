@@ -105,7 +105,8 @@ VersionJson read_version(const Node& node) {
 }  // namespace
 
 Result<VersionJson> read_version_json(std::string_view text) {
-  return json_record::read_document(text, read_version);
+  // Only a key the reader uses may not be written twice; skipped values are not judged.
+  return json_record::read_document(text, read_version, json_record::DuplicateKeys::refused_when_read);
 }
 
 Result<std::vector<Rule>> read_rule_list(const Json& value) {

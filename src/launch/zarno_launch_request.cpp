@@ -147,10 +147,7 @@ std::string flavour_of(std::string_view version_text) {
   return std::string(text::trim(rest.substr(0, rest.find('-'))));
 }
 
-bool is_edition_launch(std::string_view version_text) {
-  return config::is_protected_zarno_instance(version_text) ||
-         text::to_lower_ascii(version_text).find("texture") != std::string::npos;
-}
+bool is_edition_launch(std::string_view version_text) { return config::is_protected_zarno_instance(version_text); }
 
 bool is_offline_session(std::string_view token) {
   std::string_view trimmed = text::trim(token);

@@ -56,7 +56,8 @@ std::string default_ostrel_url();
 std::string game_version_of(std::string_view version_text);
 std::string flavour_of(std::string_view version_text);
 
-// The network's own edition: the protected pack, or any version whose name mentions "texture".
+// The network's own edition: only the protected pack's ids (its launch empties the pack folders, so a
+// user's instance whose id merely mentions "texture" is not one).
 bool is_edition_launch(std::string_view version_text);
 bool is_offline_session(std::string_view token);
 // A game version becomes folder names and JVM arguments: one plain path segment, no blanks or quotes.

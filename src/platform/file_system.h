@@ -15,6 +15,12 @@ Status write_file_synced(const std::filesystem::path& path, std::string_view byt
 
 int current_process_id();
 
+// False only when no process with this id exists.
+bool process_exists(int pid);
+
+// The permission bits the process's umask takes away from new files (e.g. 022).
+unsigned file_creation_mask();
+
 // Modification time of a regular file (links followed) in nanoseconds since 1970, 0 before 1970;
 // nullopt when there is no regular file.
 std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "common/digest.h"
 #include "common/network_config.h"
@@ -226,6 +227,25 @@ TEST_F(DownloadTest, DigestMismatchRemovesThePartFileAndKeepsTheOldTarget) {
   EXPECT_TRUE(download::download_single(client, task, true).ok());
   task.sha1 = std::string(40, 'A');
   EXPECT_TRUE(download::download_single(client, task, false).ok());  // no check without verify
+}
+
+TEST_F(DownloadTest, EveryFailedDownloadRemovesItsPartFile) {
+  const std::string body(200000, 'p');
+  fake.serve(lib_url("cut.jar"), body).failure = Failure::truncate;
+  fake.serve(lib_url("folder.jar"), body);
+  fake.serve(lib_url("bad.jar"), body);
+  fs::create_directories(root.path() / "folder.jar" / "inside");  // the finished file cannot take its place
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"cut short", "cut.jar", digest::sha1_hex(body)},
+      {"target is a folder", "folder.jar", ""},
+      {"digest differs", "bad.jar", std::string(40, 'A')},
+  };
+  for (const auto& [label, name, sha1] : cases) {
+    SCOPED_TRACE(label);
+    download::DownloadTask task{lib_url(name), root.path() / name, name, sha1};
+    ASSERT_FALSE(download::download_single(client, task, true).ok());
+    EXPECT_FALSE(fs::exists(root.path() / (name + ".part")));
+  }
 }
 
 TEST_F(DownloadTest, FabricMirrorSuccessTurnsThePreferenceOn) {

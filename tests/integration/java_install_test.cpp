@@ -107,9 +107,14 @@ TEST(JavaInstall, Java8IsAJreAndTheVersionFilesMajorIsHonoured) {
   Vendor vendor;
   ASSERT_TRUE(vendor.install("1.16.5").ok());
   EXPECT_EQ(vendor.server.requests_to("/v3/assets/latest/8/hotspot").at(0).param("image_type"), "jre");
+  ASSERT_TRUE(vendor.install("24w14a", 21).ok());
+  EXPECT_EQ(vendor.server.requests_to("/v3/assets/latest/21/hotspot").at(0).param("image_type"), "jdk");
+  EXPECT_TRUE(fs::is_directory(vendor.java_dir() / "java-21"));
+  // 1.17 declares Java 16; the id's 17 is the higher and is what gets installed.
   ASSERT_TRUE(vendor.install("1.17.1", 16).ok());
-  EXPECT_EQ(vendor.server.requests_to("/v3/assets/latest/16/hotspot").at(0).param("image_type"), "jdk");
-  EXPECT_TRUE(fs::is_directory(vendor.java_dir() / "java-16"));
+  EXPECT_TRUE(vendor.server.requests_to("/v3/assets/latest/16/hotspot").empty());
+  EXPECT_TRUE(fs::is_directory(vendor.java_dir() / "java-17"));
+  EXPECT_FALSE(fs::exists(vendor.java_dir() / "java-16"));
 }
 
 TEST(JavaInstall, FailuresLeaveNothingBehind) {

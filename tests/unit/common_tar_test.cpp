@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/tar.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "support/tar_builder.h"
 #include "support/test_support.h"
@@ -86,6 +87,10 @@ TEST_F(TarExtract, RefusesEntriesAndLinksThatLeaveTheTarget) {
       {"link climbs out", testkit::TarBuilder().symlink("jdk/up", "../../outside")},
       {"absolute link", testkit::TarBuilder().symlink("jdk/passwd", "/etc/passwd")},
       {"chained links", testkit::TarBuilder().symlink("self", ".").symlink("parent", "self/..")},
+      {"dangling chain out",
+       testkit::TarBuilder().symlink("a/b/c/s", "../../..").symlink("a/b/c/esc", "s/../../outside/x")},
+      {"chain out through a later link", testkit::TarBuilder().symlink("a/b/esc", "s/../../x").symlink("a/b/s", "../..")},
+      {"link loop", testkit::TarBuilder().symlink("a", "b").symlink("b", "a")},
       {"write through a link", testkit::TarBuilder().folder("sub").symlink("lib", "sub").file("lib/x", "x")},
       {"hard link out", testkit::TarBuilder().hard_link("jdk/copy", "../a.tar.gz")},
       {"long name climbs out", testkit::TarBuilder().file(std::string(100, 'a') + "/../../../evil", "x")},
@@ -96,6 +101,27 @@ TEST_F(TarExtract, RefusesEntriesAndLinksThatLeaveTheTarget) {
     EXPECT_FALSE(extract(builder.tar_gz()).ok());
     expect_nothing_outside();
   }
+}
+
+TEST_F(TarExtract, KeepsLinkChainsThatStayInside) {
+  auto archive = testkit::TarBuilder()
+                     .symlink("jdk/lib/up", "..")
+                     .symlink("jdk/lib/later", "up/bin/not-yet")  // dangles, but inside
+                     .symlink("jdk/top", "lib/up/lib/up/..")
+                     .file("jdk/bin/java", "run")
+                     .tar_gz();
+  ASSERT_TRUE(extract(archive).ok());
+  EXPECT_EQ(fs::read_symlink(target / "jdk/lib/later"), "up/bin/not-yet");
+  EXPECT_TRUE(fs::is_symlink(target / "jdk/top"));
+}
+
+TEST_F(TarExtract, ArchiveModesPassThroughTheUmask) {
+  testkit::write_file(dir / "fresh", "x");  // what the umask leaves of a new file's 0666
+  auto archive = testkit::TarBuilder().file("open", "x", 0666).file("run", "x", 0777).tar_gz();
+  ASSERT_TRUE(extract(archive).ok());
+  const auto mask = static_cast<fs::perms>(platform::file_creation_mask());
+  EXPECT_EQ(perms_of(target / "open"), perms_of(dir / "fresh"));
+  EXPECT_EQ(perms_of(target / "run"), static_cast<fs::perms>(0777) & ~mask);
 }
 
 TEST_F(TarExtract, ReportsBrokenArchives) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/config_accounts.h"
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 namespace {
@@ -39,6 +40,24 @@ TEST_F(AccountStore, TruncatedFileIsRepairedByTheNextWrite) {
   config::upsert_saved_account("Veli", "tok-v", false, true);
   Json expected = {{"accounts", {account("Veli", "tok-v", "0", false)}}, {"activeUsername", "Veli"}};
   EXPECT_EQ(stored(), expected);
+}
+
+TEST_F(AccountStore, TheNextWriteRemovesTemporaryCopiesOfEndedWriters) {
+  const std::string own = std::to_string(platform::current_process_id());
+  const std::pair<std::string, bool> leftovers[] = {  // name, still there after the write
+      {"saved-accounts.json.tmp-99999999-0", false},   // no process id can be that high
+      {"saved-accounts.json.tmp-99999999-17", false},
+      {"saved-accounts.json.tmp-" + own + "-3", true},  // another thread of ours is writing it
+      {"saved-accounts.json.tmp-1-0", true},           // its writer still runs
+      {"saved-accounts.json.tmp-99999999", true},      // not a name the store writes
+      {"saved-accounts.json.tmp-x-1", true},
+      {"saved-accounts.jsonx.tmp-99999999-0", true},
+      {"login-session.json.tmp-99999999-0", true},     // another store's, cleaned when that one is written
+  };
+  for (const auto& [name, kept] : leftovers) testkit::write_file(home.data_root() / name, R"({"token": "t"})");
+  config::upsert_saved_account("Veli", "tok-v", false, true);
+  for (const auto& [name, kept] : leftovers) EXPECT_EQ(fs::exists(home.data_root() / name), kept) << name;
+  EXPECT_EQ(stored()["activeUsername"], "Veli");
 }
 
 TEST_F(AccountStore, SyncNormalisesThePageAccounts) {

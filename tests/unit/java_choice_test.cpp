@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "game/java.h"
 #include "support/test_support.h"
@@ -19,10 +20,14 @@ TEST(RequiredJavaMajor, FromTheVersionId) {
   for (const auto& [id, major] : cases) EXPECT_EQ(java::required_java_major(id), major) << id;
 }
 
-TEST(RequiredJavaMajor, TheVersionFilesDeclarationWins) {
-  EXPECT_EQ(java::required_java_major("1.17.1", 16), 16u);
-  EXPECT_EQ(java::required_java_major("1.20.5", 21), 21u);
-  EXPECT_EQ(java::required_java_major("1.18", 0), 17u);
+TEST(RequiredJavaMajor, TheHigherOfDeclarationAndIdWins) {
+  const std::tuple<const char*, std::uint32_t, std::uint32_t> cases[] = {
+      {"1.17.1", 16, 17}, {"1.17", 16, 17},   {"1.20.5", 21, 21}, {"1.18", 0, 17},
+      {"24w14a", 21, 21}, {"1.16.5", 17, 17}, {"1.21.4", 17, 21}, {"fabric-loader-0.16.10-1.21.4", 21, 21},
+  };
+  for (const auto& [id, declared, major] : cases) {
+    EXPECT_EQ(java::required_java_major(id, declared), major) << id << " declaring " << declared;
+  }
 }
 
 java::JavaInstallation runtime(const char* path, std::optional<std::uint32_t> major) {
@@ -76,8 +81,10 @@ TEST_F(CheckJava, AManagedRuntimeComesFirst) {
   auto check = java::check_java_for_version(home.data_root(), "1.21.4");
   EXPECT_EQ(check.required_major, 21u);
   EXPECT_EQ(check.path, managed);
-  // The version file's own major picks another managed folder.
-  EXPECT_FALSE(java::get_auto_java_path_for_version(home.data_root(), "1.21.4", 17).has_value());
+  // A higher major of the version file picks another managed folder; a lower one does not.
+  EXPECT_EQ(java::get_auto_java_path_for_version(home.data_root(), "1.21.4", 17), managed);
+  EXPECT_EQ(java::get_auto_java_path_for_version(home.data_root(), "24w14a", 21), managed);
+  EXPECT_FALSE(java::get_auto_java_path_for_version(home.data_root(), "1.21.4", 25).has_value());
 }
 
 TEST_F(CheckJava, OtherwiseADiscoveredRuntimeOfExactlyThatMajor) {
@@ -86,6 +93,11 @@ TEST_F(CheckJava, OtherwiseADiscoveredRuntimeOfExactlyThatMajor) {
   EXPECT_EQ(check.required_major, 17u);
   ASSERT_TRUE(check.path.has_value());
   EXPECT_EQ(java::probe_java(*check.path).major, 17u);
+
+  // 1.17 declares Java 16, which the machine lacks: its 17 serves.
+  auto declared_16 = java::check_java_for_version(home.data_root(), "1.17.1", 16);
+  EXPECT_EQ(declared_16.required_major, 17u);
+  EXPECT_EQ(declared_16.path, check.path);
 
   auto none = java::check_java_for_version(home.data_root(), "1.16.5");
   EXPECT_EQ(none.required_major, 8u);

@@ -133,7 +133,21 @@ TEST_F(Discovery, OneRuntimeReachedSeveralWaysIsProbedOnce) {
                                    (system / "jdk-17" / "bin").string() + "/");
   auto javas = discover();
   ASSERT_EQ(javas.size(), 1u);
-  EXPECT_EQ(fs::canonical(javas[0].path), fs::canonical(jdk));
+  EXPECT_EQ(javas[0].path, fs::canonical(jdk));
+}
+
+TEST_F(Discovery, ARuntimeBehindTheAlternativesIsRecordedUnderItsRealPath) {
+  // As /usr/bin/java -> /etc/alternatives/java -> the default JDK, with the JDK outside the searched roots.
+  auto real = stand_in_java(home.home() / "opt" / "jdk-21", "openjdk version \"21.0.2\"\n");
+  fs::create_directories(system / "alternatives");
+  fs::create_directories(home.home() / "usr-bin");
+  fs::create_symlink(real, system / "alternatives" / "java");
+  fs::create_symlink(system / "alternatives" / "java", home.home() / "usr-bin" / "java");
+  testkit::ScopedEnv p("PATH", (home.home() / "usr-bin").string());
+  auto javas = discover();
+  ASSERT_EQ(javas.size(), 1u);
+  EXPECT_EQ(javas[0].path, fs::canonical(real));
+  EXPECT_EQ(javas[0].major, 21u);
 }
 
 TEST_F(Discovery, SearchStopsAtAFoldersOwnRuntimeAndAtTheDepthLimit) {

@@ -67,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid type: integer"},
         ReadCase{"RecordNotObject", R"({"downloads": "yes"})", "invalid type: string"},
         ReadCase{"DuplicateListedKey", R"({"mainClass": "a", "mainClass": "b"})", "duplicate field `mainClass`"},
+        ReadCase{"DuplicateListedNullKey", R"({"assetIndex": null, "assetIndex": null})", "duplicate field `assetIndex`"},
+        ReadCase{"DuplicateNestedListedKey", with_library(R"({"name": "a:b:1", "name": "a:b:2"})"),
+                 "duplicate field `name`"},
+        ReadCase{"DuplicateListKey", R"({"libraries": [], "libraries": []})", "duplicate field `libraries`"},
+        ReadCase{"DuplicateSkippedKey", R"({"id": "a", "id": "b", "time": 1, "time": 2})", nullptr},
+        ReadCase{"DuplicateInsideSkippedValue", R"({"unknown": {"a": 1, "a": {"b": 2, "b": 3}}})", nullptr},
+        ReadCase{"DuplicateSkippedKeyOfRecord",
+                 R"({"javaVersion": {"component": "a", "component": "b", "majorVersion": 17},
+                     "downloads": {"server": {}, "server": {}, "client": {"size": 1, "size": 2}}})",
+                 nullptr},
+        ReadCase{"DuplicateInsideArgumentItem", R"({"arguments": {"game": [{"value": "a", "value": "b"}]}})", nullptr},
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF{}", ""},
         ReadCase{"EmptyFile", "", ""},
         ReadCase{"SecondValue", "{} {}", "trailing characters"},
@@ -116,6 +127,9 @@ TEST(VersionFileRead, FaultNamesThePosition) {
   auto wrong = read_version_json("{\n\n  \"type\": 12}");
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error(), "invalid type: integer `12`, expected a string at line 3 column 13");
+  auto twice = read_version_json("{\"jar\": \"a\",\n \"jar\": \"b\"}");
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(twice.error(), "duplicate field `jar` at line 2 column 7");
 }
 
 TEST(RuleListRead, ReadsRulesAndRejectsFaults) {

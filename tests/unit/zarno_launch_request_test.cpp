@@ -140,7 +140,12 @@ TEST(LaunchRequest, VersionTextGivesGameVersionFlavourAndBranch) {
       {"1.21.4-Sodium-zarno-pack-default", "1.21.4", "Sodium", true, Branch::fabric},
       {"26.1-Sodium-zarno-pack-default", "26.1", "Sodium", true, Branch::edition_profile},
       {"1.21.4-TexturePack-1", "1.21.4", "TexturePack", true, Branch::fabric},
-      {"26.2-Vanilla-MyTextures", "26.2", "Vanilla", true, Branch::edition_profile},
+      {"1.21.4-TexturePack", "1.21.4", "TexturePack", true, Branch::fabric},
+      {"26.2-Sodium-zarno-pack-default", "26.2", "Sodium", true, Branch::edition_profile},
+      // A user's own instance keeps its packs, whatever its id or uuid spells.
+      {"26.2-Vanilla-MyTextures", "26.2", "Vanilla", false, Branch::plain},
+      {"1.20.1-Texture-inst_texture1", "1.20.1", "Texture", false, Branch::plain},
+      {"1.21.4-Sodium-inst_0texture", "1.21.4", "Sodium", false, Branch::fabric},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zarno_launch::game_version_of(c.version), c.game_version) << c.version;

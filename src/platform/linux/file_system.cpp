@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace platform {
 
@@ -32,6 +36,21 @@ Status write_file_synced(const std::filesystem::path& path, std::string_view byt
 }
 
 int current_process_id() { return static_cast<int>(::getpid()); }
+
+bool process_exists(int pid) {
+  if (pid <= 0) return true;  // never a single process: assume it lives
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+unsigned file_creation_mask() {
+  // Reading it through umask() would change it for a moment under other threads' feet.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+  }
+  return 022;
+}
 
 std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path) {
   struct stat st {};
