@@ -40,8 +40,9 @@ struct MediaShared {
   MediaCacheState state;
 };
 
+// Never destroyed: the worker may still be capturing while the process exits.
 MediaShared& shared() {
-  static MediaShared instance;
+  static MediaShared& instance = *new MediaShared;
   return instance;
 }
 
