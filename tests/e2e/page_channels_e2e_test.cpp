@@ -23,10 +23,7 @@ struct PageChannelsWindow : ::testing::Test {
   std::unique_ptr<testkit::WebDriverSession> page;
 
   void SetUp() override {
-    testkit::WebDriverOptions options;
-    options.binary = testkit::binary_dir() / "zarno-launcher";
-    options.env = sandbox.environment();
-    auto session = testkit::WebDriverSession::start(options);
+    auto session = testkit::WebDriverSession::start_launcher(sandbox);
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
     ASSERT_TRUE(page->wait_for_element("#view-home").ok());

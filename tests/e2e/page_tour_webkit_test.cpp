@@ -45,10 +45,7 @@ struct PageTourWebKit : ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(out);
-    testkit::WebDriverOptions options;
-    options.binary = testkit::binary_dir() / "zarno-launcher";
-    options.env = sandbox.environment();
-    auto session = testkit::WebDriverSession::start(options);
+    auto session = testkit::WebDriverSession::start_launcher(sandbox);
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
   }

@@ -1,6 +1,5 @@
 // The ping client against a tiny status server on loopback that speaks the real protocol bytes.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,15 +52,9 @@ struct Peer {
 class StatusServer {
  public:
   explicit StatusServer(std::function<void(Peer&)> script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(listener_, 4);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    auto [fd, port] = testkit::listen_on_loopback();
+    listener_ = fd;
+    port_ = static_cast<std::uint16_t>(port);
     thread_ = std::thread([this] {
       int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;

@@ -1,7 +1,5 @@
 // The small page queries against loopback servers and a fake version manifest.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "commands/small_queries.h"
@@ -15,15 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(PingServer, ConnectTimeOrMinusOne) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-  ::listen(listener, 4);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  auto port = ntohs(address.sin_port);
+  auto [listener, bound] = testkit::listen_on_loopback();
+  auto port = static_cast<std::uint16_t>(bound);
 
   EXPECT_GE(ipc_handlers::handle_ping_server("127.0.0.1", port), 0);
   EXPECT_EQ(ipc_handlers::handle_ping_server(" \t ", port), -1);

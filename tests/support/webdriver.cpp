@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "platform/process.h"
+#include "support/test_support.h"
 
 namespace testkit {
 
@@ -31,16 +32,22 @@ bool truthy(const Json& value) {
 
 }  // namespace
 
-int free_loopback_port() {
+LoopbackListener listen_on_loopback(int backlog) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::listen(fd, backlog);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  return LoopbackListener{fd, ntohs(address.sin_port)};
+}
+
+int free_loopback_port() {
+  LoopbackListener listener = listen_on_loopback();
+  ::close(listener.fd);
+  return listener.port;
 }
 
 LauncherSandbox::LauncherSandbox(fs::path root_dir, int port) : root(std::move(root_dir)), api_port(port) {
@@ -110,6 +117,13 @@ Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(const WebDrive
   if (session->driver_->session.empty()) return fail("no session id in " + created->dump());
   session->driver_->client->set_read_timeout(60s);
   return session;
+}
+
+Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start_launcher(const LauncherSandbox& sandbox) {
+  WebDriverOptions options;
+  options.binary = binary_dir() / "zarno-launcher";
+  options.env = sandbox.environment();
+  return start(options);
 }
 
 Result<Json> WebDriverSession::command(const std::string& method, const std::string& path, const Json& body) {

@@ -16,7 +16,13 @@ namespace testkit {
 
 namespace fs = std::filesystem;
 
-// A loopback port nobody listens on now (the kernel picks it).
+// A socket listening on 127.0.0.1 at a port the kernel picks; the caller closes fd.
+struct LoopbackListener {
+  int fd = -1;
+  int port = 0;
+};
+LoopbackListener listen_on_loopback(int backlog = 4);
+// A loopback port nobody listens on now.
 int free_loopback_port();
 
 // Everything a launcher started for a test needs: a private HOME (the data root and debug log live
@@ -47,6 +53,8 @@ class WebDriverSession {
  public:
   // Starts WebKitWebDriver on a free port and opens a session, which starts the launcher.
   static Result<std::unique_ptr<WebDriverSession>> start(const WebDriverOptions& options);
+  // The built launcher in the sandbox's environment.
+  static Result<std::unique_ptr<WebDriverSession>> start_launcher(const LauncherSandbox& sandbox);
   ~WebDriverSession();  // closes the session (the launcher ends) and stops the driver
   WebDriverSession(const WebDriverSession&) = delete;
   WebDriverSession& operator=(const WebDriverSession&) = delete;
