@@ -115,8 +115,12 @@ void start_ticket_request(LaunchPlan& plan) {
   plan.ticket = start_ticket_thread(params.ostrel_url, params.username, params.token, plan.launch_version_id);
 }
 
-// The Java that will run the game is chosen only later; that choice aims at the game version's requirement.
+// The Java that will run the game is chosen only later; that choice aims at the game version's requirement,
+// unless the user named a runtime, whose own major then decides the flags it can start with.
 std::uint32_t expected_java_major(const LaunchPlan& plan) {
+  if (!text::is_blank(plan.params.java_path)) {
+    if (auto named = java::probe_java(text::trim(plan.params.java_path)).major) return *named;
+  }
   Result<version::ResolvedVersion> base = version::resolve_version(plan.data_root, plan.game_version);
   return java::required_java_major(plan.game_version, base ? base->java_major : std::nullopt);
 }

@@ -169,13 +169,6 @@ class DescriptorsUsedUp {
   std::vector<int> held_;
 };
 
-// The undefined-behaviour sanitizer checks a virtual call through a pipe, for which no descriptor is
-// left here; the call itself is sound.
-[[gnu::no_sanitize("vptr")]] void listen_without_descriptors(platform::InstanceLock& lock,
-                                                             platform::HandOver on_hand_over) {
-  lock.listen(std::move(on_hand_over));
-}
-
 TEST(SingleInstance, TheFirstKeepsListeningAfterRunningOutOfDescriptors) {
   testkit::TempDir runtime;
   auto lock_path = runtime / "zarno-launcher.lock";
@@ -184,8 +177,7 @@ TEST(SingleInstance, TheFirstKeepsListeningAfterRunningOutOfDescriptors) {
   Received received;
   {
     DescriptorsUsedUp used_up;
-    // Its socket takes the last descriptor, so accept meets EMFILE.
-    listen_without_descriptors(*first, received.collector());
+    first->listen(received.collector());  // its socket takes the last descriptor, so accept meets EMFILE
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   EXPECT_TRUE(platform::hand_over_to_first_instance(lock_path, "zarno://join/after"));
