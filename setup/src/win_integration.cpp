@@ -96,21 +96,7 @@ std::vector<std::string> uninstall_command(const fs::path& uninstaller, const fs
 
 // Starts program with its working folder and reaps it in the background.
 Status start_in_folder(const fs::path& program, const fs::path& folder) {
-  platform::SpawnOptions options;
-  options.argv = {program.string()};
-  options.working_dir = folder;
-  options.capture_stdout = false;
-  options.capture_stderr = false;
-  auto started = platform::spawn(options);
-  if (!started) return started.take_error();
-  std::shared_ptr<platform::ChildProcess> child = std::move(*started);
-  std::thread([child] {
-    try {
-      child->wait();
-    } catch (...) {
-    }
-  }).detach();
-  return ok_status();
+  return platform::start_detached({program.string()}, folder);
 }
 
 }  // namespace

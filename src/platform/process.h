@@ -66,7 +66,8 @@ struct CapturedRun {
 // Runs to the end reading both pipes at once; past the time-out the child is killed.
 Result<CapturedRun> run_captured(const SpawnOptions& options, std::chrono::milliseconds timeout);
 
-// Starts a program without waiting for it (its output inherited).
-Status start_detached(const std::vector<std::string>& argv);
+// Starts a program without waiting for it (its output inherited), in the given working folder if any.
+Status start_detached(const std::vector<std::string>& argv,
+                      const std::optional<std::filesystem::path>& working_dir = std::nullopt);
 
 }  // namespace platform

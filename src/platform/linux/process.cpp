@@ -264,9 +264,10 @@ Result<CapturedRun> run_captured(const SpawnOptions& options, std::chrono::milli
   return run;
 }
 
-Status start_detached(const std::vector<std::string>& argv) {
+Status start_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& working_dir) {
   SpawnOptions options;
   options.argv = argv;
+  options.working_dir = working_dir;
   options.capture_stdout = false;
   options.capture_stderr = false;
   auto started = spawn(options);
