@@ -48,6 +48,14 @@ std::optional<std::string> row_opt_str(const DbRow& row, std::size_t column) {
 
 std::optional<std::string> sql_val_to_opt_string(const DbValue& value) { return value.as_text(); }
 
+Result<DbConnection> launcher_connection(const std::string& no_pool_text) {
+  auto pool = launcher_pool();
+  if (!pool) return fail(no_pool_text);
+  auto connection = (*pool)->get();
+  if (!connection) return fail("MySQL bağlantısı başarısız.");
+  return std::move(*connection);
+}
+
 std::string db_err_message(std::string_view error) {
   if (is_unreachable_error(error)) return "MySQL Sunucusuna bağlanılamadı. Lütfen bağlantı ayarlarını kontrol edin.";
   if (error.find("Access denied") != std::string_view::npos) return "Veritabanı erişim şifresi hatalı.";

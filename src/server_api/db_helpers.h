@@ -21,6 +21,10 @@ std::string row_str(const DbRow& row, std::size_t column);
 std::optional<std::string> row_opt_str(const DbRow& row, std::size_t column);
 std::optional<std::string> sql_val_to_opt_string(const DbValue& value);
 
+// A connection of the launcher pool; the error is the text to answer: `no_pool_text` when the pool cannot
+// be built, "MySQL bağlantısı başarısız." when it gives no connection.
+Result<DbConnection> launcher_connection(const std::string& no_pool_text = "MySQL bağlantısı başarısız.");
+
 // The text shown to users for a database error: fixed texts for an unreachable server and a refused
 // password, any other error text unchanged.
 std::string db_err_message(std::string_view error);

@@ -47,4 +47,26 @@ std::optional<std::string> user_name(const std::optional<std::string>& raw) {
   return raw ? normalize_username(std::string_view(*raw)) : std::nullopt;
 }
 
+std::optional<std::string> body_text(const Json& body, const std::string& key) {
+  if (!body.is_object()) return std::nullopt;
+  auto found = body.find(key);
+  if (found == body.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::uint64_t body_positive_integer(const Json& body, const std::string& key) {
+  if (!body.is_object()) return 0;
+  auto found = body.find(key);
+  if (found == body.end()) return 0;
+  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+  if (!found->is_number_integer() || found->get<std::int64_t>() <= 0) return 0;
+  return static_cast<std::uint64_t>(found->get<std::int64_t>());
+}
+
+std::string first_chars(std::string_view value, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < value.size(); ++taken) end += text::utf8_char_length(value, end);
+  return std::string(value.substr(0, end));
+}
+
 }  // namespace server_api

@@ -2,6 +2,8 @@
 // request target, the client address, the JSON body, and the shared input rules of the routes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,5 +36,12 @@ Json parse_request_body(std::string_view body);
 std::optional<std::string> query_value(const QueryMap& query, const std::string& key);
 // Trimmed, 1 to 32 bytes; nullopt otherwise (also when absent).
 std::optional<std::string> user_name(const std::optional<std::string>& raw);
+// A body field that is a JSON string; nullopt when the body is no object, the key is missing or holds
+// another type.
+std::optional<std::string> body_text(const Json& body, const std::string& key);
+// A request or message id: a JSON non-negative integer; 0 (invalid) for anything else.
+std::uint64_t body_positive_integer(const Json& body, const std::string& key);
+// The first `count` Unicode characters (not bytes).
+std::string first_chars(std::string_view value, std::size_t count);
 
 }  // namespace server_api

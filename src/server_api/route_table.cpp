@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "server_api/account_routes.h"
 #include "server_api/embedded_server.h"
+#include "server_api/friendship_routes.h"
 #include "server_api/session_checks.h"
 #include "server_api/status_routes.h"
+#include "server_api/web_profile.h"
+#include "server_api/web_sign_on.h"
 
 namespace server_api {
 
@@ -32,25 +36,25 @@ constexpr std::array kRoutes = {
     Route{Get, "/api/friends/blocked", None, kNoBlock, route_not_available},
     Route{Get, "/api/friends/messages", None, kNoBlock, route_not_available},
     Route{Get, "/api/friends/messages/unread", None, kNoBlock, route_not_available},
-    Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_not_available},
+    Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_leaderos_profile_request},
     Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, route_not_available},
     Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, route_not_available},
     Route{Get, "/api/profile/server-stats", NamedAccount, OfflineBlock::ServerStatistics, route_not_available},
 
-    Route{Post, "/api/auth/login", None, kNoBlock, route_not_available},
-    Route{Post, "/api/auth/register", None, kNoBlock, route_not_available},
-    Route{Post, "/api/web/sso", None, kNoBlock, route_not_available},
-    Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_not_available},
+    Route{Post, "/api/auth/login", None, kNoBlock, route_auth_login_request},
+    Route{Post, "/api/auth/register", None, kNoBlock, route_auth_register_request},
+    Route{Post, "/api/web/sso", None, kNoBlock, route_web_sso_prompt},
+    Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_web_sso_prompt},
     Route{Post, "/api/web/launch", None, kNoBlock, route_not_available},
     Route{Post, "/api/web/deeplink", None, kNoBlock, route_web_deeplink},
     Route{Post, "/api/shoutbox", None, kNoBlock, route_not_available},
     Route{Post, "/api/presence/ping", None, kNoBlock, route_not_available},
     Route{Post, "/api/presence/discord", None, kNoBlock, route_not_available},
     Route{Post, "/api/friends/typing", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/request", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/respond", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/remove", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/block", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/request", None, kNoBlock, route_friends_request_request},
+    Route{Post, "/api/friends/respond", None, kNoBlock, route_friends_respond_request},
+    Route{Post, "/api/friends/remove", None, kNoBlock, route_remove_friend_request},
+    Route{Post, "/api/friends/block", None, kNoBlock, route_block_friend_request},
     Route{Post, "/api/friends/invite", None, kNoBlock, route_not_available},
     Route{Post, "/api/friends/messages", None, kNoBlock, route_not_available},
     Route{Post, "/api/friends/messages/react", None, kNoBlock, route_not_available},

@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include "server_api/db_helpers.h"
 #include "server_api/schema.h"
-#include "support/test_db.h"
+#include "support/local_api_db.h"
 #include "support/test_support.h"
 
 namespace {
@@ -15,42 +15,19 @@ namespace {
 using server_api::DbValue;
 using testkit::ScopedEnv;
 
-// The launcher pool pointed at a database of the test's own, as a fresh process would see it.
-struct LauncherDatabase {
-  testkit::ScopedHome home;
-  testkit::ScopedDatabase db;
-  ScopedEnv name{"DB_NAME", db.name()};
-  ScopedEnv ssl{"DB_SSL", "false"};
+using testkit::LauncherDatabase;
 
-  LauncherDatabase() { server_api::reset_launcher_pool_for_tests(); }
-  ~LauncherDatabase() { server_api::reset_launcher_pool_for_tests(); }
-
-  server_api::DbConnection connection() const {
-    auto pool = server_api::launcher_pool();
-    if (!pool) throw std::runtime_error(pool.error());
-    auto connection = (*pool)->get();
-    if (!connection) throw std::runtime_error(connection.error());
-    return std::move(*connection);
-  }
-
-  std::string scalar(const std::string& sql) const {
-    auto result = connection().query(sql);
-    if (!result) throw std::runtime_error(result.error());
-    return result->rows.empty() ? "(no row)" : server_api::row_str(result->rows[0], 0);
-  }
-
-  // "table.column type" lines of the whole database, for comparing one state with another.
-  std::set<std::string> columns() const {
-    auto result = connection().execute(
-        "SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ', "
-        "IFNULL(COLUMN_DEFAULT, '-')) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ?",
-        {db.name()});
-    if (!result) throw std::runtime_error(result.error());
-    std::set<std::string> out;
-    for (const auto& row : result->rows) out.insert(server_api::row_str(row, 0));
-    return out;
-  }
-};
+// "table.column type" lines of the whole database, for comparing one state with another.
+std::set<std::string> columns_of(const LauncherDatabase& launcher) {
+  auto result = launcher.connection().execute(
+      "SELECT CONCAT(TABLE_NAME, '.', COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ', "
+      "IFNULL(COLUMN_DEFAULT, '-')) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ?",
+      {launcher.db.name()});
+  if (!result) throw std::runtime_error(result.error());
+  std::set<std::string> out;
+  for (const auto& row : result->rows) out.insert(server_api::row_str(row, 0));
+  return out;
+}
 
 const std::string kSchemaLogLine = "[Database] Embedded Friends/API schema check finished.\n";
 
@@ -64,7 +41,7 @@ bool has_column(const std::set<std::string>& columns, const std::string& prefix)
 TEST(DatabaseSchema, CreatesTheTablesOnAnEmptyDatabaseAndAgainChangesNothing) {
   LauncherDatabase launcher;
   server_api::init_database_schema();
-  const auto first = launcher.columns();
+  const auto first = columns_of(launcher);
   EXPECT_EQ(launcher.scalar("SELECT GROUP_CONCAT(TABLE_NAME ORDER BY BINARY TABLE_NAME) FROM information_schema.TABLES "
                             "WHERE TABLE_SCHEMA = DATABASE()"),
             "friendships,launcher_logs,launcher_music,login_codes,message_reactions,messages,news,presence,"
@@ -104,7 +81,7 @@ TEST(DatabaseSchema, CreatesTheTablesOnAnEmptyDatabaseAndAgainChangesNothing) {
                   .ok());
 
   server_api::init_database_schema();
-  EXPECT_EQ(launcher.columns(), first);
+  EXPECT_EQ(columns_of(launcher), first);
   EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM users"), "1");
   EXPECT_EQ(launcher.scalar("SELECT total_playtime_minutes FROM users"), "1");
 }

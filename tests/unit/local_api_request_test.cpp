@@ -61,4 +61,23 @@ TEST(LocalApiRequest, UserNamesAreTrimmedAndOneTo32Bytes) {
   for (const auto& c : cases) EXPECT_EQ(server_api::user_name(c.raw), c.name) << c.raw.value_or("(absent)");
 }
 
+TEST(LocalApiRequest, BodyFieldsTakeOnlyTheirOwnJsonType) {
+  const Json body = {{"name", "Ali"}, {"number", 5}, {"negative", -3}, {"fraction", 2.5}, {"text", "7"}, {"zero", 0}};
+  EXPECT_EQ(server_api::body_text(body, "name"), "Ali");
+  EXPECT_EQ(server_api::body_text(body, "number"), std::nullopt);
+  EXPECT_EQ(server_api::body_text(body, "missing"), std::nullopt);
+  EXPECT_EQ(server_api::body_text(Json::array({"name"}), "name"), std::nullopt);
+  EXPECT_EQ(server_api::body_positive_integer(body, "number"), 5u);
+  for (const char* key : {"negative", "fraction", "text", "zero", "missing"}) {
+    EXPECT_EQ(server_api::body_positive_integer(body, key), 0u) << key;
+  }
+  EXPECT_EQ(server_api::body_positive_integer(Json{{"id", 18446744073709551615u}}, "id"), 18446744073709551615u);
+}
+
+TEST(LocalApiRequest, FirstCharsCountsCharactersNotBytes) {
+  EXPECT_EQ(server_api::first_chars("şçğüö", 3), "şçğ");
+  EXPECT_EQ(server_api::first_chars("abc", 5), "abc");
+  EXPECT_EQ(server_api::first_chars("abc", 0), "");
+}
+
 }  // namespace

@@ -1,0 +1,203 @@
+#include "server_api/friendship_routes.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/text.h"
+#include "server_api/db_helpers.h"
+#include "server_api/friendship_store.h"
+
+namespace server_api {
+
+namespace {
+
+// Reads and conditional writes repeat while other requests keep changing the pair in between.
+constexpr int kAttempts = 5;
+
+const char* const kUserError = "Kullanıcı hatası.";
+const char* const kMissingParameter = "Eksik parametre.";
+const char* const kRefused = "Yetkisiz.";
+
+JsonAnswer message_answer(std::uint16_t status, bool success, const std::string& message) {
+  return {status, {{"success", success}, {"message", message}}};
+}
+
+JsonAnswer done(const std::string& message) { return message_answer(200, true, message); }
+
+JsonAnswer database_failure(const std::string& error) { return json_failure(500, db_err_message(error)); }
+
+// nullopt: the state changed before the write, decide again.
+using Attempt = std::optional<JsonAnswer>;
+
+Attempt answer_if_written(const Result<bool>& written, JsonAnswer answer) {
+  if (!written) return database_failure(written.error());
+  if (!*written) return std::nullopt;
+  return answer;
+}
+
+JsonAnswer until_settled(const std::function<Attempt()>& attempt) {
+  for (int i = 0; i < kAttempts; ++i) {
+    if (auto answer = attempt()) return std::move(*answer);
+  }
+  return json_failure(500, "İşlem şu anda tamamlanamadı, lütfen tekrar deneyin.");
+}
+
+struct Players {
+  std::optional<DbConnection> connection;
+  std::vector<std::uint64_t> ids;  // in the order of the names
+  std::optional<JsonAnswer> failure;
+};
+
+// A connection and each named player's id (a name never seen before gets its row).
+Players open_players(const std::vector<std::string>& names, const std::string& unknown_user_text) {
+  Players players;
+  auto connection = launcher_connection();
+  if (!connection) {
+    players.failure = json_failure(500, connection.error());
+    return players;
+  }
+  players.connection.emplace(std::move(*connection));
+  for (const std::string& name : names) {
+    auto id = upsert_user_id(*players.connection, name);
+    if (!id) {
+      players.failure = json_failure(500, unknown_user_text);
+      return players;
+    }
+    players.ids.push_back(*id);
+  }
+  return players;
+}
+
+std::optional<std::string> body_user_name(const RouteRequest& request, const char* key) {
+  return user_name(body_text(request.body, key));
+}
+
+// {"username", "friendUsername"}, both required.
+HttpAnswer acting_on_friend(const RouteRequest& request, JsonAnswer (*route)(const std::string&, const std::string&)) {
+  auto name = body_user_name(request, "username");
+  auto friend_name = body_user_name(request, "friendUsername");
+  if (!name || !friend_name) return failure_answer(400, kMissingParameter);
+  return respond_json(route(*name, *friend_name));
+}
+
+}  // namespace
+
+JsonAnswer route_friends_request(const std::string& from, const std::string& to) {
+  Players players = open_players({from, to}, "Kullanıcı bulunamadı.");
+  if (players.failure) return *players.failure;
+  DbConnection& connection = *players.connection;
+  const std::uint64_t sender = players.ids[0];
+  // Names the request check could not tell apart (letter case beyond ASCII) are still one player.
+  if (sender == players.ids[1]) return json_failure(400, "Kendine istek gönderemezsin.");
+  const UserPair pair = ordered_pair(sender, players.ids[1]);
+  return until_settled([&]() -> Attempt {
+    auto row = find_friendship(connection, pair);
+    if (!row) return database_failure(row.error());
+    if (!*row) return answer_if_written(insert_friendship(connection, pair, sender, "pending"), done("İstek gönderildi."));
+    const FriendshipRow& seen = **row;
+    switch (relation_seen_from(seen, sender)) {
+      case Relation::RequestedByOther:
+        return answer_if_written(change_friendship(connection, seen, "accepted", seen.requested_by),
+                                 done("İstek zaten vardı, kabul edildi."));
+      case Relation::RequestedByMe:
+        return done("İstek zaten gönderilmiş.");
+      case Relation::Friends:
+        return done("Zaten arkadaşsınız.");
+      case Relation::BlockedByOther:
+        return message_answer(403, false, "Bu kullanıcıya arkadaşlık isteği gönderemezsiniz.");
+      case Relation::None:
+      case Relation::Rejected:
+      case Relation::BlockedByMe:
+        break;
+    }
+    return answer_if_written(change_friendship(connection, seen, "pending", sender), done("İstek gönderildi."));
+  });
+}
+
+JsonAnswer route_friends_respond(const std::string& name, std::uint64_t request_id, const std::string& action) {
+  Players players = open_players({name}, kUserError);
+  if (players.failure) return *players.failure;
+  DbConnection& connection = *players.connection;
+  const std::uint64_t me = players.ids[0];
+  const char* new_status = action == "accept" ? "accepted" : "rejected";
+  return until_settled([&]() -> Attempt {
+    auto row = find_friendship_by_id(connection, request_id);
+    if (!row) return database_failure(row.error());
+    if (!*row) return message_answer(404, false, "İstek bulunamadı.");
+    const FriendshipRow& seen = **row;
+    if (!seen.involves(me)) return message_answer(403, false, kRefused);
+    if (seen.status != "pending") return done("İstek zaten işlem görmüş.");
+    if (seen.requested_by == me) return message_answer(400, false, "Kendi isteğini yanıtlayamazsın.");
+    return answer_if_written(change_friendship(connection, seen, new_status, seen.requested_by),
+                             JsonAnswer{200, {{"success", true}}});
+  });
+}
+
+JsonAnswer route_remove_friend(const std::string& name, const std::string& friend_name) {
+  Players players = open_players({name, friend_name}, kUserError);
+  if (players.failure) return *players.failure;
+  DbConnection& connection = *players.connection;
+  const std::uint64_t me = players.ids[0];
+  const UserPair pair = ordered_pair(me, players.ids[1]);
+  const JsonAnswer removed = done("Arkadaş silindi.");
+  return until_settled([&]() -> Attempt {
+    auto row = find_friendship(connection, pair);
+    if (!row) return database_failure(row.error());
+    if (!*row) return removed;
+    // Removing the row would lift the other player's block.
+    if (relation_seen_from(*row, me) == Relation::BlockedByOther) return message_answer(403, false, kRefused);
+    return answer_if_written(delete_friendship(connection, **row), removed);
+  });
+}
+
+JsonAnswer route_block_friend(const std::string& name, const std::string& blocked_name) {
+  Players players = open_players({name, blocked_name}, kUserError);
+  if (players.failure) return *players.failure;
+  DbConnection& connection = *players.connection;
+  const std::uint64_t me = players.ids[0];
+  const UserPair pair = ordered_pair(me, players.ids[1]);
+  const JsonAnswer blocked = done("Kullanıcı engellendi.");
+  return until_settled([&]() -> Attempt {
+    auto row = find_friendship(connection, pair);
+    if (!row) return database_failure(row.error());
+    if (!*row) return answer_if_written(insert_friendship(connection, pair, me, "blocked"), blocked);
+    switch (relation_seen_from(*row, me)) {
+      case Relation::BlockedByMe:
+        return blocked;
+      // Blocking back would make the block ours, which we could then lift.
+      case Relation::BlockedByOther:
+        return message_answer(403, false, kRefused);
+      default:
+        return answer_if_written(change_friendship(connection, **row, "blocked", me), blocked);
+    }
+  });
+}
+
+HttpAnswer route_friends_request_request(const RouteRequest& request) {
+  auto from = body_user_name(request, "fromUsername");
+  auto to = body_user_name(request, "toUsername");
+  if (!from || !to) return failure_answer(400, kMissingParameter);
+  if (text::iequals_ascii(*from, *to)) return failure_answer(400, "Kendine istek gönderemezsin.");
+  return respond_json(route_friends_request(*from, *to));
+}
+
+HttpAnswer route_friends_respond_request(const RouteRequest& request) {
+  auto name = body_user_name(request, "username");
+  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
+  std::uint64_t request_id = body_positive_integer(request.body, "requestId");
+  if (request_id == 0) return failure_answer(400, "Geçersiz istek.");
+  auto action = body_text(request.body, "action");
+  if (action != "accept" && action != "reject") return failure_answer(400, "Geçersiz işlem.");
+  return respond_json(route_friends_respond(*name, request_id, *action));
+}
+
+HttpAnswer route_remove_friend_request(const RouteRequest& request) {
+  return acting_on_friend(request, route_remove_friend);
+}
+
+HttpAnswer route_block_friend_request(const RouteRequest& request) {
+  return acting_on_friend(request, route_block_friend);
+}
+
+}  // namespace server_api

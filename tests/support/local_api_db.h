@@ -1,0 +1,54 @@
+// The launcher database of one test and the local API's routes called in process against it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "server_api/database.h"
+#include "server_api/route_table.h"
+#include "support/test_db.h"
+#include "support/test_support.h"
+
+namespace testkit {
+
+// The launcher pool pointed at a database of the test's own, as a fresh process would see it.
+struct LauncherDatabase {
+  ScopedHome home;
+  ScopedDatabase db;
+  ScopedEnv name{"DB_NAME", db.name()};
+  ScopedEnv ssl{"DB_SSL", "false"};
+
+  LauncherDatabase();
+  ~LauncherDatabase();
+
+  server_api::DbConnection connection() const;
+  // The first column of the first row as text; "(no row)" without one.
+  std::string scalar(const std::string& sql) const;
+};
+
+// A LauncherDatabase whose tables the server's schema check has made.
+struct LauncherSchema : LauncherDatabase {
+  LauncherSchema();
+};
+
+struct RouteReply {
+  int status = 0;
+  Json body;
+};
+
+// What the routes may use besides their inputs; records the window commands and page events.
+struct RecordingShared {
+  std::vector<std::string> calls;  // "window:show", "event:<name> <payload>"
+  server_api::SharedValues values();
+};
+
+// The route table's row for method and path, run as the server runs it (guard, inputs, route).
+RouteReply call_route(server_api::HttpMethod method, const std::string& target, const Json& body = nullptr);
+RouteReply call_route(server_api::HttpMethod method, const std::string& target, const Json& body,
+                      const server_api::SharedValues& shared);
+inline RouteReply post_route(const std::string& path, const Json& body) {
+  return call_route(server_api::HttpMethod::Post, path, body);
+}
+
+}  // namespace testkit
