@@ -127,6 +127,15 @@ TEST_F(Friendships, ABlockHoldsUntilItsSetterLiftsIt) {
   EXPECT_EQ(request("ali", "veli").body, said(true, "İstek gönderildi."));
 }
 
+TEST_F(Friendships, RequestsCrossingEachOtherEndAsFriendsWithoutAFailure) {
+  constexpr int kThreads = 20;
+  std::vector<RouteReply> answers(kThreads);
+  testkit::all_at_once(kThreads, [&](int i) { answers[i] = i % 2 ? request("ali", "veli") : request("veli", "ali"); });
+  for (const auto& answer : answers) EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM friendships"), "1");
+  EXPECT_EQ(launcher.scalar("SELECT status FROM friendships"), "accepted");
+}
+
 TEST_F(Friendships, TheStoreTellsTheRelationFromEitherSide) {
   ASSERT_EQ(block("ali", "veli").status, 200);
   auto connection = launcher.connection();

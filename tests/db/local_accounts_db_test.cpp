@@ -1,8 +1,6 @@
 // Local accounts against a real launcher database: registration, sign-in and web sign-on codes.
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -20,20 +18,6 @@ const char* const kAlreadyRegistered = "Bu kullanıcı adı zaten kayıtlı.";
 const char* const kCodeNotUsable = "SSO kodunun süresi dolmuş veya daha önce kullanılmış.";
 
 Json failure(const std::string& message) { return {{"success", false}, {"message", message}}; }
-
-// Runs `work(i)` on `count` threads released at the same moment.
-template <class Work>
-void all_at_once(int count, Work work) {
-  std::latch start(count);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      work(i);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-}
 
 struct LocalAccounts : ::testing::Test {
   testkit::LauncherSchema launcher;
@@ -158,7 +142,7 @@ TEST_F(LocalAccounts, ConcurrentRegistrationsOfOnePasswordlessNameStoreExactlyOn
   launcher.db.run("INSERT INTO users (username) VALUES ('yarış')");
   constexpr int kThreads = 20;
   std::vector<server_api::JsonAnswer> answers(kThreads);
-  all_at_once(kThreads, [&](int i) {
+  testkit::all_at_once(kThreads, [&](int i) {
     answers[i] = server_api::route_auth_register("yarış", "parola-" + std::to_string(i), std::nullopt);
   });
   int winner = -1;
@@ -239,7 +223,7 @@ TEST_F(LocalAccounts, OfTwentyConcurrentExchangesOfOneCodeExactlyOneWins) {
   add_code("YARISKODU", launcher.scalar("SELECT id FROM users"), "hizli");
   constexpr int kThreads = 20;
   std::vector<server_api::JsonAnswer> answers(kThreads);
-  all_at_once(kThreads, [&](int i) { answers[i] = server_api::route_web_sso_exchange("yariskodu"); });
+  testkit::all_at_once(kThreads, [&](int i) { answers[i] = server_api::route_web_sso_exchange("yariskodu"); });
   int wins = 0;
   for (const auto& answer : answers) {
     if (answer.status == 200) {

@@ -1,7 +1,9 @@
 // The launcher database of one test and the local API's routes called in process against it.
 #pragma once
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/json.h"
@@ -49,6 +51,20 @@ RouteReply call_route(server_api::HttpMethod method, const std::string& target, 
                       const server_api::SharedValues& shared);
 inline RouteReply post_route(const std::string& path, const Json& body) {
   return call_route(server_api::HttpMethod::Post, path, body);
+}
+
+// Runs `work(i)` for i in [0, count) on threads released at the same moment, and waits for them.
+template <class Work>
+void all_at_once(int count, Work work) {
+  std::latch start(count);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      work(i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 }  // namespace testkit
