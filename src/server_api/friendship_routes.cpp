@@ -19,11 +19,7 @@ const char* const kUserError = "Kullanıcı hatası.";
 const char* const kMissingParameter = "Eksik parametre.";
 const char* const kRefused = "Yetkisiz.";
 
-JsonAnswer message_answer(std::uint16_t status, bool success, const std::string& message) {
-  return {status, {{"success", success}, {"message", message}}};
-}
-
-JsonAnswer done(const std::string& message) { return message_answer(200, true, message); }
+JsonAnswer done(const std::string& message) { return {200, {{"success", true}, {"message", message}}}; }
 
 JsonAnswer database_failure(const std::string& error) { return json_failure(500, db_err_message(error)); }
 
@@ -105,7 +101,7 @@ JsonAnswer route_friends_request(const std::string& from, const std::string& to)
       case Relation::Friends:
         return done("Zaten arkadaşsınız.");
       case Relation::BlockedByOther:
-        return message_answer(403, false, "Bu kullanıcıya arkadaşlık isteği gönderemezsiniz.");
+        return json_failure(403, "Bu kullanıcıya arkadaşlık isteği gönderemezsiniz.");
       case Relation::None:
       case Relation::Rejected:
       case Relation::BlockedByMe:
@@ -124,11 +120,11 @@ JsonAnswer route_friends_respond(const std::string& name, std::uint64_t request_
   return until_settled([&]() -> Attempt {
     auto row = find_friendship_by_id(connection, request_id);
     if (!row) return database_failure(row.error());
-    if (!*row) return message_answer(404, false, "İstek bulunamadı.");
+    if (!*row) return json_failure(404, "İstek bulunamadı.");
     const FriendshipRow& seen = **row;
-    if (!seen.involves(me)) return message_answer(403, false, kRefused);
+    if (!seen.involves(me)) return json_failure(403, kRefused);
     if (seen.status != "pending") return done("İstek zaten işlem görmüş.");
-    if (seen.requested_by == me) return message_answer(400, false, "Kendi isteğini yanıtlayamazsın.");
+    if (seen.requested_by == me) return json_failure(400, "Kendi isteğini yanıtlayamazsın.");
     return answer_if_written(change_friendship(connection, seen, new_status, seen.requested_by),
                              JsonAnswer{200, {{"success", true}}});
   });
@@ -146,7 +142,7 @@ JsonAnswer route_remove_friend(const std::string& name, const std::string& frien
     if (!row) return database_failure(row.error());
     if (!*row) return removed;
     // Removing the row would lift the other player's block.
-    if (relation_seen_from(*row, me) == Relation::BlockedByOther) return message_answer(403, false, kRefused);
+    if (relation_seen_from(*row, me) == Relation::BlockedByOther) return json_failure(403, kRefused);
     return answer_if_written(delete_friendship(connection, **row), removed);
   });
 }
@@ -167,7 +163,7 @@ JsonAnswer route_block_friend(const std::string& name, const std::string& blocke
         return blocked;
       // Blocking back would make the block ours, which we could then lift.
       case Relation::BlockedByOther:
-        return message_answer(403, false, kRefused);
+        return json_failure(403, kRefused);
       default:
         return answer_if_written(change_friendship(connection, **row, "blocked", me), blocked);
     }
