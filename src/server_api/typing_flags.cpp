@@ -1,6 +1,7 @@
 #include "server_api/typing_flags.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/unicode_lower.h"
 
@@ -14,14 +15,18 @@ void drop_expired(FlagMap& flags, std::uint64_t now_ms) {
   std::erase_if(flags, [now_ms](const auto& flag) { return flag.second <= now_ms; });
 }
 
-// Makes room for one more flag; called with the lock held.
+// Makes room for one more flag; called with the lock held. A map full of live flags gives up the quarter
+// that ends soonest at once, so a flood of signals costs one sweep per thousand, not one per signal.
 void make_room(FlagMap& flags, std::uint64_t now_ms) {
   if (flags.size() < kMaxTypingFlags) return;
   drop_expired(flags, now_ms);
   if (flags.size() < kMaxTypingFlags) return;
-  auto soonest = std::min_element(flags.begin(), flags.end(),
-                                  [](const auto& a, const auto& b) { return a.second < b.second; });
-  flags.erase(soonest);
+  std::vector<std::uint64_t> deadlines;
+  deadlines.reserve(flags.size());
+  for (const auto& flag : flags) deadlines.push_back(flag.second);
+  auto cutoff = deadlines.begin() + static_cast<std::ptrdiff_t>(kMaxTypingFlags / 4);
+  std::nth_element(deadlines.begin(), cutoff, deadlines.end());
+  drop_expired(flags, *cutoff);
 }
 
 }  // namespace

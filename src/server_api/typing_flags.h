@@ -1,6 +1,6 @@
 // The typing signals of the chat: who types to whom, kept in memory for a few seconds. The map stays
-// bounded: expired flags are swept out when it fills, and a full map of live flags gives up the one
-// that ends soonest.
+// bounded: expired flags are swept out when it fills, and a full map of live flags gives up those that
+// end soonest.
 #pragma once
 
 #include <cstddef>

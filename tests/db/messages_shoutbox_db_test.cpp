@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "common/text.h"
+#include "server_api/database.h"
+#include "server_api/schema.h"
 #include "support/social_api.h"
 
 namespace {
@@ -88,6 +90,15 @@ TEST(DirectMessages, SendReadAndReact) {
 
   auto empty = api.get(conversation("Ana", "Nobody"));
   EXPECT_EQ(empty.body, (Json{{"success", true}, {"messages", Json::array()}, {"isTyping", false}}));
+}
+
+TEST(DirectMessages, AnOlderReactionsTableLearnsToTellEmojiApart) {
+  SocialApi api;
+  api.run("ALTER TABLE message_reactions MODIFY emoji VARCHAR(16) NOT NULL");
+  server_api::init_database_schema();
+  EXPECT_EQ(api.scalar("SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                       "TABLE_NAME = 'message_reactions' AND COLUMN_NAME = 'emoji'"),
+            "utf8mb4_bin");
 }
 
 // The database's times have whole seconds: messages of one second keep their sending order.
