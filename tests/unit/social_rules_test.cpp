@@ -4,8 +4,10 @@
 
 #include "common/unicode_lower.h"
 #include "server_api/friend_lists.h"
+#include "server_api/messages_routes.h"
 #include "server_api/presence_routes.h"
 #include "server_api/typing_flags.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -95,6 +97,17 @@ TEST(FriendsList, PresenceLine) {
       {P{"AWAY", "Game", std::nullopt, true}, {{"status", "online"}, {"activity", "menu"}, {"subtitle", "Ana Menü"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(server_api::presence_summary(c.presence), c.expected) << c.expected;
+}
+
+// The server refuses exactly what the chat input cannot hold.
+TEST(DirectMessageLimit, IsTheChatInputsOwn) {
+  const std::string page = testkit::read_file(testkit::source_dir() / "ui/index.html");
+  const auto input = page.find("id=\"chat-input\"");
+  ASSERT_NE(input, std::string::npos);
+  const auto tag_end = page.find('>', input);
+  const auto limit = page.find("maxlength=\"", input);
+  ASSERT_LT(limit, tag_end);
+  EXPECT_EQ(std::stoul(page.substr(limit + 11)), server_api::kMaxMessageCharacters);
 }
 
 TEST(FriendsList, InvitationTexts) {
