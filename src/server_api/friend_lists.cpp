@@ -1,8 +1,8 @@
 #include "server_api/friend_lists.h"
 
 #include "common/text.h"
-#include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
+#include "server_api/social_common.h"
 
 namespace server_api {
 
@@ -46,19 +46,14 @@ HttpAnswer state_failure(const std::string& message) {
                             {"requests", Json::array()}});
 }
 
-Json opt_text(const DbRow& row, std::size_t column) {
-  auto value = row_opt_str(row, column);
-  return value ? Json(*value) : Json(nullptr);
-}
-
 Json request_item(const DbRow& row) { return {{"id", row_i64(row, 0)}, {"fromUsername", row_str(row, 1)}}; }
 
 Json friend_item(const DbRow& row) {
   FriendPresence presence{row_opt_str(row, 1), row_opt_str(row, 2), row_opt_str(row, 3), row_i64(row, 5) != 0};
   Json item = presence_summary(presence);
   item["username"] = row_str(row, 0);
-  item["serverName"] = opt_text(row, 3);
-  item["lastSeen"] = opt_text(row, 4);
+  item["serverName"] = row_text_or_null(row, 3);
+  item["lastSeen"] = row_text_or_null(row, 4);
   item["unreadCount"] = row_i64(row, 6);
   return item;
 }
@@ -70,7 +65,7 @@ std::optional<Json> invitation_item(const DbRow& row) {
               {"fromUsername", row_str(row, 1)},
               {"serverName", *server},
               {"isRead", row_i64(row, 3) != 0},
-              {"createdAt", opt_text(row, 4)}};
+              {"createdAt", row_text_or_null(row, 4)}};
 }
 
 }  // namespace
@@ -104,18 +99,17 @@ std::optional<std::string> invitation_server(const std::string& message_text) {
 }
 
 HttpAnswer route_friends_state(const std::string& username) {
-  auto connection = launcher_connection();
-  if (!connection) return state_failure("MySQL bağlantısı başarısız.");
-  auto user = upsert_user_id(*connection, username);
-  if (!user) return state_failure("Kullanıcı hatası.");
-  const std::uint64_t me = *user;
+  auto opened = open_for_users({username});
+  if (!opened) return state_failure(opened.error());
+  DbConnection& connection = opened->connection;
+  const std::uint64_t me = opened->ids[0];
 
   // A failed list would empty the page's friends list: it is a failure, not an empty list.
-  auto requests = connection->execute(kRequestsQuery, {me, me, me});
+  auto requests = connection.execute(kRequestsQuery, {me, me, me});
   if (!requests) return state_failure(db_err_message(requests.error()));
-  auto friends = connection->execute(kFriendsQuery, {me, me, me, me});
+  auto friends = connection.execute(kFriendsQuery, {me, me, me, me});
   if (!friends) return state_failure(db_err_message(friends.error()));
-  auto invitations = connection->execute(kInvitationsQuery, {me});
+  auto invitations = connection.execute(kInvitationsQuery, {me});
   if (!invitations) return state_failure(db_err_message(invitations.error()));
 
   Json answer = {{"success", true}, {"requests", Json::array()}, {"friends", Json::array()},
@@ -129,11 +123,10 @@ HttpAnswer route_friends_state(const std::string& username) {
 }
 
 HttpAnswer route_blocked_users(const std::string& username) {
-  auto connection = launcher_connection();
-  if (!connection) return failure_answer(500, "MySQL bağlantısı başarısız.");
-  auto user = upsert_user_id(*connection, username);
-  if (!user) return failure_answer(500, "Kullanıcı hatası.");
-  auto blocked = connection->execute(kBlockedQuery, {*user, *user});
+  auto opened = open_for_users({username});
+  if (!opened) return failure_answer(500, opened.error());
+  const std::uint64_t me = opened->ids[0];
+  auto blocked = opened->connection.execute(kBlockedQuery, {me, me});
   if (!blocked) return failure_answer(500, db_err_message(blocked.error()));
   Json names = Json::array();
   for (const DbRow& row : blocked->rows) names.push_back(row_str(row, 0));

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <vector>
 
-#include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
+#include "server_api/social_common.h"
 #include "server_api/typing_flags.h"
 
 namespace server_api {
 
 namespace {
 
-constexpr std::size_t kMaxServerNameCharacters = 100;
 // Read marks name their messages one by one; a long unread list goes in slices of this many ids.
 constexpr std::size_t kIdsPerStatement = 500;
 const char* const kDefaultServerName = "Zarno Network";
@@ -58,33 +56,10 @@ const char* const kUnreadQuery =
     "WHERE m.receiver_id = ? AND m.is_read = 0 ORDER BY m.created_at ASC, m.id ASC";
 const char* const kMarkListedRead = "UPDATE messages SET is_read = 1 WHERE receiver_id = ? AND id IN (";
 
-struct Opened {
-  DbConnection connection;
-  std::vector<std::uint64_t> ids;  // of the names, in their order
-};
-
-// Every route's opening: a pooled connection, then the names' user ids.
-Result<Opened> open_with_users(std::initializer_list<std::string_view> names) {
-  auto connection = launcher_connection();
-  if (!connection) return fail("MySQL bağlantısı başarısız.");
-  std::vector<std::uint64_t> ids;
-  for (std::string_view name : names) {
-    auto id = upsert_user_id(*connection, name);
-    if (!id) return fail("Kullanıcı hatası.");
-    ids.push_back(*id);
-  }
-  return Opened{std::move(*connection), std::move(ids)};
-}
-
 std::string placeholders(std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ",?";
   return out;
-}
-
-Json opt_text(const DbRow& row, std::size_t column) {
-  auto value = row_opt_str(row, column);
-  return value ? Json(*value) : Json(nullptr);
 }
 
 // Whether the pair's friendship row has this status; an error when the lookup fails.
@@ -118,7 +93,7 @@ Json conversation_item(const DbRow& row, std::map<std::int64_t, Json>& reactions
           {"receiver", row_str(row, 2)},
           {"text", row_str(row, 3)},
           {"is_read", row_i64(row, 4) != 0},
-          {"time", opt_text(row, 5)},
+          {"time", row_text_or_null(row, 5)},
           {"reactions", found != reactions.end() ? std::move(found->second) : Json::array()}};
 }
 
@@ -143,7 +118,7 @@ bool allowed_reaction(const std::string& emoji) {
 }  // namespace
 
 HttpAnswer route_get_messages(const std::string& username, const std::string& partner, const TypingFlags& typing) {
-  auto opened = open_with_users({username, partner});
+  auto opened = open_for_users({username, partner});
   if (!opened) return conversation_failure(opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
@@ -162,7 +137,7 @@ HttpAnswer route_get_messages(const std::string& username, const std::string& pa
 }
 
 HttpAnswer route_send_message(const std::string& sender, const std::string& receiver, const std::string& text) {
-  auto opened = open_with_users({sender, receiver});
+  auto opened = open_for_users({sender, receiver});
   if (!opened) return failure_answer(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t from = opened->ids[0], to = opened->ids[1];
@@ -177,7 +152,7 @@ HttpAnswer route_send_message(const std::string& sender, const std::string& rece
 
 HttpAnswer route_react_message(const std::string& username, const std::string& partner, std::uint64_t message_id,
                                const std::string& emoji) {
-  auto opened = open_with_users({username, partner});
+  auto opened = open_for_users({username, partner});
   if (!opened) return failure_answer(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
@@ -190,7 +165,7 @@ HttpAnswer route_react_message(const std::string& username, const std::string& p
 }
 
 HttpAnswer route_unread_messages(const std::string& username) {
-  auto opened = open_with_users({username});
+  auto opened = open_for_users({username});
   if (!opened) return failure_answer(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0];
@@ -201,7 +176,7 @@ HttpAnswer route_unread_messages(const std::string& username) {
   for (const DbRow& row : rows->rows) {
     listed.push_back(static_cast<std::uint64_t>(row_i64(row, 0)));
     messages.push_back(
-        {{"id", row_i64(row, 0)}, {"sender", row_str(row, 1)}, {"text", row_str(row, 2)}, {"time", opt_text(row, 3)}});
+        {{"id", row_i64(row, 0)}, {"sender", row_str(row, 1)}, {"text", row_str(row, 2)}, {"time", row_text_or_null(row, 3)}});
   }
   mark_listed_read(connection, me, listed);
   return respond_json(200, {{"success", true}, {"messages", std::move(messages)}});
@@ -209,7 +184,7 @@ HttpAnswer route_unread_messages(const std::string& username) {
 
 HttpAnswer route_invite_friend(const std::string& username, const std::string& friend_name,
                                const std::string& server_name) {
-  auto opened = open_with_users({username, friend_name});
+  auto opened = open_for_users({username, friend_name});
   if (!opened) return failure_answer(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];

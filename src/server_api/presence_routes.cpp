@@ -3,8 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
+#include "server_api/social_common.h"
 #include "server_api/typing_flags.h"
 
 namespace server_api {
@@ -15,7 +15,6 @@ constexpr std::uint64_t kPlayMinuteMs = 60'000;
 // Above this many players the meter forgets those whose minute has run out: their next ping counts
 // anyway, so nothing is lost.
 constexpr std::size_t kPlayMeterSweepSize = 1024;
-constexpr std::size_t kMaxServerNameCharacters = 100;
 
 const char* const kUpsertPresence =
     "INSERT INTO presence (user_id, status, activity, server_name, last_seen) VALUES (?, ?, ?, ?, NOW()) "

@@ -1,7 +1,7 @@
 #include "server_api/shoutbox_routes.h"
 
-#include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
+#include "server_api/social_common.h"
 
 namespace server_api {
 
@@ -29,21 +29,18 @@ HttpAnswer route_get_shoutbox() {
   if (!rows) return list_failure(db_err_message(rows.error()));
   Json messages = Json::array();
   for (auto row = rows->rows.rbegin(); row != rows->rows.rend(); ++row) {
-    auto time = row_opt_str(*row, 3);
     messages.push_back({{"id", row_i64(*row, 0)},
                         {"sender", row_str(*row, 1)},
                         {"text", row_str(*row, 2)},
-                        {"time", time ? Json(*time) : Json(nullptr)}});
+                        {"time", row_text_or_null(*row, 3)}});
   }
   return respond_json(200, {{"success", true}, {"messages", std::move(messages)}});
 }
 
 HttpAnswer route_post_shoutbox(const std::string& username, const std::string& text) {
-  auto connection = launcher_connection();
-  if (!connection) return failure_answer(500, "MySQL bağlantısı başarısız.");
-  auto user = upsert_user_id(*connection, username);
-  if (!user) return failure_answer(500, "Kullanıcı hatası.");
-  auto inserted = connection->execute(kInsertMessage, {*user, text});
+  auto opened = open_for_users({username});
+  if (!opened) return failure_answer(500, opened.error());
+  auto inserted = opened->connection.execute(kInsertMessage, {opened->ids[0], text});
   if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
   return respond_json(200, {{"success", true}});
 }

@@ -1,4 +1,4 @@
-#include "server_api/body_fields.h"
+#include "server_api/social_common.h"
 
 #include "common/text.h"
 #include "server_api/db_helpers.h"
@@ -53,6 +53,23 @@ Result<DbConnection> launcher_connection() {
   auto pool = launcher_pool();
   if (!pool) return pool.take_error();
   return (*pool)->get();
+}
+
+Result<OpenedForUsers> open_for_users(std::initializer_list<std::string_view> names) {
+  auto connection = launcher_connection();
+  if (!connection) return fail("MySQL bağlantısı başarısız.");
+  std::vector<std::uint64_t> ids;
+  for (std::string_view name : names) {
+    auto id = upsert_user_id(*connection, name);
+    if (!id) return fail("Kullanıcı hatası.");
+    ids.push_back(*id);
+  }
+  return OpenedForUsers{std::move(*connection), std::move(ids)};
+}
+
+Json row_text_or_null(const DbRow& row, std::size_t column) {
+  auto value = row_opt_str(row, column);
+  return value ? Json(*value) : Json(nullptr);
 }
 
 }  // namespace server_api
