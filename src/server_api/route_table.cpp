@@ -5,7 +5,11 @@
 #include "server_api/account_routes.h"
 #include "server_api/embedded_server.h"
 #include "server_api/friendship_routes.h"
+#include "server_api/friend_lists.h"
+#include "server_api/messages_routes.h"
+#include "server_api/presence_routes.h"
 #include "server_api/session_checks.h"
+#include "server_api/shoutbox_routes.h"
 #include "server_api/status_routes.h"
 #include "server_api/web_profile.h"
 #include "server_api/web_sign_on.h"
@@ -27,15 +31,15 @@ constexpr std::array kRoutes = {
     Route{Get, "/api/web/status", None, kNoBlock, route_launcher_status},
     Route{Get, "/api/news", None, kNoBlock, route_news},
     Route{Get, "/ytplayer", None, kNoBlock, route_not_available},
-    Route{Get, "/api/shoutbox", None, kNoBlock, route_not_available},
+    Route{Get, "/api/shoutbox", None, kNoBlock, serve_get_shoutbox},
     Route{Get, "/api/music/list", None, kNoBlock, route_not_available},
     Route{Get, "/api/client/media", None, kNoBlock, route_not_available},
     Route{Get, "/api/client/media/cover", None, kNoBlock, route_not_available},
     Route{Get, "/api/client/accounts", None, kNoBlock, route_not_available},
-    Route{Get, "/api/friends/state", None, kNoBlock, route_not_available},
-    Route{Get, "/api/friends/blocked", None, kNoBlock, route_not_available},
-    Route{Get, "/api/friends/messages", None, kNoBlock, route_not_available},
-    Route{Get, "/api/friends/messages/unread", None, kNoBlock, route_not_available},
+    Route{Get, "/api/friends/state", None, kNoBlock, serve_friends_state},
+    Route{Get, "/api/friends/blocked", None, kNoBlock, serve_blocked_users},
+    Route{Get, "/api/friends/messages", None, kNoBlock, serve_get_messages},
+    Route{Get, "/api/friends/messages/unread", None, kNoBlock, serve_unread_messages},
     Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_leaderos_profile_request},
     Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, route_not_available},
     Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, route_not_available},
@@ -47,17 +51,17 @@ constexpr std::array kRoutes = {
     Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_web_sso_prompt},
     Route{Post, "/api/web/launch", None, kNoBlock, route_not_available},
     Route{Post, "/api/web/deeplink", None, kNoBlock, route_web_deeplink},
-    Route{Post, "/api/shoutbox", None, kNoBlock, route_not_available},
-    Route{Post, "/api/presence/ping", None, kNoBlock, route_not_available},
+    Route{Post, "/api/shoutbox", None, kNoBlock, serve_post_shoutbox},
+    Route{Post, "/api/presence/ping", None, kNoBlock, serve_presence_ping},
     Route{Post, "/api/presence/discord", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/typing", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/typing", None, kNoBlock, serve_typing_signal},
     Route{Post, "/api/friends/request", None, kNoBlock, route_friends_request_request},
     Route{Post, "/api/friends/respond", None, kNoBlock, route_friends_respond_request},
     Route{Post, "/api/friends/remove", None, kNoBlock, route_remove_friend_request},
     Route{Post, "/api/friends/block", None, kNoBlock, route_block_friend_request},
-    Route{Post, "/api/friends/invite", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/messages", None, kNoBlock, route_not_available},
-    Route{Post, "/api/friends/messages/react", None, kNoBlock, route_not_available},
+    Route{Post, "/api/friends/invite", None, kNoBlock, serve_invite_friend},
+    Route{Post, "/api/friends/messages", None, kNoBlock, serve_send_message},
+    Route{Post, "/api/friends/messages/react", None, kNoBlock, serve_react_message},
     Route{Post, "/api/music/play", None, kNoBlock, route_not_available},
     Route{Post, "/api/music/pause", None, kNoBlock, route_not_available},
     Route{Post, "/api/music/volume", None, kNoBlock, route_not_available},

@@ -55,7 +55,7 @@ constexpr std::string_view kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS message_reactions ("
     " message_id BIGINT UNSIGNED NOT NULL,"
     " user_id INT UNSIGNED NOT NULL,"
-    " emoji VARCHAR(16) NOT NULL,"
+    " emoji VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,"
     " created_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,"
     " PRIMARY KEY (message_id, user_id, emoji)"
     ")" ZARNO_TABLE_OPTIONS,
@@ -103,7 +103,7 @@ constexpr std::string_view kCreateTables[] = {
     ")" ZARNO_TABLE_OPTIONS,
 };
 
-// Columns older copies of the tables lack; each fails harmlessly where the column exists.
+// Columns older copies of the tables lack (each fails harmlessly where the column exists) or define otherwise.
 constexpr std::string_view kAddColumns[] = {
     "ALTER TABLE users ADD COLUMN password_hash VARCHAR(255) NULL AFTER username",
     "ALTER TABLE users ADD COLUMN email VARCHAR(255) NULL AFTER password_hash",
@@ -111,6 +111,8 @@ constexpr std::string_view kAddColumns[] = {
     "ALTER TABLE messages ADD COLUMN is_read TINYINT(1) UNSIGNED NOT NULL DEFAULT 0",
     "ALTER TABLE presence ADD COLUMN activity ENUM('menu','game','server') NOT NULL DEFAULT 'menu'",
     "ALTER TABLE presence ADD COLUMN server_name VARCHAR(100) NULL",
+    // The table's collation takes every emoji for the same letter: a second emoji would replace the first.
+    "ALTER TABLE message_reactions MODIFY emoji VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL",
 };
 
 // What the network's web site adds to users and keeps beside it, which sign-in, web sign-on, the profiles,
