@@ -65,14 +65,10 @@ Players open_players(const std::vector<std::string>& names, const std::string& u
   return players;
 }
 
-std::optional<std::string> body_user_name(const RouteRequest& request, const char* key) {
-  return user_name(body_text(request.body, key));
-}
-
 // {"username", "friendUsername"}, both required.
 HttpAnswer acting_on_friend(const RouteRequest& request, JsonAnswer (*route)(const std::string&, const std::string&)) {
-  auto name = body_user_name(request, "username");
-  auto friend_name = body_user_name(request, "friendUsername");
+  auto name = body_user_name(request.body, "username");
+  auto friend_name = body_user_name(request.body, "friendUsername");
   if (!name || !friend_name) return failure_answer(400, kMissingParameter);
   return respond_json(route(*name, *friend_name));
 }
@@ -171,21 +167,21 @@ JsonAnswer route_block_friend(const std::string& name, const std::string& blocke
 }
 
 HttpAnswer route_friends_request_request(const RouteRequest& request) {
-  auto from = body_user_name(request, "fromUsername");
-  auto to = body_user_name(request, "toUsername");
+  auto from = body_user_name(request.body, "fromUsername");
+  auto to = body_user_name(request.body, "toUsername");
   if (!from || !to) return failure_answer(400, kMissingParameter);
   if (text::iequals_ascii(*from, *to)) return failure_answer(400, "Kendine istek gönderemezsin.");
   return respond_json(route_friends_request(*from, *to));
 }
 
 HttpAnswer route_friends_respond_request(const RouteRequest& request) {
-  auto name = body_user_name(request, "username");
+  auto name = body_user_name(request.body, "username");
   if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
-  std::uint64_t request_id = body_positive_integer(request.body, "requestId");
-  if (request_id == 0) return failure_answer(400, "Geçersiz istek.");
+  auto request_id = body_positive_integer(request.body, "requestId");
+  if (!request_id) return failure_answer(400, "Geçersiz istek.");
   auto action = body_text(request.body, "action");
   if (action != "accept" && action != "reject") return failure_answer(400, "Geçersiz işlem.");
-  return respond_json(route_friends_respond(*name, request_id, *action));
+  return respond_json(route_friends_respond(*name, *request_id, *action));
 }
 
 HttpAnswer route_remove_friend_request(const RouteRequest& request) {

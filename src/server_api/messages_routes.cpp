@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server_api/db_helpers.h"
+#include "server_api/friendship_store.h"
 #include "server_api/social_common.h"
 #include "server_api/typing_flags.h"
 
@@ -40,9 +41,6 @@ const char* const kReactionsTail = ") GROUP BY mr.message_id, mr.emoji";
 
 const char* const kInsertMessage = "INSERT INTO messages (sender_id, receiver_id, message_text) VALUES (?, ?, ?)";
 
-const char* const kPairStatus =
-    "SELECT id FROM friendships WHERE user_low_id=? AND user_high_id=? AND status=? LIMIT 1";
-
 const char* const kMessageOfPair =
     "SELECT id FROM messages WHERE id = ? AND ((sender_id = ? AND receiver_id = ?) OR (sender_id = ? AND "
     "receiver_id = ?)) LIMIT 1";
@@ -60,13 +58,6 @@ std::string placeholders(std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ",?";
   return out;
-}
-
-// Whether the pair's friendship row has this status; an error when the lookup fails.
-Result<bool> pair_has_status(DbConnection& connection, std::uint64_t a, std::uint64_t b, const char* status) {
-  auto found = connection.execute(kPairStatus, {std::min(a, b), std::max(a, b), status});
-  if (!found) return found.take_error();
-  return !found->rows.empty();
 }
 
 // Reaction objects by message id, in the order the database gives them; none when the query fails.
@@ -142,7 +133,7 @@ HttpAnswer route_send_message(const std::string& sender, const std::string& rece
   DbConnection& connection = opened->connection;
   const std::uint64_t from = opened->ids[0], to = opened->ids[1];
   // A block, by either player, ends the conversation.
-  auto blocked = pair_has_status(connection, from, to, "blocked");
+  auto blocked = is_blocked(connection, from, to);
   if (!blocked) return failure_answer(500, db_err_message(blocked.error()));
   if (*blocked) return failure_answer(403, "Bu kullanıcıya mesaj gönderemezsiniz.");
   auto inserted = connection.execute(kInsertMessage, {from, to, text});
@@ -188,8 +179,8 @@ HttpAnswer route_invite_friend(const std::string& username, const std::string& f
   if (!opened) return failure_answer(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
-  auto friends = pair_has_status(connection, me, other, "accepted");
-  if (!friends || !*friends) return failure_answer(403, "Yalnızca arkadaşlarını davet edebilirsin.");
+  auto relation = relation_between(connection, me, other);
+  if (!relation || *relation != Relation::Friends) return failure_answer(403, "Yalnızca arkadaşlarını davet edebilirsin.");
   auto inserted = connection.execute(kInsertMessage, {me, other, "[INVITE:" + server_name + "]"});
   if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
   return respond_json(200, {{"success", true}, {"message", friend_name + ", " + server_name + " sunucusuna davet edildi."}});
@@ -240,7 +231,7 @@ HttpAnswer serve_invite_friend(const RouteRequest& request) {
   if (!name || !friend_name) return failure_answer(400, "Eksik parametre.");
   auto server = body_trimmed_text(body, "serverName");
   return route_invite_friend(*name, *friend_name,
-                             server ? first_characters(*server, kMaxServerNameCharacters) : kDefaultServerName);
+                             server ? first_chars(*server, kMaxServerNameCharacters) : kDefaultServerName);
 }
 
 }  // namespace server_api

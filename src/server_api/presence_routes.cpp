@@ -91,7 +91,7 @@ HttpAnswer serve_presence_ping(const RouteRequest& request) {
     return failure_answer(400, "Geçersiz aktivite.");
   }
   std::optional<std::string> server;
-  if (auto trimmed = body_trimmed_text(body, "serverName")) server = first_characters(*trimmed, kMaxServerNameCharacters);
+  if (auto trimmed = body_trimmed_text(body, "serverName")) server = first_chars(*trimmed, kMaxServerNameCharacters);
   return route_presence_ping({*name, std::move(status), std::move(activity), std::move(server), request.client_address});
 }
 

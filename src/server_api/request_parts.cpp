@@ -54,13 +54,28 @@ std::optional<std::string> body_text(const Json& body, const std::string& key) {
   return found->get<std::string>();
 }
 
-std::uint64_t body_positive_integer(const Json& body, const std::string& key) {
-  if (!body.is_object()) return 0;
+std::optional<std::string> body_user_name(const Json& body, const std::string& key) {
+  return user_name(body_text(body, key));
+}
+
+std::optional<std::string> body_trimmed_text(const Json& body, const std::string& key) {
+  auto raw = body_text(body, key);
+  if (!raw) return std::nullopt;
+  std::string_view trimmed = text::trim(*raw);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::uint64_t> body_positive_integer(const Json& body, const std::string& key) {
+  if (!body.is_object()) return std::nullopt;
   auto found = body.find(key);
-  if (found == body.end()) return 0;
-  if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-  if (!found->is_number_integer() || found->get<std::int64_t>() <= 0) return 0;
-  return static_cast<std::uint64_t>(found->get<std::int64_t>());
+  if (found == body.end() || !found->is_number_integer()) return std::nullopt;
+  if (found->is_number_unsigned()) {
+    auto value = found->get<std::uint64_t>();
+    return value > 0 ? std::optional(value) : std::nullopt;
+  }
+  auto value = found->get<std::int64_t>();
+  return value > 0 ? std::optional(static_cast<std::uint64_t>(value)) : std::nullopt;
 }
 
 std::string first_chars(std::string_view value, std::size_t count) {

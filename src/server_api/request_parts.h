@@ -39,8 +39,12 @@ std::optional<std::string> user_name(const std::optional<std::string>& raw);
 // A body field that is a JSON string; nullopt when the body is no object, the key is missing or holds
 // another type.
 std::optional<std::string> body_text(const Json& body, const std::string& key);
-// A request or message id: a JSON non-negative integer; 0 (invalid) for anything else.
-std::uint64_t body_positive_integer(const Json& body, const std::string& key);
+// The field as a user name (the user_name rule).
+std::optional<std::string> body_user_name(const Json& body, const std::string& key);
+// The field trimmed, when it is a string that is not blank.
+std::optional<std::string> body_trimmed_text(const Json& body, const std::string& key);
+// A request or message id: a JSON integer above 0; nullopt for anything else.
+std::optional<std::uint64_t> body_positive_integer(const Json& body, const std::string& key);
 // The first `count` Unicode characters (not bytes).
 std::string first_chars(std::string_view value, std::size_t count);
 

@@ -69,7 +69,7 @@ TEST(LocalApiRequest, BodyFieldsTakeOnlyTheirOwnJsonType) {
   EXPECT_EQ(server_api::body_text(Json::array({"name"}), "name"), std::nullopt);
   EXPECT_EQ(server_api::body_positive_integer(body, "number"), 5u);
   for (const char* key : {"negative", "fraction", "text", "zero", "missing"}) {
-    EXPECT_EQ(server_api::body_positive_integer(body, key), 0u) << key;
+    EXPECT_EQ(server_api::body_positive_integer(body, key), std::nullopt) << key;
   }
   EXPECT_EQ(server_api::body_positive_integer(Json{{"id", 18446744073709551615u}}, "id"), 18446744073709551615u);
 }
