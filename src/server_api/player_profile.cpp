@@ -13,8 +13,6 @@ namespace server_api {
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 32;
-
 const char* const kAccountQuery =
     "SELECT username, role, credits, is_banned, total_playtime_minutes, COALESCE(coins, 0), "
     "COALESCE(UNIX_TIMESTAMP(role_expiry) * 1000, 0), COALESCE(is_hwid_banned, 0), "
@@ -50,9 +48,15 @@ const char* const kRealmRowsQuery =
 
 struct Profile {
   std::string username;
-  Json web = {{"credits", "0.00"},        {"rawCredits", 0.0},   {"coins", 0},
-              {"role", "Oyuncu"},         {"roleExpiryAt", 0},   {"isBanned", false},
-              {"launcherPlaytimeMinutes", 0}, {"dailyStreak", 0}, {"profileLikes", 0},
+  Json web = {{"credits", "0.00"},
+              {"rawCredits", 0.0},
+              {"coins", 0},
+              {"role", "Oyuncu"},
+              {"roleExpiryAt", 0},
+              {"isBanned", false},
+              {"launcherPlaytimeMinutes", 0},
+              {"dailyStreak", 0},
+              {"profileLikes", 0},
               {"profileViews", 0}};
   bool banned = false;
   bool hwid_banned = false;
@@ -160,8 +164,12 @@ void read_guild(TolerantReads& reads, const std::string& name, Profile& profile)
 
 Json login_entry(std::int64_t login_at, std::int64_t logout_at, std::int64_t duration, bool with_launcher,
                  std::string world, std::string masked_ip, std::string server) {
-  return Json{{"loginAt", login_at},       {"logoutAt", logout_at},    {"durationSeconds", duration},
-              {"usedZarnoLauncher", with_launcher}, {"worldName", std::move(world)}, {"maskedIp", std::move(masked_ip)},
+  return Json{{"loginAt", login_at},
+              {"logoutAt", logout_at},
+              {"durationSeconds", duration},
+              {"usedZarnoLauncher", with_launcher},
+              {"worldName", std::move(world)},
+              {"maskedIp", std::move(masked_ip)},
               {"serverId", std::move(server)}};
 }
 
@@ -180,8 +188,8 @@ void read_logins(TolerantReads& reads, const std::string& name, Profile& profile
 
 Json punishment_entry(std::string type, std::string reason, std::string staff, std::int64_t issued,
                       std::int64_t expires, std::string source) {
-  return Json{{"type", std::move(type)},     {"reason", std::move(reason)}, {"staff", std::move(staff)},
-              {"issuedAt", issued},          {"expiresAt", expires},        {"source", std::move(source)},
+  return Json{{"type", std::move(type)}, {"reason", std::move(reason)}, {"staff", std::move(staff)},
+              {"issuedAt", issued},       {"expiresAt", expires},        {"source", std::move(source)},
               {"active", true}};
 }
 
@@ -193,11 +201,11 @@ void read_punishments(TolerantReads& reads, const std::string& name, Profile& pr
 }
 
 ServerStatRow realm_row(const DbRow& row) {
-  auto text = [&](std::size_t column) { return row_opt_str(row, column).value_or(""); };
-  return ServerStatRow{text(0),          text(1),          text(2),          row_i64(row, 3) != 0,
-                       text(4),          text(5),          row_f64(row, 6),  row_f64(row, 7),
-                       text(8),          row_f64(row, 9),  text(10),         row_i64(row, 11),
-                       row_i64(row, 12), row_i64(row, 13), row_i64(row, 14), row_i64(row, 15),
+  // Columns in the order of the statement and of the record's fields.
+  return ServerStatRow{row_str(row, 0),  row_str(row, 1),   row_str(row, 2),   row_i64(row, 3) != 0,
+                       row_str(row, 4),  row_str(row, 5),   row_f64(row, 6),   row_f64(row, 7),
+                       row_str(row, 8),  row_f64(row, 9),   row_str(row, 10),  row_i64(row, 11),
+                       row_i64(row, 12), row_i64(row, 13),  row_i64(row, 14),  row_i64(row, 15),
                        row_i64(row, 16), row_json(row, 17), row_i64(row, 18)};
 }
 
@@ -251,10 +259,9 @@ Json answer_of(Profile& profile, bool db_connected) {
 }  // namespace
 
 std::pair<std::uint16_t, Json> route_survival_profile(std::string_view name, bool force) {
-  const std::string trimmed(text::trim(name));
-  if (trimmed.empty() || trimmed.size() > kMaxNameBytes) {
-    return {400, Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}};
-  }
+  const auto checked = normalize_username(name);
+  if (!checked) return {400, Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}};
+  const std::string& trimmed = *checked;
   const std::string key = text::to_lower_ascii(trimmed);
   if (!force) {
     if (auto cached = survival_profile_cache().lookup(key)) return {200, *cached};

@@ -281,12 +281,21 @@ TEST_F(StatisticsDatabase, ServerStatisticsRouteAnswersTheRealmsInItsKeyOrder) {
   ASSERT_TRUE(port);
   httplib::Client client("127.0.0.1", *port);
   auto answer = client.Get("/api/profile/server-stats?username=%20Ali&force=TRUE");
+  auto profile = client.Get("/api/survival/profile?username=ali");
+  auto board = client.Get("/api/survival/leaderboards?category=pvp&username=Ali");
   server_api::install_session_checks({});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   auto expected = json_io::parse_lenient_ordered(testkit::read_file(testkit::fixture_path("server-stats-ali.json")));
   ASSERT_TRUE(expected);
   EXPECT_EQ(answer->body, json_io::dump(*expected));
+
+  ASSERT_TRUE(profile && board);
+  EXPECT_EQ(profile->status, 200);
+  EXPECT_EQ(Json::parse(profile->body)["web"]["role"], "VIP");
+  EXPECT_EQ(board->status, 200);
+  EXPECT_EQ(Json::parse(board->body)["category"], "player_kills");
+  EXPECT_EQ(Json::parse(board->body)["myRank"], 1);
 }
 
 TEST_F(StatisticsDatabase, LeaderboardsFromTheStoredBoard) {

@@ -10,6 +10,7 @@
 #include "server_api/leaderboards.h"
 #include "server_api/realm_catalogue.h"
 #include "server_api/server_stats_bundle.h"
+#include "server_api/statistics_reads.h"
 #include "support/scoped_clocks.h"
 
 namespace {
@@ -236,6 +237,13 @@ TEST(LeaderboardCategory, AliasesMapToTheirBoardAndAnythingElseToMoney) {
   }
   EXPECT_EQ(server_api::leaderboard_category("money").rank_column, "balance_money");
   EXPECT_EQ(server_api::leaderboard_category("guild_xp").rank_column, "");
+}
+
+TEST(ForceFlag, OnlyOneOrTrueInAnyLetterCase) {
+  const std::pair<const char*, bool> cases[] = {{"1", true},   {"true", true},   {"TrUe", true}, {" true", false},
+                                                {"yes", false}, {"01", false},   {"", false},    {"false", false}};
+  for (const auto& [value, force] : cases) EXPECT_EQ(server_api::force_flag({{"force", value}}), force) << value;
+  EXPECT_FALSE(server_api::force_flag({}));
 }
 
 TEST(AnswerCache, ServesFor29WholeSecondsAndEmptiesAt65Entries) {
