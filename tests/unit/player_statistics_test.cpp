@@ -34,7 +34,10 @@ TEST(ServerKey, FirstMatchingRuleGivesTheRealm) {
 
 TEST(RealmCatalogue, FiveRealmsInOrderAndEntriesWithEveryDefault) {
   std::vector<std::string> keys;
-  for (const auto& realm : server_api::realm_catalogue()) keys.emplace_back(realm.key);
+  for (const auto& realm : server_api::realm_catalogue()) {
+    keys.emplace_back(realm.key);
+    EXPECT_EQ(server_api::normalize_server_key(realm.key), realm.key);
+  }
   EXPECT_EQ(keys, (std::vector<std::string>{"survival", "skyblock", "duels", "boxpvp", "towny"}));
 
   Json duels = server_api::default_realm_entry("duels", "Düello & PvP", "Düello", "duels", "t", "Aktif Ödül",
