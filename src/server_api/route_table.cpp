@@ -4,10 +4,13 @@
 
 #include "server_api/account_routes.h"
 #include "server_api/embedded_server.h"
-#include "server_api/friendship_routes.h"
 #include "server_api/friend_lists.h"
+#include "server_api/friendship_routes.h"
+#include "server_api/leaderboards.h"
 #include "server_api/messages_routes.h"
+#include "server_api/player_profile.h"
 #include "server_api/presence_routes.h"
+#include "server_api/server_stats_route.h"
 #include "server_api/session_checks.h"
 #include "server_api/shoutbox_routes.h"
 #include "server_api/status_routes.h"
@@ -41,9 +44,9 @@ constexpr std::array kRoutes = {
     Route{Get, "/api/friends/messages", None, kNoBlock, serve_get_messages},
     Route{Get, "/api/friends/messages/unread", None, kNoBlock, serve_unread_messages},
     Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_leaderos_profile_request},
-    Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, route_not_available},
-    Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, route_not_available},
-    Route{Get, "/api/profile/server-stats", NamedAccount, OfflineBlock::ServerStatistics, route_not_available},
+    Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, handle_survival_profile},
+    Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, handle_survival_leaderboards},
+    Route{Get, "/api/profile/server-stats", NamedAccount, OfflineBlock::ServerStatistics, handle_server_stats},
 
     Route{Post, "/api/auth/login", None, kNoBlock, route_auth_login_request},
     Route{Post, "/api/auth/register", None, kNoBlock, route_auth_register_request},
@@ -98,6 +101,7 @@ HttpAnswer offline_block_answer(OfflineBlock block) {
 }  // namespace
 
 HttpAnswer respond_json(int status, const Json& value) { return {status, json_io::dump(value), kJsonType}; }
+HttpAnswer respond_ordered_json(int status, const OrderedJson& value) { return {status, json_io::dump(value), kJsonType}; }
 
 HttpAnswer failure_answer(int status, const std::string& message) {
   return respond_json(status, {{"success", false}, {"message", message}});

@@ -51,6 +51,8 @@ struct HttpAnswer {
 
 // Compact JSON (invalid UTF-8 replaced); "{}" when it cannot be written.
 HttpAnswer respond_json(int status, const Json& value);
+// The same with the keys in the order they were written.
+HttpAnswer respond_ordered_json(int status, const OrderedJson& value);
 // {"success": false, "message": message}
 HttpAnswer failure_answer(int status, const std::string& message);
 
