@@ -1,5 +1,6 @@
 // Fresh install and re-check of a synthetic game version served from 127.0.0.1, against curl and sha1sum.
 // Prints one table; run with `scripts/bench downloads`.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -113,6 +114,34 @@ std::vector<download::DownloadTask> all_tasks(const Synthetic& s, const fs::path
   return tasks;
 }
 
+struct Figures {
+  double min = 0;
+  double median = 0;
+  long long requests = 0;
+  long long read = -1;
+};
+
+// Runs prepare (untimed) then work, `runs` times; requests and bytes read are those of the last run.
+template <class Prepare, class Work>
+Figures repeat(int runs, fakes::GameFilesFake& fake, Prepare prepare, Work work) {
+  std::vector<double> times;
+  Figures out;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    fake.server.clear_requests();
+    long long before = bytes_read();
+    auto start = Clock::now();
+    work();
+    times.push_back(seconds_since(start));
+    out.read = bytes_read() - before;
+    out.requests = static_cast<long long>(fake.server.total_count());
+  }
+  std::sort(times.begin(), times.end());
+  out.min = times.front();
+  out.median = times[times.size() / 2];
+  return out;
+}
+
 }  // namespace
 
 int main() {
@@ -122,34 +151,24 @@ int main() {
   testkit::TempDir work;
   const fs::path root = work / "root";
 
-  std::printf("%-52s %12s %10s %14s\n", "case", "seconds", "requests", "bytes read");
-  auto row = [](const char* name, double secs, long long requests, long long read) {
-    std::printf("%-52s %12.3f %10lld %14lld\n", name, secs, requests, read);
+  std::printf("%-52s %6s %10s %10s %10s %14s\n", "case", "runs", "min s", "median s", "requests", "bytes read");
+  auto row = [](const char* name, int runs, const Figures& f) {
+    std::printf("%-52s %6d %10.4f %10.4f %10lld %14lld\n", name, runs, f.min, f.median, f.requests, f.read);
+  };
+  auto nothing = [] {};
+  auto ensure = [&] {
+    auto done = download::ensure_version_files(client, root, s.version, true, nullptr);
+    if (!done) std::fprintf(stderr, "ensure_version_files failed: %s\n", done.error().c_str());
   };
 
-  double curl = curl_baseline(fake, s, work / "curl");
-  row("baseline: curl --parallel-max 12 + sha1sum", curl, static_cast<long long>(s.files.size()), -1);
-  fake.server.clear_requests();
-
-  auto start = Clock::now();
-  auto fresh = download::ensure_version_files(client, root, s.version, true, nullptr);
-  if (!fresh) std::fprintf(stderr, "fresh install failed: %s\n", fresh.error().c_str());
-  row("fresh install (ensure_version_files)", seconds_since(start), static_cast<long long>(fake.server.total_count()), -1);
-
-  fake.server.clear_requests();
-  long long before = bytes_read();
-  start = Clock::now();
-  (void)download::ensure_version_files(client, root, s.version, true, nullptr);
-  row("re-check with the stamp", seconds_since(start), static_cast<long long>(fake.server.total_count()), bytes_read() - before);
-
-  fs::remove(download::stamp_path(root, s.version.id));
-  fake.server.clear_requests();
-  before = bytes_read();
-  start = Clock::now();
-  (void)download::ensure_version_files(client, root, s.version, true, nullptr);
-  row("re-check without the stamp (hashes every file)", seconds_since(start),
-      static_cast<long long>(fake.server.total_count()), bytes_read() - before);
-  row("baseline: sha1sum of the same files (1 thread)", sha1sum_all(root), 0, -1);
+  auto curl_dir = work / "curl";
+  row("baseline: curl --parallel-max 12 + sha1sum", 3,
+      repeat(3, fake, [&] { fs::remove_all(curl_dir); }, [&] { curl_baseline(fake, s, curl_dir); }));
+  row("fresh install (ensure_version_files)", 3, repeat(3, fake, [&] { fs::remove_all(root); }, ensure));
+  row("re-check with the stamp", 9, repeat(9, fake, nothing, ensure));
+  row("re-check without the stamp (hashes every file)", 3,
+      repeat(3, fake, [&] { fs::remove(download::stamp_path(root, s.version.id)); }, ensure));
+  row("baseline: sha1sum of the same files (1 thread)", 3, repeat(3, fake, nothing, [&] { sha1sum_all(root); }));
 
   // Latency: the first 400 files again, now small and answered 20 ms late; the pool's 12 workers against one.
   Synthetic small = s;
@@ -157,13 +176,13 @@ int main() {
   for (const auto& entry : small.files) {
     fake.server.on_get(fake.fake_path(entry.first), fakes::Reply::bytes("x")).delay = std::chrono::milliseconds(20);
   }
-  auto tasks = all_tasks(small, work / "slow12");
-  start = Clock::now();
-  (void)download::run_download_pool(client, tasks, false, nullptr);
-  row("400 files, +20 ms each, 12 workers", seconds_since(start), static_cast<long long>(tasks.size()), -1);
-  tasks = all_tasks(small, work / "slow1");
-  start = Clock::now();
-  for (const auto& task : tasks) (void)download::download_single_with_retry(client, task, false);
-  row("400 files, +20 ms each, 1 worker", seconds_since(start), static_cast<long long>(tasks.size()), -1);
+  auto slow12 = work / "slow12";
+  row("400 files, +20 ms each, 12 workers", 3, repeat(3, fake, [&] { fs::remove_all(slow12); }, [&] {
+        (void)download::run_download_pool(client, all_tasks(small, slow12), false, nullptr);
+      }));
+  auto slow1 = work / "slow1";
+  row("400 files, +20 ms each, 1 worker", 1, repeat(1, fake, [&] { fs::remove_all(slow1); }, [&] {
+        for (const auto& task : all_tasks(small, slow1)) (void)download::download_single_with_retry(client, task, false);
+      }));
   return 0;
 }

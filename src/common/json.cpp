@@ -62,8 +62,9 @@ constexpr int kMaxDepth = 256;
 class StrictParser {
  public:
   // Without duplicates a key written twice is a fault; with it the key is noted there and the later value kept.
-  StrictParser(std::string_view text, std::map<std::string, SourcePos>* duplicates)
-      : text_(text), duplicates_(duplicates) {}
+  // Without spans no pointer is built and no position kept per value: the same rules, several times faster.
+  StrictParser(std::string_view text, std::map<std::string, SourcePos>* duplicates, bool record_spans = true)
+      : text_(text), duplicates_(duplicates), record_spans_(record_spans || duplicates) {}
 
   Result<StrictDocument> run() {
     StrictDocument doc;
@@ -79,17 +80,22 @@ class StrictParser {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
 
-  SourcePos here() const { return {line_, column_}; }
-
-  void advance() {
-    if (text_[pos_] == '\n') {
-      ++line_;
-      column_ = 1;
-    } else if ((static_cast<unsigned char>(text_[pos_]) & 0xC0) != 0x80) {
-      ++column_;
+  // Line and column are counted only when asked for, from where they were last counted: positions are
+  // asked for in order, and most readings ask only for a fault's.
+  SourcePos here() const {
+    for (; counted_ < pos_; ++counted_) {
+      const char c = text_[counted_];
+      if (c == '\n') {
+        ++line_;
+        column_ = 1;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column_;
+      }
     }
-    ++pos_;
+    return {line_, column_};
   }
+
+  void advance() { ++pos_; }
 
   void skip_space() {
     while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) advance();
@@ -104,7 +110,7 @@ class StrictParser {
 
   bool parse_value(Json& out, const std::string& pointer, StrictDocument& doc, int depth) {
     if (depth > kMaxDepth) return fail_with("recursion limit exceeded");
-    SourcePos begin = here();
+    const SourcePos begin = record_spans_ ? here() : SourcePos{};
     bool ok = false;
     switch (peek()) {
       case '{': ok = parse_object(out, pointer, doc, depth); break;
@@ -120,7 +126,7 @@ class StrictParser {
       case 'n': ok = parse_literal("null", Json(nullptr), out); break;
       default: ok = parse_number(out); break;
     }
-    if (ok) doc.spans[pointer] = {begin, here()};
+    if (ok && record_spans_) doc.spans[pointer] = {begin, here()};
     return ok;
   }
 
@@ -269,7 +275,7 @@ class StrictParser {
       skip_space();
       if (at_end()) return fail_with("EOF while parsing a value");
       Json& slot = out[key];
-      if (!parse_value(slot, pointer_child(pointer, key), doc, depth + 1)) return false;
+      if (!parse_value(slot, child_pointer(pointer, key), doc, depth + 1)) return false;
       skip_space();
       if (at_end()) return fail_with("EOF while parsing an object");
       if (peek() == ',') {
@@ -296,7 +302,7 @@ class StrictParser {
       skip_space();
       if (at_end()) return fail_with("EOF while parsing a list");
       Json item;
-      if (!parse_value(item, pointer_child(pointer, out.size()), doc, depth + 1)) return false;
+      if (!parse_value(item, child_pointer(pointer, out.size()), doc, depth + 1)) return false;
       out.push_back(std::move(item));
       skip_space();
       if (at_end()) return fail_with("EOF while parsing a list");
@@ -312,17 +318,30 @@ class StrictParser {
     }
   }
 
+  template <class Key>
+  std::string child_pointer(const std::string& pointer, Key key) const {
+    return record_spans_ ? pointer_child(pointer, key) : std::string();
+  }
+
   std::string_view text_;
   std::map<std::string, SourcePos>* duplicates_;
+  bool record_spans_;
   std::size_t pos_ = 0;
-  int line_ = 1;
-  int column_ = 1;
+  mutable std::size_t counted_ = 0;
+  mutable int line_ = 1;
+  mutable int column_ = 1;
   std::string error_;
 };
 
 }  // namespace
 
 Result<StrictDocument> parse_strict(std::string_view text) { return StrictParser(text, nullptr).run(); }
+
+Result<Json> parse_strict_tree(std::string_view text) {
+  auto doc = StrictParser(text, nullptr, false).run();
+  if (!doc) return doc.take_error();
+  return std::move(doc->root);
+}
 
 Result<StrictDocument> parse_strict_noting_duplicates(std::string_view text,
                                                       std::map<std::string, SourcePos>& duplicates) {

@@ -43,6 +43,8 @@ struct StrictDocument {
 // Strict read: one value surrounded only by JSON white space, no byte-order mark,
 // no duplicate keys, valid UTF-8. Errors read "<what> at line L column C".
 Result<StrictDocument> parse_strict(std::string_view text);
+// The same reading and errors, keeping only the tree.
+Result<Json> parse_strict_tree(std::string_view text);
 
 // "<message> at line L column C"
 std::string at_position(const std::string& message, SourcePos pos);

@@ -69,6 +69,9 @@ class Reader {
     }
   }
 
+  // Pointers only matter where a fault can name a position or a duplicate.
+  bool tracks_pointers() const { return doc_ || (duplicates_ && !duplicates_->empty()); }
+
   [[noreturn]] void wrong_type(const Json& value, const char* expected, const std::string& pointer) const {
     fault("invalid type: " + describe(value) + ", expected " + expected, pointer);
   }
@@ -84,8 +87,12 @@ struct Node {
   const Json& value;
   std::string pointer;
 
-  Node child(const Json& v, std::string_view key) const { return {reader, v, json_io::pointer_child(pointer, key)}; }
-  Node item(const Json& v, std::size_t index) const { return {reader, v, json_io::pointer_child(pointer, index)}; }
+  Node child(const Json& v, std::string_view key) const {
+    return {reader, v, reader.tracks_pointers() ? json_io::pointer_child(pointer, key) : std::string()};
+  }
+  Node item(const Json& v, std::size_t index) const {
+    return {reader, v, reader.tracks_pointers() ? json_io::pointer_child(pointer, index) : std::string()};
+  }
 };
 
 inline void expect_object(const Node& node, const char* record) {
@@ -183,6 +190,13 @@ auto read_catching(const Reader& reader, const Json& root, F read) -> Result<dec
 template <class F>
 auto read_document(std::string_view text, F read, DuplicateKeys duplicate_keys = DuplicateKeys::refused)
     -> Result<decltype(read(std::declval<Node>()))> {
+  if (duplicate_keys == DuplicateKeys::refused) {
+    // Positions cost more than the reading itself; they are found again only for a fault's message.
+    auto tree = json_io::parse_strict_tree(text);
+    if (!tree) return tree.take_error();
+    auto lean = read_catching(Reader(nullptr), *tree, read);
+    if (lean) return lean;
+  }
   std::map<std::string, json_io::SourcePos> duplicates;
   auto doc = duplicate_keys == DuplicateKeys::refused ? json_io::parse_strict(text)
                                                       : json_io::parse_strict_noting_duplicates(text, duplicates);

@@ -84,6 +84,10 @@ bool has_verified_version_stamp(const fs::path& data_root, const std::string& ve
 Result<VersionVerifyStamp> parse_stamp(std::string_view text);
 std::string serialize_stamp(const VersionVerifyStamp& stamp);
 
+// The file exists and, when verifying, the stamp's entry matches its length, time and expected SHA-1 (one stat).
+bool stamp_confirms(const fs::path& path, const std::string& task_key, const std::optional<std::string>& expected_sha1,
+                    bool verify, const VersionVerifyStamp& stamp);
+// stamp_confirms, else the file's SHA-1 when verifying.
 bool file_valid_with_stamp(const fs::path& path, const std::string& task_key,
                            const std::optional<std::string>& expected_sha1, bool verify,
                            const VersionVerifyStamp& stamp);

@@ -254,12 +254,9 @@ bool file_valid(const fs::path& path, const std::optional<std::string>& expected
 }
 
 std::optional<FileMeta> file_meta_tuple(const fs::path& path) {
-  auto mtime = platform::file_mtime_ns(path);
-  if (!mtime) return std::nullopt;
-  std::error_code ec;
-  auto length = fs::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return FileMeta{length, *mtime};
+  auto stat = platform::regular_file_stat(path);
+  if (!stat) return std::nullopt;
+  return FileMeta{stat->size, stat->mtime_ns};
 }
 
 Status copy_if_missing(const fs::path& source, const fs::path& target) {

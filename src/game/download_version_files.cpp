@@ -1,7 +1,7 @@
 #include <atomic>
-#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "common/files.h"
 #include "common/network_config.h"
@@ -119,9 +119,16 @@ void plan_libraries(Plan& plan, const version::ResolvedVersion& v) {
   const auto& libs = v.libraries;
   std::vector<fs::path> paths;
   for (const auto& lib : libs) paths.push_back(plan.root / "libraries" / fs::path(lib.path));
+  // The stamp confirms most libraries with one stat each; only the others are hashed, in parallel.
   std::vector<char> good(libs.size(), 0);
-  for_each_parallel(libs.size(), [&](std::size_t i) {
-    good[i] = file_valid_with_stamp(paths[i], "lib:" + libs[i].path, libs[i].sha1, plan.verify, plan.stamp);
+  std::vector<std::size_t> to_hash;
+  for (std::size_t i = 0; i < libs.size(); ++i) {
+    good[i] = stamp_confirms(paths[i], "lib:" + libs[i].path, libs[i].sha1, plan.verify, plan.stamp);
+    if (!good[i]) to_hash.push_back(i);
+  }
+  for_each_parallel(to_hash.size(), [&](std::size_t n) {
+    const std::size_t i = to_hash[n];
+    good[i] = plan.verify && file_valid(paths[i], libs[i].sha1, true);
   });
   for (std::size_t i = 0; i < libs.size(); ++i) {
     const auto& lib = libs[i];
@@ -156,21 +163,35 @@ Result<mojang::AssetIndexFile> fetch_asset_index(Plan& plan, const http::Client&
   return index;
 }
 
+fs::path objects_folder(const fs::path& root) { return root / "assets" / "objects"; }
+
+// "<objects>/<first two>/<hash>" built as one string: thousands of objects are checked on every start.
+fs::path object_path_in(const std::string& objects, const std::string& hash) {
+  std::string path;
+  path.reserve(objects.size() + hash.size() + 4);
+  path.append(objects).append("/").append(hash, 0, 2).append("/").append(hash);
+  return fs::path(std::move(path));
+}
+
 fs::path object_path(const fs::path& root, const std::string& hash) {
-  return root / "assets" / "objects" / hash.substr(0, 2) / hash;
+  return object_path_in(objects_folder(root).string(), hash);
 }
 
 // Distinct objects of the index; names of objects that cannot be stored safely become warnings.
 std::vector<AssetToCheck> distinct_objects(Plan& plan, const mojang::AssetIndexFile& index) {
   std::vector<AssetToCheck> out;
-  std::set<std::string> seen;
+  out.reserve(index.objects.size());
+  std::unordered_set<std::string_view> seen(index.objects.size());
+  const std::string objects = objects_folder(plan.root).string();
   for (const auto& [name, object] : index.objects) {
     if (object.hash.size() < 2) continue;
     if (!text::is_hex_of_length(object.hash, 40)) {
       plan.warnings.push_back("Geçersiz asset özeti atlandı: " + name);
       continue;
     }
-    if (seen.insert(object.hash).second) out.push_back({object.hash, object.size, object_path(plan.root, object.hash)});
+    if (seen.insert(object.hash).second) {
+      out.push_back({object.hash, object.size, object_path_in(objects, object.hash)});
+    }
   }
   return out;
 }
@@ -186,17 +207,19 @@ DownloadTask object_task(const AssetToCheck& object) {
   return {base + "/" + prefix + "/" + object.hash, object.path, "asset " + object.hash.substr(0, 8), object.hash};
 }
 
-void plan_objects(Plan& plan, const std::vector<AssetToCheck>& objects, bool fast_path) {
+// With the stamp covering the index an object of the right size is taken as it is (file_size fails on
+// anything but a regular file, so one stat decides); otherwise, or when the size is off, it is hashed.
+bool object_present(const AssetToCheck& object, bool fast_path, bool verify) {
   if (fast_path) {
-    for (const AssetToCheck& object : objects) {
-      std::error_code ec;
-      bool right_size = fs::is_regular_file(object.path, ec) && fs::file_size(object.path, ec) == object.size && !ec;
-      if (!right_size && !file_valid(object.path, object.hash, plan.verify)) plan.tasks.push_back(object_task(object));
-    }
-    return;
+    std::error_code ec;
+    if (fs::file_size(object.path, ec) == object.size && !ec) return true;
   }
+  return file_valid(object.path, object.hash, verify);
+}
+
+void plan_objects(Plan& plan, const std::vector<AssetToCheck>& objects, bool fast_path) {
   std::vector<char> bad(objects.size(), 0);
-  for_each_parallel(objects.size(), [&](std::size_t i) { bad[i] = !file_valid(objects[i].path, objects[i].hash, plan.verify); });
+  for_each_parallel(objects.size(), [&](std::size_t i) { bad[i] = !object_present(objects[i], fast_path, plan.verify); });
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (bad[i]) plan.tasks.push_back(object_task(objects[i]));
   }
@@ -269,18 +292,20 @@ std::string serialize_stamp(const VersionVerifyStamp& stamp) {
   return json_io::dump(out);
 }
 
-bool file_valid_with_stamp(const fs::path& path, const std::string& task_key,
-                           const std::optional<std::string>& expected_sha1, bool verify,
-                           const VersionVerifyStamp& stamp) {
+bool stamp_confirms(const fs::path& path, const std::string& task_key, const std::optional<std::string>& expected_sha1,
+                    bool verify, const VersionVerifyStamp& stamp) {
   auto meta = file_meta_tuple(path);
   if (!meta) return false;
   if (!verify) return true;
   auto entry = stamp.files.find(task_key);
-  if (entry != stamp.files.end() && entry->second.len == meta->length && entry->second.mtime_ns == meta->mtime_ns &&
-      entry->second.sha1 == expected_sha1) {
-    return true;
-  }
-  return file_valid(path, expected_sha1, true);
+  return entry != stamp.files.end() && entry->second.len == meta->length && entry->second.mtime_ns == meta->mtime_ns &&
+         entry->second.sha1 == expected_sha1;
+}
+
+bool file_valid_with_stamp(const fs::path& path, const std::string& task_key,
+                           const std::optional<std::string>& expected_sha1, bool verify,
+                           const VersionVerifyStamp& stamp) {
+  return stamp_confirms(path, task_key, expected_sha1, verify, stamp) || (verify && file_valid(path, expected_sha1, true));
 }
 
 Result<std::vector<std::string>> ensure_version_files(const http::Client& client, const fs::path& data_root,

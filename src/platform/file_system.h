@@ -21,9 +21,21 @@ bool process_exists(int pid);
 // The permission bits the process's umask takes away from new files (e.g. 022).
 unsigned file_creation_mask();
 
-// Modification time of a regular file (links followed) in nanoseconds since 1970, 0 before 1970;
-// nullopt when there is no regular file.
-std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path);
+// What one stat of a regular file (links followed) tells: size, modification time in nanoseconds since 1970
+// (0 before 1970) and the file's number on its device; nullopt when there is no regular file.
+struct RegularFileStat {
+  std::uint64_t size = 0;
+  std::uint64_t mtime_ns = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const RegularFileStat&) const = default;
+};
+std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& path);
+
+inline std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path) {
+  auto stat = regular_file_stat(path);
+  if (!stat) return std::nullopt;
+  return stat->mtime_ns;
+}
 
 // Holds an exclusive advisory lock on a lock file for the lifetime of the object.
 class FileLock {

@@ -127,6 +127,48 @@ curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
   return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
+// Each thread keeps one easy handle and resets it between requests: building one per request costs more
+// than the request to a local server. A request made from inside a body callback gets a handle of its own.
+class EasyHandleLease {
+ public:
+  EasyHandleLease() {
+    Slot& slot = thread_slot();
+    if (slot.busy) {
+      own_.reset(curl_easy_init());
+      handle_ = own_.get();
+      return;
+    }
+    if (!slot.handle) slot.handle.reset(curl_easy_init());
+    if (!slot.handle) return;
+    slot.busy = true;
+    slot_ = &slot;
+    handle_ = slot.handle.get();
+  }
+  ~EasyHandleLease() {
+    if (!slot_) return;
+    curl_easy_reset(handle_);  // also detaches the connection pool, which may die before the thread
+    slot_->busy = false;
+  }
+  EasyHandleLease(const EasyHandleLease&) = delete;
+  EasyHandleLease& operator=(const EasyHandleLease&) = delete;
+
+  CURL* get() const { return handle_; }
+
+ private:
+  struct Slot {
+    std::unique_ptr<CURL, EasyDeleter> handle;
+    bool busy = false;
+  };
+  static Slot& thread_slot() {
+    thread_local Slot slot;
+    return slot;
+  }
+
+  Slot* slot_ = nullptr;
+  std::unique_ptr<CURL, EasyDeleter> own_;
+  CURL* handle_ = nullptr;
+};
+
 std::string header_line(const std::string& name, const std::string& value) {
   // curl drops a header written "Name:"; "Name;" sends it with an empty value.
   return value.empty() ? name + ";" : name + ": " + value;
@@ -300,9 +342,9 @@ Result<Response> Client::Impl::exchange(const Request& request, const std::strin
   exchange.request = &request;
   exchange.follow_redirects = settings.max_redirects > 0;
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return fail("HTTP isteği hazırlanamadı");
+  EasyHandleLease easy;
   CURL* e = easy.get();
+  if (!e) return fail("HTTP isteği hazırlanamadı");
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(e, CURLOPT_URL, address.c_str());

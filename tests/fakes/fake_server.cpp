@@ -1,5 +1,7 @@
 #include "fakes/fake_server.h"
 
+#include "common/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -267,6 +269,7 @@ UrlRewrite& UrlRewrite::add(const std::string& origin, const std::string& target
   return *this;
 }
 
-void UrlRewrite::write() const { testkit::write_file(file_, json_io::pretty(Json(map_))); }
+// A new file each time: the HTTP layer keeps the rules while the file's size, time and inode stay the same.
+void UrlRewrite::write() const { (void)files::write_atomic(file_, json_io::pretty(Json(map_))); }
 
 }  // namespace fakes

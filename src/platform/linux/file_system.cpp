@@ -52,11 +52,16 @@ unsigned file_creation_mask() {
   return 022;
 }
 
-std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path) {
+std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (st.st_mtim.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  RegularFileStat out;
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  if (st.st_mtim.tv_sec >= 0) {
+    out.mtime_ns = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  }
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  return out;
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file) {
