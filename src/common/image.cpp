@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-// The one place stb_image is compiled; PNG only, memory only, bounded sizes.
+// The one place stb_image is compiled; PNG and BMP only, memory only, bounded sizes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -14,6 +14,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -30,6 +31,7 @@ namespace {
 
 constexpr const char* kBadPng = "Resim çözülemedi";
 constexpr const char* kBadIco = "Simge dosyası okunamadı";
+constexpr const char* kBadBmp = "BMP resmi çözülemedi";
 constexpr int kMaxIconSide = 1024;
 
 std::uint32_t byte_at(std::string_view b, std::size_t at) { return static_cast<unsigned char>(b[at]); }
@@ -38,6 +40,18 @@ std::uint32_t u32(std::string_view b, std::size_t at) { return u16(b, at) | u16(
 std::int32_t i32(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(u32(b, at)); }
 
 bool is_png(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+bool is_bmp(std::string_view bytes) { return bytes.substr(0, 2) == "BM"; }
+
+Result<Rgba> decode_with_stb(std::string_view bytes, const char* error) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(error);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                        static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+  if (data == nullptr) return fail(error);
+  Rgba out{width, height, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(width) * height * 4)};
+  stbi_image_free(data);
+  return out;
+}
 
 // One image of a bitmap icon entry: BITMAPINFOHEADER, palette, colour rows, then the AND mask,
 // rows bottom-up, each padded to four bytes. The header's height counts both bitmaps.
@@ -229,14 +243,23 @@ void append_bytes(void* context, void* data, int size) {
 }  // namespace
 
 Result<Rgba> decode_png(std::string_view bytes) {
-  if (!is_png(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(kBadPng);
+  if (!is_png(bytes)) return fail(kBadPng);
+  return decode_with_stb(bytes, kBadPng);
+}
+
+Result<Rgba> decode_bmp(std::string_view bytes) {
+  if (!is_bmp(bytes)) return fail(kBadBmp);
+  return decode_with_stb(bytes, kBadBmp);
+}
+
+std::optional<Size> picture_size(std::string_view bytes) {
+  if ((!is_png(bytes) && !is_bmp(bytes)) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   int width = 0, height = 0, channels = 0;
-  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                        static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  if (data == nullptr) return fail(kBadPng);
-  Rgba out{width, height, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(width) * height * 4)};
-  stbi_image_free(data);
-  return out;
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
+                            &height, &channels) == 0) {
+    return std::nullopt;
+  }
+  return Size{width, height};
 }
 
 Result<Rgba> decode_ico(std::string_view bytes) {
