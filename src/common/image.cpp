@@ -252,14 +252,22 @@ Result<Rgba> decode_bmp(std::string_view bytes) {
   return decode_with_stb(bytes, kBadBmp);
 }
 
-std::optional<Size> picture_size(std::string_view bytes) {
-  if ((!is_png(bytes) && !is_bmp(bytes)) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-  int width = 0, height = 0, channels = 0;
-  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
-                            &height, &channels) == 0) {
-    return std::nullopt;
-  }
-  return Size{width, height};
+// The IHDR chunk comes first, big-endian.
+std::optional<Size> png_size(std::string_view bytes) {
+  if (!is_png(bytes) || bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+  const std::uint32_t width = __builtin_bswap32(u32(bytes, 16)), height = __builtin_bswap32(u32(bytes, 20));
+  if (width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  return Size{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The info header after the 14-byte file header (16-bit sizes in the old 12-byte form); a negative
+// height means rows stored top-down.
+std::optional<Size> bmp_size(std::string_view bytes) {
+  if (!is_bmp(bytes) || bytes.size() < 26) return std::nullopt;
+  if (u32(bytes, 14) == 12) return Size{static_cast<int>(u16(bytes, 18)), static_cast<int>(u16(bytes, 20))};
+  const std::int32_t width = i32(bytes, 18), height = i32(bytes, 22);
+  if (width < 0 || height == INT32_MIN) return std::nullopt;
+  return Size{width, height < 0 ? -height : height};
 }
 
 Result<Rgba> decode_ico(std::string_view bytes) {

@@ -27,8 +27,10 @@ struct Size {
   int width = 0;
   int height = 0;
 };
-// The size a PNG or BMP file declares, read from its header without decoding the pixels.
-std::optional<Size> picture_size(std::string_view bytes);
+// The size a PNG or BMP file declares, read from its header without decoding the pixels; nullopt
+// for other bytes.
+std::optional<Size> png_size(std::string_view bytes);
+std::optional<Size> bmp_size(std::string_view bytes);
 
 // An ICO file: its largest image, whether stored as PNG or as a 1, 4, 8, 24 or 32-bit bitmap
 // with its transparency mask.

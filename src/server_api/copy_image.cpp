@@ -22,10 +22,24 @@ namespace fs = std::filesystem;
 constexpr int kMaxSide = 16384;
 // Far above any compressed screenshot within the pixel limit.
 constexpr std::uintmax_t kMaxFileBytes = 4 * kMaxCopyPixels + 1024 * 1024;
-constexpr std::array<std::string_view, 4> kExtensions = {"png", "jpg", "jpeg", "bmp"};
 
 const char* const kNoScreenshot = "Geçerli bir ekran görüntüsü dosyası bulunamadı.";
 const char* const kBadSize = "Geçersiz resim boyutu.";
+
+// The image decoder picks the format by the file's extension.
+struct Format {
+  std::string_view extension;
+  std::optional<image::Size> (*declared_size)(std::string_view);
+  Result<image::Rgba> (*decode)(std::string_view);
+};
+
+Result<image::Rgba> no_jpeg_decoder(std::string_view) { return fail("JPEG resimleri desteklenmiyor"); }
+std::optional<image::Size> no_size(std::string_view) { return std::nullopt; }
+
+constexpr std::array<Format, 4> kFormats = {Format{"png", image::png_size, image::decode_png},
+                                            Format{"jpg", no_size, no_jpeg_decoder},
+                                            Format{"jpeg", no_size, no_jpeg_decoder},
+                                            Format{"bmp", image::bmp_size, image::decode_bmp}};
 
 // The text after the last dot of the file name; none when there is no dot or the only one leads.
 std::optional<std::string> extension_of(const fs::path& path) {
@@ -35,11 +49,12 @@ std::optional<std::string> extension_of(const fs::path& path) {
   return name.substr(dot + 1);
 }
 
-bool accepted_extension(const fs::path& path) {
+const Format* format_of(const fs::path& path) {
   auto extension = extension_of(path);
-  if (!extension || extension->empty() || !text::is_valid_utf8(*extension)) return false;
+  if (!extension || extension->empty() || !text::is_valid_utf8(*extension)) return nullptr;
   std::string lower = text::to_lower_ascii(*extension);
-  return std::find(kExtensions.begin(), kExtensions.end(), lower) != kExtensions.end();
+  auto found = std::find_if(kFormats.begin(), kFormats.end(), [&](const Format& f) { return f.extension == lower; });
+  return found == kFormats.end() ? nullptr : &*found;
 }
 
 // The client mod names any path: only a regular file (after links) directly inside a "screenshots"
@@ -61,18 +76,13 @@ bool size_accepted(int width, int height) {
          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxCopyPixels;
 }
 
-Result<image::Rgba> decode_by_extension(const std::string& bytes, const std::string& extension) {
-  if (extension == "png") return image::decode_png(bytes);
-  if (extension == "bmp") return image::decode_bmp(bytes);
-  return fail("JPEG resimleri desteklenmiyor");
-}
-
 void put_u32(std::string& out, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
 HttpAnswer copy_screenshot(const fs::path& requested) {
-  if (!accepted_extension(requested)) return failure_answer(400, kNoScreenshot);
+  const Format* format = format_of(requested);
+  if (format == nullptr) return failure_answer(400, kNoScreenshot);
   auto file = screenshot_file(requested);
   if (!file) return failure_answer(400, kNoScreenshot);
   std::error_code ec;
@@ -81,10 +91,10 @@ HttpAnswer copy_screenshot(const fs::path& requested) {
   auto bytes = files::read_all(*file);
   if (!bytes) return failure_answer(500, "Resim okunamadı: " + bytes.error());
   // The declared size is checked before the pixels are decoded, so a huge picture costs nothing.
-  if (auto size = image::picture_size(*bytes); size && !size_accepted(size->width, size->height)) {
+  if (auto size = format->declared_size(*bytes); size && !size_accepted(size->width, size->height)) {
     return failure_answer(400, kBadSize);
   }
-  auto picture = decode_by_extension(*bytes, text::to_lower_ascii(*extension_of(requested)));
+  auto picture = format->decode(*bytes);
   if (!picture) return failure_answer(500, "Resim okunamadı: " + picture.error());
   if (!size_accepted(picture->width, picture->height)) return failure_answer(400, kBadSize);
   std::string dib = build_dib(*picture);
