@@ -1,6 +1,7 @@
 // The client mod's screenshot copy: a screenshot file of the data root put on the desktop clipboard.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 

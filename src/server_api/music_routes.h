@@ -2,8 +2,8 @@
 // to the page as "music-control", and the small video page that hosts the video service's player.
 #pragma once
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/json.h"
 #include "server_api/route_table.h"
