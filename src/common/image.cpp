@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-// The one place stb_image is compiled; PNG only, memory only, bounded sizes.
+// The one place stb_image is compiled; PNG and BMP only, memory only, bounded sizes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -14,6 +14,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -30,6 +31,7 @@ namespace {
 
 constexpr const char* kBadPng = "Resim çözülemedi";
 constexpr const char* kBadIco = "Simge dosyası okunamadı";
+constexpr const char* kBadBmp = "BMP resmi çözülemedi";
 constexpr int kMaxIconSide = 1024;
 
 std::uint32_t byte_at(std::string_view b, std::size_t at) { return static_cast<unsigned char>(b[at]); }
@@ -38,6 +40,18 @@ std::uint32_t u32(std::string_view b, std::size_t at) { return u16(b, at) | u16(
 std::int32_t i32(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(u32(b, at)); }
 
 bool is_png(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+bool is_bmp(std::string_view bytes) { return bytes.substr(0, 2) == "BM"; }
+
+Result<Rgba> decode_with_stb(std::string_view bytes, const char* error) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(error);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                        static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+  if (data == nullptr) return fail(error);
+  Rgba out{width, height, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(width) * height * 4)};
+  stbi_image_free(data);
+  return out;
+}
 
 // One image of a bitmap icon entry: BITMAPINFOHEADER, palette, colour rows, then the AND mask,
 // rows bottom-up, each padded to four bytes. The header's height counts both bitmaps.
@@ -229,14 +243,31 @@ void append_bytes(void* context, void* data, int size) {
 }  // namespace
 
 Result<Rgba> decode_png(std::string_view bytes) {
-  if (!is_png(bytes) || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(kBadPng);
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                        static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  if (data == nullptr) return fail(kBadPng);
-  Rgba out{width, height, std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(width) * height * 4)};
-  stbi_image_free(data);
-  return out;
+  if (!is_png(bytes)) return fail(kBadPng);
+  return decode_with_stb(bytes, kBadPng);
+}
+
+Result<Rgba> decode_bmp(std::string_view bytes) {
+  if (!is_bmp(bytes)) return fail(kBadBmp);
+  return decode_with_stb(bytes, kBadBmp);
+}
+
+// The IHDR chunk comes first, big-endian.
+std::optional<Size> png_size(std::string_view bytes) {
+  if (!is_png(bytes) || bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+  const std::uint32_t width = __builtin_bswap32(u32(bytes, 16)), height = __builtin_bswap32(u32(bytes, 20));
+  if (width > INT32_MAX || height > INT32_MAX) return std::nullopt;
+  return Size{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The info header after the 14-byte file header (16-bit sizes in the old 12-byte form); a negative
+// height means rows stored top-down.
+std::optional<Size> bmp_size(std::string_view bytes) {
+  if (!is_bmp(bytes) || bytes.size() < 26) return std::nullopt;
+  if (u32(bytes, 14) == 12) return Size{static_cast<int>(u16(bytes, 18)), static_cast<int>(u16(bytes, 20))};
+  const std::int32_t width = i32(bytes, 18), height = i32(bytes, 22);
+  if (width < 0 || height == INT32_MIN) return std::nullopt;
+  return Size{width, height < 0 ? -height : height};
 }
 
 Result<Rgba> decode_ico(std::string_view bytes) {

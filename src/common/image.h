@@ -1,7 +1,8 @@
-// Decoding PNG and ICO pictures to RGBA pixels, resampling them, and writing PNG.
+// Decoding PNG, BMP and ICO pictures to RGBA pixels, resampling them, and writing PNG.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,17 @@ struct Rgba {
 
 // A PNG file.
 Result<Rgba> decode_png(std::string_view bytes);
+// A BMP file.
+Result<Rgba> decode_bmp(std::string_view bytes);
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+// The size a PNG or BMP file declares, read from its header without decoding the pixels; nullopt
+// for other bytes.
+std::optional<Size> png_size(std::string_view bytes);
+std::optional<Size> bmp_size(std::string_view bytes);
 
 // An ICO file: its largest image, whether stored as PNG or as a 1, 4, 8, 24 or 32-bit bitmap
 // with its transparency mask.

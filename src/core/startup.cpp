@@ -21,6 +21,7 @@
 #include "platform/ui_loop.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
+#include "server_api/web_bridge_routes.h"
 
 namespace startup {
 

@@ -14,7 +14,6 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
-#include "core/config_links.h"
 #include "core/threads.h"
 #include "platform/sockets.h"
 #include "commands/local_routes.h"
@@ -103,11 +102,6 @@ std::optional<std::string> header(const httplib::Request& req, const char* name)
   return req.get_header_value(name);
 }
 
-std::string text_param(const Json& params, const char* key) {
-  auto found = params.find(key);
-  return found != params.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // The Origin is echoed only once the gate let it through; requests without one get no origin grant.
 void add_cors_headers(httplib::Response& res, const std::optional<std::string>& allowed_origin) {
   if (allowed_origin) res.set_header("Access-Control-Allow-Origin", *allowed_origin);
@@ -122,6 +116,7 @@ void add_cors_headers(httplib::Response& res, const std::optional<std::string>& 
 void write_answer(httplib::Response& res, const HttpAnswer& answer, const std::optional<std::string>& allowed_origin) {
   res.status = answer.status;
   add_cors_headers(res, allowed_origin);
+  for (const auto& [name, value] : answer.headers) res.set_header(name, value);
   res.set_content(answer.body, answer.content_type.c_str());
 }
 
@@ -172,7 +167,11 @@ void serve(const SharedValues& shared, const httplib::Request& req, httplib::Res
 HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, const httplib::Request& req,
                                httplib::Response& res) {
   auto origin = header(req, "Origin");
-  if (!request_allowed(req.get_header_value("Host"), origin, header(req, "Sec-Fetch-Site"), port)) {
+  // The video page is framed by the launcher's page, a navigation browsers mark cross-site without an
+  // Origin; its frame-ancestors decides who may show it.
+  bool framed_page = req.method == "GET" && parse_request_target(req.target).path == "/ytplayer";
+  auto fetch_site = framed_page ? std::nullopt : header(req, "Sec-Fetch-Site");
+  if (!request_allowed(req.get_header_value("Host"), origin, fetch_site, port)) {
     refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
     return HandlerResponse::Handled;
   }
@@ -267,44 +266,6 @@ bool request_allowed(std::string_view host_header, std::optional<std::string_vie
   };
   if (origin) return allowed_origin(*origin);
   return !sec_fetch_site || *sec_fetch_site != "cross-site";
-}
-
-Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle&, const EventEmitter& emit,
-                           const WindowActionCallback& window_action) {
-  config::log_info("[WebBridge] Handling deep-link: " + link);
-  Json parsed = config::parse_zarno_deeplink(link);
-  window_action(WindowAction::Show);
-  std::string action = text_param(parsed, "action");
-  if (action == "play" || action == "join") {
-    std::string server = text_param(parsed, "target");
-    if (server.empty()) server = parsed.contains("params") ? text_param(parsed["params"], "server") : "";
-    if (server.empty()) server = std::string(network_config::game_host());
-    Json payload = {{"server", server}};
-    emit("web-launch-request", payload);
-    return payload;
-  }
-  if (action == "sso" || action == "login" || action == "sso-prompt") {
-    Json payload = {{"action", "sso-prompt"}, {"uri", link}};
-    emit("web-deeplink", payload);
-    return payload;
-  }
-  emit("web-deeplink", parsed);
-  return parsed;
-}
-
-HttpAnswer route_web_deeplink(const RouteRequest& request) {
-  const Json& body = request.body;
-  if (!body.is_object() || !body.contains("uri") || !body["uri"].is_string()) {
-    return failure_answer(400, "Geçersiz istek");
-  }
-  std::string link = body["uri"].get<std::string>();
-  // Answer at once; the page gets the link on a thread of its own.
-  const SharedValues& shared = request.shared;
-  threads::start_detached("web deeplink", [link, rpc = shared.rpc, emit = shared.emit,
-                                           window_action = shared.window_action] {
-    dispatch_web_deeplink(link, rpc, emit, window_action);
-  });
-  return respond_json(200, {{"success", true}});
 }
 
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,

@@ -30,10 +30,4 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
 bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port);
 
-// Shows the window and hands a zarno:// link to the page as "web-launch-request" or "web-deeplink".
-Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle& rpc, const EventEmitter& emit,
-                           const WindowActionCallback& window_action);
-// POST "/api/web/deeplink" {"uri"}: answered at once, the link dispatched on a thread of its own.
-HttpAnswer route_web_deeplink(const RouteRequest& request);
-
 }  // namespace server_api

@@ -3,17 +3,22 @@
 #include <array>
 
 #include "server_api/account_routes.h"
+#include "server_api/client_account_routes.h"
+#include "server_api/client_media_routes.h"
+#include "server_api/copy_image.h"
 #include "server_api/embedded_server.h"
 #include "server_api/friend_lists.h"
 #include "server_api/friendship_routes.h"
 #include "server_api/leaderboards.h"
 #include "server_api/messages_routes.h"
+#include "server_api/music_routes.h"
 #include "server_api/player_profile.h"
 #include "server_api/presence_routes.h"
 #include "server_api/server_stats_route.h"
 #include "server_api/session_checks.h"
 #include "server_api/shoutbox_routes.h"
 #include "server_api/status_routes.h"
+#include "server_api/web_bridge_routes.h"
 #include "server_api/web_profile.h"
 #include "server_api/web_sign_on.h"
 
@@ -28,17 +33,16 @@ using enum SessionGuard;
 
 constexpr OfflineBlock kNoBlock = OfflineBlock::None;
 
-// Rows whose work lands later answer route_not_available until then.
 constexpr std::array kRoutes = {
     Route{Get, "/health", None, kNoBlock, route_launcher_status},
     Route{Get, "/api/web/status", None, kNoBlock, route_launcher_status},
     Route{Get, "/api/news", None, kNoBlock, route_news},
-    Route{Get, "/ytplayer", None, kNoBlock, route_not_available},
+    Route{Get, "/ytplayer", None, kNoBlock, route_video_player},
     Route{Get, "/api/shoutbox", None, kNoBlock, serve_get_shoutbox},
-    Route{Get, "/api/music/list", None, kNoBlock, route_not_available},
-    Route{Get, "/api/client/media", None, kNoBlock, route_not_available},
-    Route{Get, "/api/client/media/cover", None, kNoBlock, route_not_available},
-    Route{Get, "/api/client/accounts", None, kNoBlock, route_not_available},
+    Route{Get, "/api/music/list", None, kNoBlock, route_music_list},
+    Route{Get, "/api/client/media", None, kNoBlock, route_client_media},
+    Route{Get, "/api/client/media/cover", None, kNoBlock, route_client_media_cover},
+    Route{Get, "/api/client/accounts", None, kNoBlock, route_client_accounts},
     Route{Get, "/api/friends/state", None, kNoBlock, serve_friends_state},
     Route{Get, "/api/friends/blocked", None, kNoBlock, serve_blocked_users},
     Route{Get, "/api/friends/messages", None, kNoBlock, serve_get_messages},
@@ -52,11 +56,11 @@ constexpr std::array kRoutes = {
     Route{Post, "/api/auth/register", None, kNoBlock, route_auth_register_request},
     Route{Post, "/api/web/sso", None, kNoBlock, route_web_sso_prompt},
     Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_web_sso_prompt},
-    Route{Post, "/api/web/launch", None, kNoBlock, route_not_available},
+    Route{Post, "/api/web/launch", None, kNoBlock, route_web_launch},
     Route{Post, "/api/web/deeplink", None, kNoBlock, route_web_deeplink},
     Route{Post, "/api/shoutbox", None, kNoBlock, serve_post_shoutbox},
     Route{Post, "/api/presence/ping", None, kNoBlock, serve_presence_ping},
-    Route{Post, "/api/presence/discord", None, kNoBlock, route_not_available},
+    Route{Post, "/api/presence/discord", None, kNoBlock, route_presence_discord},
     Route{Post, "/api/friends/typing", None, kNoBlock, serve_typing_signal},
     Route{Post, "/api/friends/request", None, kNoBlock, route_friends_request_request},
     Route{Post, "/api/friends/respond", None, kNoBlock, route_friends_respond_request},
@@ -65,13 +69,13 @@ constexpr std::array kRoutes = {
     Route{Post, "/api/friends/invite", None, kNoBlock, serve_invite_friend},
     Route{Post, "/api/friends/messages", None, kNoBlock, serve_send_message},
     Route{Post, "/api/friends/messages/react", None, kNoBlock, serve_react_message},
-    Route{Post, "/api/music/play", None, kNoBlock, route_not_available},
-    Route{Post, "/api/music/pause", None, kNoBlock, route_not_available},
-    Route{Post, "/api/music/volume", None, kNoBlock, route_not_available},
-    Route{Post, "/api/client/telemetry", None, kNoBlock, route_not_available},
-    Route{Post, "/api/client/copy-image", None, kNoBlock, route_not_available},
-    Route{Post, "/api/client/media/control", None, kNoBlock, route_not_available},
-    Route{Post, "/api/client/switch-account", None, kNoBlock, route_not_available},
+    Route{Post, "/api/music/play", None, kNoBlock, route_music_play},
+    Route{Post, "/api/music/pause", None, kNoBlock, route_music_pause},
+    Route{Post, "/api/music/volume", None, kNoBlock, route_music_volume},
+    Route{Post, "/api/client/telemetry", None, kNoBlock, route_client_telemetry},
+    Route{Post, "/api/client/copy-image", None, kNoBlock, route_client_copy_image},
+    Route{Post, "/api/client/media/control", None, kNoBlock, route_client_media_control},
+    Route{Post, "/api/client/switch-account", None, kNoBlock, route_switch_account},
 };
 
 HttpAnswer offline_block_answer(OfflineBlock block) {
@@ -100,8 +104,8 @@ HttpAnswer offline_block_answer(OfflineBlock block) {
 
 }  // namespace
 
-HttpAnswer respond_json(int status, const Json& value) { return {status, json_io::dump(value), kJsonType}; }
-HttpAnswer respond_ordered_json(int status, const OrderedJson& value) { return {status, json_io::dump(value), kJsonType}; }
+HttpAnswer respond_json(int status, const Json& value) { return {status, json_io::dump(value), kJsonType, {}}; }
+HttpAnswer respond_ordered_json(int status, const OrderedJson& value) { return {status, json_io::dump(value), kJsonType, {}}; }
 
 HttpAnswer failure_answer(int status, const std::string& message) {
   return respond_json(status, {{"success", false}, {"message", message}});
@@ -124,10 +128,6 @@ HttpAnswer run_route(const Route& route, const RouteRequest& request) {
     if (!online) return offline_block_answer(route.block);
   }
   return route.handler(request);
-}
-
-HttpAnswer route_not_available(const RouteRequest&) {
-  return failure_answer(500, "Bu özellik henüz kullanılamıyor.");
 }
 
 }  // namespace server_api

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/json.h"
 #include "core/app_types.h"
@@ -47,6 +49,7 @@ struct HttpAnswer {
   int status = 200;
   std::string body;
   std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;  // besides the cross-origin ones
 };
 
 // Compact JSON (invalid UTF-8 replaced); "{}" when it cannot be written.
@@ -83,8 +86,5 @@ std::span<const Route> route_table();
 const Route* find_route(HttpMethod method, std::string_view path);
 // Runs the guard, then the handler.
 HttpAnswer run_route(const Route& route, const RouteRequest& request);
-
-// The answer of a row whose handler has not landed yet.
-HttpAnswer route_not_available(const RouteRequest& request);
 
 }  // namespace server_api

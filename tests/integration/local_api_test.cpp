@@ -56,8 +56,12 @@ TEST_F(LocalApi, EveryRouteOfTheTableAnswers) {
     std::string path(route.path);
     auto answer = route.method == server_api::HttpMethod::Get ? c.Get(path) : c.Post(path, "{}", "application/json");
     ASSERT_TRUE(answer) << path;
-    EXPECT_NE(answer->status, 404) << path;
-    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json; charset=utf-8") << path;
+    // Media control answers 404 of its own when no player runs.
+    EXPECT_NE(answer->body, R"({"message":"Not found","success":false})") << path;
+    // The video page and the cover image are the only answers that are not JSON.
+    if (path != "/ytplayer" && path != "/api/client/media/cover") {
+      EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json; charset=utf-8") << path;
+    }
     (route.method == server_api::HttpMethod::Get ? gets : posts)++;
     paths.insert(route.path);
   }

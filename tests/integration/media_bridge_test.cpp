@@ -5,8 +5,8 @@
 
 #include "common/json.h"
 #include "fakes/fake_server.h"
-#include "platform/process.h"
 #include "services/media_bridge.h"
+#include "support/media_session_fakes.h"
 #include "support/scoped_clocks.h"
 #include "support/test_support.h"
 
@@ -17,75 +17,17 @@ namespace fs = std::filesystem;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "cover-bytes";
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// A session bus of the test's own, so no player of the machine takes part.
-struct PrivateBus {
-  std::unique_ptr<platform::ChildProcess> daemon;
-  std::optional<testkit::ScopedEnv> address;
-
-  explicit PrivateBus(const fs::path& dir) {
-    fs::path file = dir / "bus-address";
-    platform::SpawnOptions options;
-    options.argv = {"dbus-daemon", "--session", "--nofork", "--print-address=1"};
-    auto started = platform::spawn(options);
-    if (!started.ok()) return;
-    daemon = std::move(*started);
-    std::string line;
-    char c;
-    while (daemon->read_stdout(&c, 1) == 1 && c != '\n') line += c;
-    address.emplace("DBUS_SESSION_BUS_ADDRESS", line);
-  }
-  ~PrivateBus() {
-    if (daemon) daemon->kill();
-  }
-};
-
-struct FakePlayer {
-  fs::path state, log;
-  std::unique_ptr<platform::ChildProcess> process;
-
-  FakePlayer(const fs::path& dir, const std::string& name, const Json& initial)
-      : state(dir / (name + ".json")), log(dir / (name + ".log")) {
-    set(initial);
-    fs::path ready = dir / (name + ".ready");
-    platform::SpawnOptions options;
-    options.argv = {"/usr/bin/python3", testkit::fixture_path("fake_mpris_player.py").string(), name, state.string(),
-                    log.string(), ready.string()};
-    options.capture_stdout = options.capture_stderr = false;
-    auto started = platform::spawn(options);
-    if (started.ok()) process = std::move(*started);
-    EXPECT_TRUE(wait_until([&] { return fs::exists(ready); })) << "the fake player " << name << " did not start";
-  }
-  ~FakePlayer() {
-    if (process) process->kill();
-  }
-  void set(const Json& value) const { testkit::write_file(state, value.dump()); }
-  std::string calls() const { return fs::exists(log) ? testkit::read_file(log) : ""; }
-  std::size_t reads() const { return testkit::read_file(log.string() + ".reads").size(); }
-};
+using testkit::FakePlayer;
+using testkit::PrivateBus;
+using testkit::wait_until;
 
 Json track(const std::string& status, const std::string& title, const std::string& art = "") {
-  return {{"status", status},
-          {"position", 30'000'000},
-          {"metadata",
-           {{"xesam:title", title},
-            {"xesam:artist", {"Birinci", "İkinci"}},
-            {"xesam:album", "Albüm"},
-            {"mpris:length", 180'000'000},
-            {"mpris:artUrl", art}}}};
+  return testkit::fake_track(status, title, art);
 }
 
 struct MediaBridgeBus : ::testing::Test {
   testkit::TempDir dir;
-  PrivateBus bus{dir.path()};
+  PrivateBus bus;
   void SetUp() override { ASSERT_TRUE(bus.address) << "dbus-daemon did not start"; }
 };
 

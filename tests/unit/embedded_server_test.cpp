@@ -83,10 +83,6 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
                              R"({"uri": "zarno://join/x"})", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
-  auto malformed = client.Post("/api/web/deeplink", R"({"url": 1})", "application/json");
-  ASSERT_TRUE(malformed);
-  EXPECT_EQ(malformed->status, 400);
-
   auto taken = client.Post("/api/web/deeplink", R"({"uri": "zarno://join/mc.example.org"})", "application/json");
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->status, 200);
@@ -132,43 +128,6 @@ TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
   }
   // The three accepted links reach the page (and the recorder outlives their threads).
   EXPECT_TRUE(recorder.wait_for_events(3));
-}
-
-TEST(WebDeeplink, DispatchesByAction) {
-  testkit::ScopedHome home;
-  struct Case {
-    const char* link;
-    const char* event;
-    Json payload;
-  };
-  const Case cases[] = {
-      {"zarno://play/mc.example.org:25570", "web-launch-request", {{"server", "mc.example.org:25570"}}},
-      {"zarno://join?server=other.example", "web-launch-request", {{"server", "other.example"}}},
-      {"zarno://play", "web-launch-request", {{"server", "play.morvadi.example"}}},
-      {"zarno://sso?code=1", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://sso?code=1"}}},
-      {"zarno://login", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://login"}}},
-      {"zarno://sso-prompt", "web-deeplink", {{"action", "sso-prompt"}, {"uri", "zarno://sso-prompt"}}},
-  };
-  for (const auto& c : cases) {
-    Recorder recorder;
-    Json returned = server_api::dispatch_web_deeplink(c.link, DiscordRpcHandle::start(), recorder.emitter(),
-                                                      recorder.window_action());
-    ASSERT_EQ(recorder.events.size(), 1u) << c.link;
-    EXPECT_EQ(recorder.events[0].first, c.event) << c.link;
-    EXPECT_EQ(recorder.events[0].second, c.payload) << c.link;
-    EXPECT_EQ(returned, c.payload) << c.link;
-    EXPECT_EQ(recorder.actions, std::vector<WindowAction>{WindowAction::Show}) << c.link;
-  }
-  Recorder other;
-  (void)server_api::dispatch_web_deeplink("zarno://profile/ali", DiscordRpcHandle::start(), other.emitter(),
-                                          other.window_action());
-  ASSERT_EQ(other.events.size(), 1u);
-  EXPECT_EQ(other.events[0].first, "web-deeplink");
-  EXPECT_EQ(other.events[0].second["action"], "profile");
-  EXPECT_EQ(other.events[0].second["target"], "ali");
-  EXPECT_EQ(other.events[0].second["uri"], "zarno://profile/ali");
-  EXPECT_NE(testkit::read_file(config::debug_log_path()).find("[WebBridge] Handling deep-link: zarno://profile/ali"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -168,6 +168,56 @@ TEST(PngReader, RefusesOtherBytes) {
   EXPECT_FALSE(image::decode_png(std::string("\x89PNG\r\n\x1a\n", 8) + "truncated").ok());
 }
 
+// A 24-bit BMP, 2 by 2, rows bottom-up padded to four bytes: bottom blue, white; top red, green.
+std::string small_bmp(std::int32_t stored_height) {
+  std::string b = "BM";
+  auto le = [&](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  le(70, 4), le(0, 4), le(54, 4);                                    // file header
+  le(40, 4), le(2, 4), le(static_cast<std::uint32_t>(stored_height), 4), le(1, 2), le(24, 2);
+  le(0, 4), le(16, 4), le(0, 4), le(0, 4), le(0, 4), le(0, 4);       // info header
+  b += std::string("\xff\x00\x00\xff\xff\xff\x00\x00", 8);  // blue, white, padding
+  b += std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8);  // red, green, padding
+  return b;
+}
+
+TEST(BmpReader, DecodesRowsBottomUpAndReportsItsSize) {
+  auto bitmap = image::decode_bmp(small_bmp(2));
+  ASSERT_TRUE(bitmap.ok()) << bitmap.error();
+  EXPECT_EQ(bitmap->width, 2);
+  EXPECT_EQ(bitmap->height, 2);
+  EXPECT_EQ(pixel(*bitmap, 0, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(*bitmap, 1, 0), (Pixel{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(*bitmap, 0, 1), (Pixel{0, 0, 255, 255}));
+  EXPECT_FALSE(image::decode_bmp(std::string("\x89PNG\r\n\x1a\n", 8)).ok());
+  EXPECT_FALSE(image::decode_png(small_bmp(2)).ok());
+
+  struct Case {
+    std::optional<image::Size> (*read)(std::string_view);
+    std::string bytes;
+    std::optional<std::pair<int, int>> size;
+  };
+  auto png = image::encode_png({3, 5, std::vector<std::uint8_t>(60, 9)});
+  ASSERT_TRUE(png.ok());
+  const Case cases[] = {
+      {image::bmp_size, small_bmp(2), std::pair{2, 2}},
+      {image::bmp_size, small_bmp(-2), std::pair{2, 2}},
+      {image::bmp_size, *png, std::nullopt},
+      {image::bmp_size, "BM", std::nullopt},
+      {image::png_size, *png, std::pair{3, 5}},
+      {image::png_size, small_bmp(2), std::nullopt},
+      {image::png_size, png->substr(0, 20), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto size = c.read(c.bytes);
+    ASSERT_EQ(size.has_value(), c.size.has_value());
+    if (size) {
+      EXPECT_EQ(std::pair(size->width, size->height), *c.size);
+    }
+  }
+}
+
 image::Rgba filled(int width, int height, Pixel colour) {
   image::Rgba img{width, height, {}};
   for (int i = 0; i < width * height; ++i) {
