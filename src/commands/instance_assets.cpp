@@ -45,12 +45,10 @@ Json handle_get_instance_assets(const std::string& instance_id, const std::strin
   const std::string folder = resolve_asset_folder(asset_type);
   const std::string_view suffix = asset_suffix(folder);
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(asset_dir(instance_id, folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code kind_ec;
-    if (!it->is_regular_file(kind_ec)) continue;
-    std::string name = entry_name(it->path());
+  for (const fs::directory_entry& entry : folder_entries(asset_dir(instance_id, folder))) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec)) continue;
+    std::string name = entry_name(entry.path());
     if (is_listed_asset(name, suffix)) names.push_back(std::move(name));
   }
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

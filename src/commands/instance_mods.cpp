@@ -43,7 +43,9 @@ std::string_view last_component(std::string_view path) {
 }
 
 bool has_drive_prefix(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+  if (text.size() < 2 || text[1] != ':') return false;
+  const char letter = text[0];
+  return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
 }
 
 bool is_mod_name(std::string_view name) { return ends_with_ci(name, ".jar") || ends_with_ci(name, kDisabledSuffix); }
@@ -90,6 +92,14 @@ Json failure_answer(std::string_view error) { return Json{{"success", false}, {"
 
 std::string entry_name(const fs::path& path) { return text::to_valid_utf8(path.filename().string()); }
 
+std::vector<fs::directory_entry> folder_entries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
+  return entries;
+}
+
 Json delete_file_in(const fs::path& folder, const std::string& filename) {
   std::optional<std::string> name = safe_filename_only(filename);
   if (!name) return failure_answer(kInvalidName);
@@ -125,12 +135,11 @@ fs::path instance_mods_dir(std::string_view instance_id) { return config::instan
 
 Json handle_get_installed_mods(const std::string& instance_id) {
   const fs::path mods = instance_mods_dir(instance_id);
-  std::vector<std::string> names;
   std::error_code ec;
   if (!fs::is_directory(mods, ec)) return Json::array();
-  fs::directory_iterator it(mods, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = entry_name(it->path());
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : folder_entries(mods)) {
+    std::string name = entry_name(entry.path());
     if (is_mod_name(name)) names.push_back(std::move(name));
   }
   std::stable_sort(names.begin(), names.end());
@@ -196,8 +205,8 @@ Json handle_check_zarno_pack_mods(const std::string& requested) {
   if (version_id.empty()) version_id = kDefaultPackVersion;
   std::string game_version = pack_game_version(version_id);
   bool current_numbering = !text::trim(game_version).starts_with("1.");
-  std::vector<std::string> foreign = pack::find_foreign_zarno_mods(config::game_root_dir(), config::instance_dir(version_id),
-                                                                   game_version, current_numbering);
+  std::vector<std::string> foreign = pack::find_foreign_zarno_mods(
+      config::game_root_dir(), config::instance_dir(version_id), game_version, current_numbering);
   return Json{{"blocked", !foreign.empty()}, {"foreignMods", foreign}};
 }
 

@@ -48,6 +48,8 @@ Json failure_answer(std::string_view error);
 bool ends_with_ci(std::string_view name, std::string_view suffix);
 // A folder entry's name as text (invalid UTF-8 replaced).
 std::string entry_name(const std::filesystem::path& path);
+// The entries of a folder that could be read; none when the folder cannot be.
+std::vector<std::filesystem::directory_entry> folder_entries(const std::filesystem::path& folder);
 // Deletes the regular file of the folder that the page's name gives.
 Json delete_file_in(const std::filesystem::path& folder, const std::string& filename);
 // Renames the folder's entry on or off: enable drops a trailing ".disabled", disabling appends one.

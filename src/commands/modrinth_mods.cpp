@@ -59,14 +59,12 @@ struct InstalledJars {
 
 InstalledJars digest_installed_jars(const fs::path& mods) {
   InstalledJars jars;
-  std::error_code ec;
-  fs::directory_iterator it(mods, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code kind_ec;
-    if (!it->is_regular_file(kind_ec)) continue;
-    std::string name = entry_name(it->path());
+  for (const fs::directory_entry& entry : folder_entries(mods)) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec)) continue;
+    std::string name = entry_name(entry.path());
     if (!ends_with_ci(name, ".jar")) continue;
-    Result<std::string> digest = sha1_file_hex(it->path());
+    Result<std::string> digest = sha1_file_hex(entry.path());
     if (!digest) continue;
     jars.name_by_digest[*digest] = name;
     jars.digests.push_back(*digest);
@@ -221,10 +219,9 @@ Json handle_check_mod_updates(const std::string& instance_id, const std::string&
                     {"loaders", Json::array({lookup_loader(loader)})}};
   Result<http::Client> client = zarno_api::http_client(kLookupTimeoutSecs);
   if (!client) return check_failure(client.error());
+  const std::string lookup_url = std::string(network_config::modrinth_api_base()) + "/v2/version_files/update";
   Result<http::Response> response =
-      client->send(http::Request::post_json(std::string(network_config::modrinth_api_base()) + "/v2/version_files/update",
-                                            request_body)
-                       .with_header("User-Agent", lookup_user_agent()));
+      client->send(http::Request::post_json(lookup_url, request_body).with_header("User-Agent", lookup_user_agent()));
   if (!response) return check_failure(response.error());
   if (!response->success()) return check_failure("Modrinth API hatası (HTTP " + std::to_string(response->status) + ")");
   Result<Json> answer = response->json();
