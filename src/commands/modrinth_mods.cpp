@@ -101,11 +101,16 @@ std::optional<Json> update_entry(const std::string& digest, const std::string& c
   std::string name = (*file)["filename"].get<std::string>();
   if (url.empty() || name.empty() || !is_allowed_modrinth_url(url)) return std::nullopt;
   if (!new_sha1.empty() && text::iequals_ascii(new_sha1, digest)) return std::nullopt;
-  return Json{{"currentFilename", current},  {"currentHash", digest},
-              {"projectId", text_of(version, "project_id")}, {"versionId", text_of(version, "id")},
-              {"versionName", text_of(version, "name")},       {"versionNumber", text_of(version, "version_number")},
-              {"newFilename", name},                            {"downloadUrl", url},
-              {"newSha1", new_sha1},                            {"fileSize", file_size(*file)}};
+  return Json{{"currentFilename", current},
+              {"currentHash", digest},
+              {"projectId", text_of(version, "project_id")},
+              {"versionId", text_of(version, "id")},
+              {"versionName", text_of(version, "name")},
+              {"versionNumber", text_of(version, "version_number")},
+              {"newFilename", name},
+              {"downloadUrl", url},
+              {"newSha1", new_sha1},
+              {"fileSize", file_size(*file)}};
 }
 
 bool lower_name_before(const Json& a, const Json& b) {
