@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/channels.h"
+#include "commands/instance_assets.h"
 
 namespace ipc_handlers {
 
@@ -11,16 +12,6 @@ constexpr std::string_view kDefaultInstance = "default";
 constexpr std::string_view kDefaultAssetType = "mod";
 
 // Commands still to come; each answers as its own failure does.
-Json handle_get_instance_assets(const std::string&, const std::string&) { return Json::array(); }
-Json handle_install_instance_asset(const std::string&, const std::string&, const std::string&, const std::string&) {
-  return not_available_yet("error");
-}
-Json handle_delete_instance_asset(const std::string&, const std::string&, const std::string&) {
-  return not_available_yet("error");
-}
-Json handle_toggle_instance_asset(const std::string&, const std::string&, const std::string&, bool) {
-  return not_available_yet("error");
-}
 Json handle_open_asset_folder(const std::string&, const std::string&) { return not_available_yet("error"); }
 Json handle_download_file(const std::string&, const std::string&, const std::string&) {
   return not_available_yet("error");

@@ -28,6 +28,7 @@ std::string_view bmclapi_assets_base() { return "https://bmclapi2.bangbang93.com
 std::string_view fabric_meta_base() { return "https://meta.fabricmc.net"; }
 std::string_view modrinth_api_base() { return "https://api.modrinth.com"; }
 std::string_view modrinth_cdn_base() { return "https://cdn.modrinth.com"; }
+std::string_view modrinth_web_base() { return "https://modrinth.com"; }
 std::string_view adoptium_api_base() { return "https://api.adoptium.net"; }
 std::string_view log_paste_api_base() { return "https://api.mclo.gs"; }
 std::string_view mineskin_api_base() { return "https://api.mineskin.org"; }

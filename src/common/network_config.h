@@ -36,6 +36,7 @@ std::string_view bmclapi_assets_base();
 std::string_view fabric_meta_base();
 std::string_view modrinth_api_base();
 std::string_view modrinth_cdn_base();       // where Modrinth serves the files it lists
+std::string_view modrinth_web_base();       // Modrinth's web site
 std::string_view adoptium_api_base();
 std::string_view log_paste_api_base();
 std::string_view mineskin_api_base();      // skin upload

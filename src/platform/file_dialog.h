@@ -13,8 +13,11 @@ struct FileFilter {
   std::vector<std::string> patterns;  // shell-style name patterns such as "*.exe"
 };
 
-// Shows a single-file open dialog on the UI thread and blocks the calling worker thread until it
-// closes; nullopt when the user chose nothing.
+// Both show the dialog on the UI thread; called from a worker they block only that worker until the
+// dialog closes, while the UI loop keeps running.
+// One file; nullopt when the user chose nothing.
 std::optional<std::filesystem::path> choose_file(const std::string& title, const FileFilter& filter);
+// Several files; empty when the user chose nothing.
+std::vector<std::filesystem::path> choose_files(const std::string& title, const FileFilter& filter);
 
 }  // namespace platform

@@ -10,6 +10,8 @@ std::string listing_path(const std::string& slug) { return "/v2/project/" + slug
 
 }  // namespace
 
+ModrinthFake::ModrinthFake() { serve_updates(); }
+
 void ModrinthFake::route(UrlRewrite& rewrite) const {
   rewrite.add(std::string(network_config::modrinth_api_base()), server_);
   rewrite.add(std::string(network_config::modrinth_cdn_base()), server_);
@@ -19,7 +21,8 @@ std::string ModrinthFake::download_url(const std::string& slug, const std::strin
   return std::string(network_config::modrinth_cdn_base()) + "/data/" + slug + "/" + name;
 }
 
-void ModrinthFake::publish(const std::string& slug, const std::string& game_version, std::vector<ModrinthFile> files) {
+// The "files" of a version, each served from the download host.
+Json ModrinthFake::serve_files(const std::string& slug, std::vector<ModrinthFile> files) {
   Json listed = Json::array();
   for (ModrinthFile& file : files) {
     const std::string served_name = file.filename.empty() ? "unnamed.jar" : file.filename;
@@ -28,11 +31,16 @@ void ModrinthFake::publish(const std::string& slug, const std::string& game_vers
                   {"size", file.bytes.size()},
                   {"hashes",
                    {{"sha512", file.sha512.value_or(digest::sha512_hex(file.bytes))},
-                    {"sha1", digest::sha1_hex(file.bytes)}}}};
+                    {"sha1", file.sha1.value_or(digest::sha1_hex(file.bytes))}}}};
     if (!file.filename.empty()) entry["filename"] = file.filename;
     listed.push_back(std::move(entry));
     server_.on_get("/data/" + slug + "/" + served_name, Reply::bytes(std::move(file.bytes), "application/java-archive"));
   }
+  return listed;
+}
+
+void ModrinthFake::publish(const std::string& slug, const std::string& game_version, std::vector<ModrinthFile> files) {
+  Json listed = serve_files(slug, std::move(files));
   {
     std::lock_guard lock(mutex_);
     versions_[slug][game_version] = Json::array({{{"id", slug + "-" + game_version}, {"files", listed}}});
@@ -61,6 +69,43 @@ void ModrinthFake::serve_listing(const std::string& slug) {
     auto found = by_version.find((*wanted)[0].get<std::string>());
     return Reply::json(found == by_version.end() ? Json::array() : found->second);
   });
+}
+
+void ModrinthFake::publish_update(const std::string& installed_sha1, const std::string& slug,
+                                  const std::string& version_number, std::vector<ModrinthFile> files) {
+  Json version = {{"id", slug + "-" + version_number},
+                  {"project_id", slug},
+                  {"name", slug + " " + version_number},
+                  {"version_number", version_number},
+                  {"files", serve_files(slug, std::move(files))}};
+  {
+    std::lock_guard lock(mutex_);
+    updates_[installed_sha1] = std::move(version);
+  }
+}
+
+// Answers the requested SHA-1 digests it knows; Modrinth leaves the others out.
+void ModrinthFake::serve_updates() {
+  server_.on_post("/v2/version_files/update", [this](const RecordedRequest& request) {
+    Json body = request.json();
+    if (!body.is_object() || body.value("algorithm", "") != "sha1" || !body.contains("hashes") ||
+        !body["hashes"].is_array()) {
+      return Reply::json({{"error", "invalid_input"}}, 400);
+    }
+    Json found = Json::object();
+    std::lock_guard lock(mutex_);
+    for (const Json& hash : body["hashes"]) {
+      auto update = hash.is_string() ? updates_.find(hash.get<std::string>()) : updates_.end();
+      if (update != updates_.end()) found[update->first] = update->second;
+    }
+    return Reply::json(found);
+  });
+}
+
+std::vector<Json> ModrinthFake::update_lookups() const {
+  std::vector<Json> bodies;
+  for (const RecordedRequest& request : server_.requests_to("/v2/version_files/update")) bodies.push_back(request.json());
+  return bodies;
 }
 
 std::size_t ModrinthFake::listing_requests(const std::string& slug) const {

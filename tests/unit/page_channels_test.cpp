@@ -458,19 +458,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"get-clans", {{"success", false}, {"message", later}, {"data", {{"clans", Json::array()}}}}},
       {"get-launcher-musics", {{"success", false}, {"musics", Json::array()}}},
       {"get-top-loaders", {{"success", false}, {"message", "Sıralama alınamadı."}}},
-      {"get-installed-mods", Json::array()},
-      {"add-mods-dialog", failed("error")},
-      {"delete-mod", failed("error")},
-      {"toggle-mod-state", failed("error")},
-      {"install-dropped-mods", failed("error")},
-      {"install-dropped-mods-data", failed("error")},
-      {"install-instance-mod", failed("error")},
-      {"check-mod-updates", failed("error")},
-      {"apply-mod-updates", failed("error")},
-      {"get-instance-assets", Json::array()},
-      {"install-instance-asset", failed("error")},
-      {"delete-instance-asset", failed("error")},
-      {"toggle-instance-asset", failed("error")},
       {"open-asset-folder", failed("error")},
       {"download-file", failed("error")},
       {"install-custom-file", failed("message")},
@@ -529,6 +516,40 @@ TEST(InvokeChannels, StoresAndSmallAnswers) {
   EXPECT_EQ(crash["success"], true);
   EXPECT_EQ(crash["log"], crash["diagnosis"]["logTail"]);
   EXPECT_NE(crash["log"].get<std::string>().find("OutOfMemoryError"), std::string::npos);
+}
+
+// The mod rows read positions 1 to 3 of the list; the asset rows read keys of the first argument.
+TEST(InvokeChannels, ModAndAssetRowsReachTheirCommandsWithThePagesArguments) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  const fs::path instance = config::instance_dir("mine");
+  testkit::write_file(instance / "mods" / "a.jar", "a");
+  testkit::write_file(instance / "shaderpacks" / "s.zip", "s");
+  testkit::write_file(config::instance_dir("default") / "mods" / "core.jar", "c");
+  auto invoke = [&](const char* channel, const char* args) { return backend.handle_invoke(channel, Json::parse(args)); };
+
+  EXPECT_EQ(invoke("get-installed-mods", R"(["mine"])"), Json({"a.jar"}));
+  EXPECT_EQ(invoke("get-installed-mods", R"([7])"), Json({"core.jar"}));
+  EXPECT_EQ(invoke("toggle-mod-state", R"(["mine", "a.jar", false])"),
+            (Json{{"success", true}, {"newFilename", "a.jar.disabled"}}));
+  EXPECT_EQ(invoke("toggle-mod-state", R"(["mine", "a.jar.disabled", "no"])"),
+            (Json{{"success", true}, {"newFilename", "a.jar"}}));
+  EXPECT_EQ(invoke("install-dropped-mods-data", R"(["mine", [{"name": "b.jar", "dataBase64": "Yg=="}]])"),
+            (Json{{"success", true}, {"copiedCount", 1}}));
+  EXPECT_EQ(invoke("install-dropped-mods", R"(["mine", [5, "/missing.jar"]])"),
+            (Json{{"success", true}, {"copiedCount", 0}}));
+  EXPECT_EQ(invoke("delete-mod", R"(["mine", "b.jar"])"), (Json{{"success", true}}));
+  EXPECT_EQ(invoke("get-instance-assets", R"([{"instanceId": "mine", "assetType": "shader"}])"), Json({"s.zip"}));
+  EXPECT_EQ(invoke("get-instance-assets", R"([{"instanceId": "mine"}])"), Json({"a.jar"}));
+  EXPECT_EQ(invoke("toggle-instance-asset", R"([{"instanceId": "mine", "assetType": "shader", "filename": "s.zip", "enable": false}])"),
+            (Json{{"success", true}, {"newFilename", "s.zip.disabled"}}));
+  EXPECT_EQ(invoke("delete-instance-asset", R"([{"instanceId": "mine", "assetType": "shader", "filename": "s.zip.disabled"}])"),
+            (Json{{"success", true}}));
+  EXPECT_EQ(invoke("install-instance-mod", R"([{"instanceId": "mine", "url": "http://cdn.modrinth.com/a.jar", "filename": "a.jar"}])"),
+            (Json{{"success", false}, {"error", "Güvenlik nedeniyle yalnızca Modrinth (HTTPS) mod indirmelerine izin verilir."}}));
+  EXPECT_EQ(invoke("check-mod-updates", R"([{}])")["protected"], true);
+  EXPECT_EQ(invoke("apply-mod-updates", R"([{"instanceId": "mine", "updates": "none"}])"),
+            (Json{{"success", true}, {"updatedCount", 0}, {"failed", Json::array()}}));
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// The page's mods manager in the real window installs a mod from Modrinth (the fake) into an instance.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "fakes/modrinth_fake.h"
+#include "support/raw_zip.h"
+#include "support/test_support.h"
+#include "support/webdriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The page searches Modrinth itself; its search and version list come from here, while the jar
+// download goes through the launcher and so to the fake. The user is signed in.
+constexpr const char* kPageModrinth = R"js(
+  const [downloadUrl] = arguments;
+  const answers = {
+    '/v2/search': { hits: [{ slug: 'sodium', project_id: 'AANobbMI', title: 'Sodium', description: 'Hız', downloads: 10 }], total_hits: 1 },
+    '/v2/project/sodium/version': [{ id: 'v1', files: [{ url: downloadUrl, filename: 'sodium-fabric-0.6.jar', primary: true }] }],
+  };
+  const pageFetch = window.fetch;
+  window.fetch = (address, init) => {
+    const url = new URL(String(address));
+    if (url.origin === 'https://api.modrinth.com' && answers[url.pathname]) {
+      return Promise.resolve(new Response(JSON.stringify(answers[url.pathname]), { headers: { 'Content-Type': 'application/json' } }));
+    }
+    return pageFetch(address, init);
+  };
+  // A signed-in user: the sign-in overlay no longer covers the page.
+  localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ali', token: 't0k', isOffline: false }));
+  restoreStoredSession();
+  openModManagerModal({ id: '1.21.4', type: 'Fabric', name: 'E2E Fabric', uuid: 'inst_e2e' });
+  return true;)js";
+
+TEST(ModsManagerWindow, InstallsAModFromModrinthAndShowsItInstalled) {
+  fakes::UrlRewrite rewrite;
+  fakes::ModrinthFake modrinth;
+  modrinth.route(rewrite);
+  const std::string jar = testkit::tiny_jar("sodium for the window");
+  modrinth.publish("sodium", "1.21.4", "sodium-fabric-0.6.jar", jar);
+
+  testkit::TempDir dir;
+  testkit::LauncherSandbox sandbox{dir.path()};
+  auto session = testkit::WebDriverSession::start_launcher(sandbox);
+  ASSERT_TRUE(session.ok()) << session.error();
+  auto& page = **session;
+  ASSERT_TRUE(page.wait_for_element("#view-home").ok());
+  if (page.wait_for_element("#eula-overlay", 5s).ok()) {
+    ASSERT_TRUE(page.click("#eula-accept-checkbox").ok());
+    ASSERT_TRUE(page.click("#eula-confirm-btn").ok());
+  }
+
+  auto opened = page.execute(kPageModrinth, Json::array({fakes::ModrinthFake::download_url("sodium", "sodium-fabric-0.6.jar")}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto tab = page.click("[data-mods-tab=\"modrinth\"]", 20s);
+  ASSERT_TRUE(tab.ok()) << tab.error();
+  auto install = page.click("#mr-results [data-mr-install]", 20s);
+  ASSERT_TRUE(install.ok()) << install.error();
+
+  auto shown = page.wait_for(
+      "document.getElementById('mods-installed-count').textContent === '1' && "
+      "document.querySelector('#mods-installed-list [data-file=\"sodium-fabric-0.6.jar\"]') !== null && "
+      "(document.querySelector('#mr-results .mr-tag--installed')?.textContent || '').includes('sodium-fabric-0.6.jar')",
+      20s);
+  EXPECT_TRUE(shown.ok()) << shown.error();
+  const fs::path installed = sandbox.home() / ".morvadi" / "instances" / "1.21.4_Fabric_inst_e2e" / "mods" / "sodium-fabric-0.6.jar";
+  ASSERT_TRUE(fs::exists(installed));
+  EXPECT_EQ(testkit::read_file(installed), jar);
+  EXPECT_EQ(modrinth.download_requests(), 1u);
+  if (HasFailure()) {
+    (void)page.save_screenshot(testkit::binary_dir() / "e2e-failures" / "ModsManagerInstallsAMod.png");
+    if (fs::exists(sandbox.debug_log())) std::cout << "debug log:\n" << testkit::read_file(sandbox.debug_log());
+  }
+}
+
+}  // namespace
