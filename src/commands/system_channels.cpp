@@ -1,8 +1,4 @@
 // The machine summary, optimisation advice, favourite servers, the released game versions and the plain latency ping.
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "commands/channels.h"
 #include "commands/favorite_servers.h"
 #include "commands/machine_specs.h"
