@@ -100,7 +100,7 @@ std::vector<Json> sanitize_favorite_servers(const std::vector<Json>& page_list) 
   return records.empty() ? default_favorite_servers() : records;
 }
 
-Json read_favorite_servers(const fs::path& game_root) {
+Json handle_get_favorite_servers(const fs::path& game_root) {
   std::vector<Json> servers = default_favorite_servers();
   if (auto text = files::read_all(game_root / kFileName)) {
     auto stored = json_io::parse_lenient(*text);
@@ -109,7 +109,7 @@ Json read_favorite_servers(const fs::path& game_root) {
   return Json{{"success", true}, {"servers", servers}};
 }
 
-Json save_favorite_servers(const fs::path& game_root, const std::vector<Json>& page_list) {
+Json handle_save_favorite_servers(const fs::path& game_root, const std::vector<Json>& page_list) {
   std::vector<Json> servers = sanitize_favorite_servers(page_list);
   std::error_code ignored;
   fs::create_directories(game_root, ignored);

@@ -17,8 +17,8 @@ std::vector<Json> default_favorite_servers();
 std::vector<Json> sanitize_favorite_servers(const std::vector<Json>& page_list);
 
 // {"success": true, "servers"}; a missing or damaged file reads as the default list.
-Json read_favorite_servers(const std::filesystem::path& game_root);
+Json handle_get_favorite_servers(const std::filesystem::path& game_root);
 // Saves the sanitised list: {"success": true, "servers"}, or {"success": false, "error"}.
-Json save_favorite_servers(const std::filesystem::path& game_root, const std::vector<Json>& page_list);
+Json handle_save_favorite_servers(const std::filesystem::path& game_root, const std::vector<Json>& page_list);
 
 }  // namespace ipc_handlers

@@ -41,12 +41,14 @@ std::string_view clean_kind(const InvokeArgs& args) {
 }  // namespace
 
 void add_files_channels(ChannelTable& table) {
-  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) { return list_screenshots(config::game_root_dir()); };
+  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) {
+    return handle_get_screenshots(config::game_root_dir());
+  };
   table.invokes["delete-screenshot"] = [](const AppBackend&, const InvokeArgs& args) {
-    return delete_screenshot(config::game_root_dir(), args.text_first());
+    return handle_delete_screenshot(config::game_root_dir(), args.text_first());
   };
   table.invokes["update-skin"] = [](const AppBackend&, const InvokeArgs& args) {
-    return update_skin(config::game_root_dir(), args.text_first());
+    return handle_update_skin(config::game_root_dir(), args.text_first());
   };
   table.invokes["get-saved-skin"] = [](const AppBackend&, const InvokeArgs&) { return saved_skin_url(); };
   table.invokes["upload-mclogs"] = [](const AppBackend&, const InvokeArgs& args) {

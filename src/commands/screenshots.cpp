@@ -35,9 +35,9 @@ std::uint64_t millis_since_epoch(const fs::directory_entry& entry) {
   std::error_code ec;
   auto written = entry.last_write_time(ec);
   if (ec) return 0;
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::file_clock::to_sys(written).time_since_epoch())
-                    .count();
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+          .count();
   return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
 }
 
@@ -52,7 +52,7 @@ bool in_screenshot_folder(const fs::path& game_root, const fs::path& path) {
 
 }  // namespace
 
-Json list_screenshots(const fs::path& game_root) {
+Json handle_get_screenshots(const fs::path& game_root) {
   struct Shot {
     std::uint64_t time;
     Json entry;
@@ -78,7 +78,7 @@ Json list_screenshots(const fs::path& game_root) {
   return list;
 }
 
-Json delete_screenshot(const fs::path& game_root, const std::string& entry_path) {
+Json handle_delete_screenshot(const fs::path& game_root, const std::string& entry_path) {
   fs::path path(entry_path);
   if (!path.is_absolute() || !path.has_filename() || path.filename() == "." || path.filename() == "..") {
     return failure(kInvalidName);
@@ -92,7 +92,7 @@ Json delete_screenshot(const fs::path& game_root, const std::string& entry_path)
   return Json{{"success", true}};
 }
 
-Json update_skin(const fs::path& game_root, const std::string& source_path) {
+Json handle_update_skin(const fs::path& game_root, const std::string& source_path) {
   std::error_code ec;
   if (source_path.empty() || !fs::is_regular_file(source_path, ec)) return failure(kSkinNotFound);
   if (fs::file_size(source_path, ec) > kMaxSkinBytes || ec) return failure("Skin dosyası çok büyük (en fazla 1 MB).");

@@ -28,7 +28,9 @@ bool is_link(const fs::directory_entry& entry) {
   return entry.is_symlink(ec) || ec;
 }
 
-std::string lower_name(const fs::directory_entry& entry) { return text::to_lower_ascii(entry.path().filename().string()); }
+std::string lower_name(const fs::directory_entry& entry) {
+  return text::to_lower_ascii(entry.path().filename().string());
+}
 
 std::uint64_t listed_size(const fs::directory_entry& entry) {
   std::error_code ec;
@@ -102,12 +104,12 @@ std::vector<CleanableFile> collect_leftover_files(const fs::path& game_root) {
     std::error_code type_ec;
     if (it->is_directory(type_ec)) bases.push_back(it->path());
   }
+  auto any_file = [](const std::string&) { return true; };
+  auto archived_log = [](const std::string& name) { return name.ends_with(".log.gz") || name.ends_with(".txt"); };
   std::vector<CleanableFile> found;
   for (const fs::path& base : bases) {
-    collect_files_of(base / "crash-reports", [](const std::string&) { return true; }, found);
-    collect_files_of(
-        base / "logs", [](const std::string& name) { return name.ends_with(".log.gz") || name.ends_with(".txt"); },
-        found);
+    collect_files_of(base / "crash-reports", any_file, found);
+    collect_files_of(base / "logs", archived_log, found);
   }
   return found;
 }

@@ -17,10 +17,10 @@ void add_system_channels(ChannelTable& table) {
     return handle_apply_system_optimization();
   };
   table.invokes["get-favorite-servers"] = [](const AppBackend&, const InvokeArgs&) {
-    return read_favorite_servers(config::game_root_dir());
+    return handle_get_favorite_servers(config::game_root_dir());
   };
   table.invokes["save-favorite-servers"] = [](const AppBackend&, const InvokeArgs& args) {
-    return save_favorite_servers(config::game_root_dir(), args.list_first());
+    return handle_save_favorite_servers(config::game_root_dir(), args.list_first());
   };
   table.invokes["get-mc-versions"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_mc_versions(); };
   table.invokes["ping-server"] = [](const AppBackend&, const InvokeArgs& args) {

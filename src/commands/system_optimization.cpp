@@ -1,5 +1,6 @@
 #include "commands/system_optimization.h"
 
+#include <array>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -15,30 +16,69 @@ namespace fs = std::filesystem;
 
 struct Tier {
   const char* name;
+  int heap_mb;
   int render_distance;
   int explosion_percent;
   int weather_percent;
   const char* jvm_args;
+  std::array<const char*, 3> notes;  // the high tier's first note is built from the machine
 };
 
-constexpr Tier kLowMemory{"Düşük Bellek", 24, 60, 50,
-                          "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=150 "
-                          "-XX:+UnlockExperimentalVMOptions -XX:+DisableExplicitGC -XX:G1NewSizePercent=25 "
-                          "-XX:G1MaxNewSizePercent=35 -XX:G1HeapRegionSize=4M -XX:G1ReservePercent=15"};
-constexpr Tier kBalanced{"Dengeli", 36, 85, 75,
-                         "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=120 "
-                         "-XX:+UnlockExperimentalVMOptions -XX:+DisableExplicitGC -XX:G1NewSizePercent=30 "
-                         "-XX:G1MaxNewSizePercent=40 -XX:G1HeapRegionSize=8M -XX:G1ReservePercent=20"};
-constexpr Tier kHigh{"Yüksek Performans", 48, 100, 100,
-                     "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=80 "
-                     "-XX:+UnlockExperimentalVMOptions -XX:+DisableExplicitGC -XX:+AlwaysPreTouch "
-                     "-XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 -XX:G1HeapRegionSize=8M "
-                     "-XX:G1ReservePercent=20"};
-constexpr Tier kUltra{"Ultra / Oyuncu", 64, 100, 100,
-                      "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=60 "
-                      "-XX:+UnlockExperimentalVMOptions -XX:+DisableExplicitGC -XX:+AlwaysPreTouch "
-                      "-XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 -XX:G1HeapRegionSize=16M "
-                      "-XX:G1ReservePercent=20 -XX:InitiatingHeapOccupancyPercent=15"};
+constexpr Tier kLowMemory{
+    .name = "Düşük Bellek",
+    .heap_mb = 2048,
+    .render_distance = 24,
+    .explosion_percent = 60,
+    .weather_percent = 50,
+    .jvm_args = "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=150 -XX:+UnlockExperimentalVMOptions "
+                "-XX:+DisableExplicitGC -XX:G1NewSizePercent=25 -XX:G1MaxNewSizePercent=35 -XX:G1HeapRegionSize=4M "
+                "-XX:G1ReservePercent=15",
+    .notes = {"4 GB RAM algılandı: Windows kararlılığı için 2 GB RAM ayrıldı.",
+              "Düşük duraklamalı G1GC bayrakları seçildi.",
+              "Lobi FPS ve parçacık/yağmur yoğunluğu performansa göre kısıldı."}};
+constexpr Tier kBalanced{
+    .name = "Dengeli",
+    .heap_mb = 3584,
+    .render_distance = 36,
+    .explosion_percent = 85,
+    .weather_percent = 75,
+    .jvm_args = "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=120 -XX:+UnlockExperimentalVMOptions "
+                "-XX:+DisableExplicitGC -XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 -XX:G1HeapRegionSize=8M "
+                "-XX:G1ReservePercent=20",
+    .notes = {"8 GB RAM algılandı: 3.5 GB optimum heap boyutu hesaplandı.",
+              "Orta segment için takılma önleyici G1GC ayarları hazırlandı.",
+              "Arka plan FPS kısıtlayıcı (15 FPS) ve lobi çizim optimizasyonu önerildi."}};
+constexpr Tier kHigh{
+    .name = "Yüksek Performans",
+    .heap_mb = 4096,
+    .render_distance = 48,
+    .explosion_percent = 100,
+    .weather_percent = 100,
+    .jvm_args = "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=80 -XX:+UnlockExperimentalVMOptions "
+                "-XX:+DisableExplicitGC -XX:+AlwaysPreTouch -XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 "
+                "-XX:G1HeapRegionSize=8M -XX:G1ReservePercent=20",
+    .notes = {"",
+              "AlwaysPreTouch + 80ms hedef duraklamalı G1GC ile chunk takılmaları azaltıldı.",
+              "Arka plan FPS kısıtlayıcı (15 FPS) ile Alt+Tab GPU yükü optimize edildi."}};
+constexpr Tier kUltra{
+    .name = "Ultra / Oyuncu",
+    .heap_mb = 8192,
+    .render_distance = 64,
+    .explosion_percent = 100,
+    .weather_percent = 100,
+    .jvm_args = "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=60 -XX:+UnlockExperimentalVMOptions "
+                "-XX:+DisableExplicitGC -XX:+AlwaysPreTouch -XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 "
+                "-XX:G1HeapRegionSize=16M -XX:G1ReservePercent=20 -XX:InitiatingHeapOccupancyPercent=15",
+    .notes = {"24 GB+ RAM algılandı: 8 GB ideal Minecraft üst sınırı seçildi (daha fazlası GC gecikmesi yapar).",
+              "16M G1 bölge boyutu + AlwaysPreTouch ile en akıcı yüksek FPS profili oluşturuldu.",
+              "Arka plan FPS kısıtlayıcı ile masaüstünde fan sesi azaltıldı."}};
+
+const Tier& tier_for(std::uint64_t total_ram_gb) {
+  if (total_ram_gb <= 4) return kLowMemory;
+  if (total_ram_gb <= 8) return kBalanced;
+  if (total_ram_gb <= 16) return kHigh;
+  return kUltra;
+}
 
 // Tier 3's first note names the processors and the heap in GB with one decimal.
 std::string high_tier_first_note(std::uint64_t shown_processors, int heap_mb) {
@@ -87,30 +127,12 @@ bool patch_core_config(const fs::path& file, const Json& tweak_values) {
 
 Json compute_system_optimization_for_specs(std::uint64_t total_ram_gb, std::uint64_t available_ram_gb,
                                            std::uint64_t processors, const std::string& processor_model) {
-  std::uint64_t shown_processors = processors < 3 ? 2 : processors;
-  const Tier& tier = total_ram_gb <= 4 ? kLowMemory : total_ram_gb <= 8 ? kBalanced : total_ram_gb <= 16 ? kHigh : kUltra;
-  int heap_mb = 0;
-  Json notes;
-  if (&tier == &kLowMemory) {
-    heap_mb = 2048;
-    notes = {"4 GB RAM algılandı: Windows kararlılığı için 2 GB RAM ayrıldı.", "Düşük duraklamalı G1GC bayrakları seçildi.",
-             "Lobi FPS ve parçacık/yağmur yoğunluğu performansa göre kısıldı."};
-  } else if (&tier == &kBalanced) {
-    heap_mb = 3584;
-    notes = {"8 GB RAM algılandı: 3.5 GB optimum heap boyutu hesaplandı.",
-             "Orta segment için takılma önleyici G1GC ayarları hazırlandı.",
-             "Arka plan FPS kısıtlayıcı (15 FPS) ve lobi çizim optimizasyonu önerildi."};
-  } else if (&tier == &kHigh) {
-    heap_mb = processors >= 8 ? 6144 : 4096;
-    notes = {high_tier_first_note(shown_processors, heap_mb),
-             "AlwaysPreTouch + 80ms hedef duraklamalı G1GC ile chunk takılmaları azaltıldı.",
-             "Arka plan FPS kısıtlayıcı (15 FPS) ile Alt+Tab GPU yükü optimize edildi."};
-  } else {
-    heap_mb = 8192;
-    notes = {"24 GB+ RAM algılandı: 8 GB ideal Minecraft üst sınırı seçildi (daha fazlası GC gecikmesi yapar).",
-             "16M G1 bölge boyutu + AlwaysPreTouch ile en akıcı yüksek FPS profili oluşturuldu.",
-             "Arka plan FPS kısıtlayıcı ile masaüstünde fan sesi azaltıldı."};
-  }
+  const std::uint64_t shown_processors = processors < 3 ? 2 : processors;
+  const Tier& tier = tier_for(total_ram_gb);
+  const bool high = &tier == &kHigh;
+  const int heap_mb = high && processors >= 8 ? 6144 : tier.heap_mb;
+  Json notes = tier.notes;
+  if (high) notes[0] = high_tier_first_note(shown_processors, heap_mb);
   return Json{{"success", true},
               {"tier", tier.name},
               {"hardware",

@@ -1,7 +1,8 @@
 // The log upload against a stand-in paste service.
+#include "commands/log_upload.h"
+
 #include <gtest/gtest.h>
 
-#include "commands/log_upload.h"
 #include "common/network_config.h"
 #include "fakes/fake_server.h"
 

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 void set_written(const fs::path& path, clocks::WallTime at) {
-  fs::last_write_time(path, std::chrono::time_point_cast<fs::file_time_type::duration>(std::chrono::file_clock::from_sys(at)));
+  fs::last_write_time(
+      path, std::chrono::time_point_cast<fs::file_time_type::duration>(std::chrono::file_clock::from_sys(at)));
 }
 
 // A file of `size` bytes written `age` before the replaced wall clock's now.
@@ -47,7 +48,7 @@ TEST(Screenshots, PngFilesOfEveryFolderNewestFirst) {
   file_of_age(root / "instances" / "pvp" / "screenshots" / "new.png", 3, 10min);
   testkit::write_file(root / "instances" / "plain-file", "x");
 
-  Json list = ipc_handlers::list_screenshots(root.path());
+  Json list = ipc_handlers::handle_get_screenshots(root.path());
   EXPECT_EQ(names_in(list, "filename"), (std::vector<std::string>{"new.png", "same-a.PNG", "same-b.png", "old.png"}));
   const Json& first = list[0];
   fs::path path = root / "instances" / "pvp" / "screenshots" / "new.png";
@@ -59,12 +60,12 @@ TEST(Screenshots, PngFilesOfEveryFolderNewestFirst) {
 
   // Before 1970 counts as 0 and sorts last.
   set_written(root / "screenshots" / "old.png", clocks::WallTime{} - 24h);
-  list = ipc_handlers::list_screenshots(root.path());
+  list = ipc_handlers::handle_get_screenshots(root.path());
   EXPECT_EQ(list.back()["filename"], "old.png");
   EXPECT_EQ(list.back()["time"], 0);
 
   testkit::TempDir empty;
-  EXPECT_EQ(ipc_handlers::list_screenshots(empty / "missing"), Json::array());
+  EXPECT_EQ(ipc_handlers::handle_get_screenshots(empty / "missing"), Json::array());
 }
 
 TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
@@ -80,17 +81,17 @@ TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
   const Json missing{{"success", false}, {"message", "Dosya bulunamadı"}};
 
   // The namesake the user picked goes, the other stays.
-  EXPECT_EQ(ipc_handlers::delete_screenshot(root.path(), second.string()), (Json{{"success", true}}));
+  EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), second.string()), (Json{{"success", true}}));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(first));
-  EXPECT_EQ(ipc_handlers::delete_screenshot(root.path(), second.string()), missing);
+  EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), second.string()), missing);
 
   for (const std::string& refused : {std::string(), std::string("shot.png"), (root / "options.txt").string(),
                                      (root / "instances" / "a" / "options.txt").string(),
                                      (root / "instances" / "a" / "screenshots" / ".." / "options.txt").string(),
                                      (root / "screenshots" / "album").string(), (root / "screenshots" / "..").string(),
                                      std::string("/etc/passwd")}) {
-    EXPECT_EQ(ipc_handlers::delete_screenshot(root.path(), refused), invalid) << refused;
+    EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), refused), invalid) << refused;
   }
   EXPECT_TRUE(fs::exists(root / "options.txt"));
   EXPECT_TRUE(fs::exists(root / "instances" / "a" / "options.txt"));
@@ -100,8 +101,9 @@ TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
   testkit::TempDir elsewhere;
   testkit::write_file(elsewhere / "precious.png", "p");
   fs::create_directory_symlink(elsewhere.path(), root / "screenshots" / "linked");
-  EXPECT_EQ(ipc_handlers::delete_screenshot(root.path(), (root / "screenshots" / "linked" / "precious.png").string()),
-            invalid);
+  EXPECT_EQ(
+      ipc_handlers::handle_delete_screenshot(root.path(), (root / "screenshots" / "linked" / "precious.png").string()),
+      invalid);
   EXPECT_TRUE(fs::exists(elsewhere / "precious.png"));
 }
 
@@ -134,7 +136,7 @@ TEST(Skin, OnlySkinSizedPngsBecomeTheSavedSkin) {
   for (const Case& c : cases) {
     testkit::write_file(dir / c.name, c.bytes);
     fs::remove(root / "skin.png");
-    Json answer = ipc_handlers::update_skin(root, (dir / c.name).string());
+    Json answer = ipc_handlers::handle_update_skin(root, (dir / c.name).string());
     if (c.refusal) {
       EXPECT_EQ(answer, (Json{{"success", false}, {"message", c.refusal}})) << c.name;
       EXPECT_FALSE(fs::exists(root / "skin.png")) << c.name;
@@ -144,7 +146,8 @@ TEST(Skin, OnlySkinSizedPngsBecomeTheSavedSkin) {
     }
   }
   for (const std::string& missing : {std::string(), dir.path().string(), (dir / "nothing.png").string()}) {
-    EXPECT_EQ(ipc_handlers::update_skin(root, missing), (Json{{"success", false}, {"message", "Skin dosyası bulunamadı"}}))
+    EXPECT_EQ(ipc_handlers::handle_update_skin(root, missing),
+              (Json{{"success", false}, {"message", "Skin dosyası bulunamadı"}}))
         << missing;
   }
 }
@@ -196,8 +199,11 @@ TEST(Storage, CleanableFilesOfEachKind) {
   EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "cache"), f.root),
             (std::vector<std::string>{"instances/pvp/mods/b.jar.tmp", "logs/2026-12-01-1.log.gz", "temp/stale.part",
                                       "versions/1.21/1.21.jar.download"}));
-  const std::vector<std::string> leftovers{"crash-reports/hs_err_pid1.log", "instances/pvp/crash-reports/crash-1.txt",
-                                           "logs/2026-12-01-1.log.gz", "logs/2026-12-12-1.log.gz", "logs/debug.txt",
+  const std::vector<std::string> leftovers{"crash-reports/hs_err_pid1.log",
+                                           "instances/pvp/crash-reports/crash-1.txt",
+                                           "logs/2026-12-01-1.log.gz",
+                                           "logs/2026-12-12-1.log.gz",
+                                           "logs/debug.txt",
                                            "logs/exactly-a-week.log.gz"};
   for (const char* kind : {"leftovers", "CACHE", "anything"}) {
     EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, kind), f.root), leftovers) << kind;

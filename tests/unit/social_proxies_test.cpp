@@ -88,7 +88,8 @@ TEST(SocialProxies, AnswerTimeOutAndDown) {
   api.slow("GET", "/api/friends/messages");
   api.slow("POST", "/api/friends/messages");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/messages", Json::object(), fallback)["message"], local_routes::kNoAnswer);
+  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/messages", Json::object(), fallback)["message"],
+            local_routes::kNoAnswer);
   EXPECT_EQ(ipc_handlers::proxy_post("/api/friends/messages", Json::object()),
             (Json{{"success", false}, {"message", local_routes::kNoAnswer}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
@@ -117,9 +118,10 @@ TEST(FriendsList, RolesForNamedFriendsAndRequests) {
       "requests": [{"fromUsername": "Can", "role": "Oyuncu"}, {"username": "NotAsked"}]})"));
 
   local_routes::clear_routes();
-  EXPECT_EQ(ipc_handlers::handle_get_friends("Ali", role_of),
-            (Json{{"success", false}, {"friends", Json::array()}, {"requests", Json::array()},
-                  {"message", local_routes::kUnreachable}}));
+  EXPECT_EQ(ipc_handlers::handle_get_friends("Ali", role_of), (Json{{"success", false},
+                                                                    {"friends", Json::array()},
+                                                                    {"requests", Json::array()},
+                                                                    {"message", local_routes::kUnreachable}}));
 }
 
 Json server(const char* host, Json extra = Json::object()) {
@@ -130,8 +132,11 @@ Json server(const char* host, Json extra = Json::object()) {
 TEST(FavoriteServers, Sanitising) {
   const std::vector<Json> defaults = ipc_handlers::default_favorite_servers();
   ASSERT_EQ(defaults.size(), 1u);
-  EXPECT_EQ(defaults[0], (Json{{"id", "zarno-main"}, {"name", "Zarno Network"}, {"host", network_config::game_host()},
-                               {"port", 25565}, {"pinned", true}}));
+  EXPECT_EQ(defaults[0], (Json{{"id", "zarno-main"},
+                               {"name", "Zarno Network"},
+                               {"host", network_config::game_host()},
+                               {"port", 25565},
+                               {"pinned", true}}));
   EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({}), defaults);
   EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({Json(3), server("  "), Json{{"host", 5}}}), defaults);
 
@@ -147,14 +152,18 @@ TEST(FavoriteServers, Sanitising) {
   };
   std::vector<Json> records = ipc_handlers::sanitize_favorite_servers(page);
   ASSERT_EQ(records.size(), 7u);
-  EXPECT_EQ(records[0], (Json{{"id", "srv-1"}, {"name", "Play.Example.org"}, {"host", "Play.Example.org"},
-                              {"port", 25565}, {"pinned", true}}));
+  EXPECT_EQ(records[0], (Json{{"id", "srv-1"},
+                              {"name", "Play.Example.org"},
+                              {"host", "Play.Example.org"},
+                              {"port", 25565},
+                              {"pinned", true}}));
   EXPECT_EQ(records[1]["id"], "srv-3");
   EXPECT_EQ(records[1]["port"], 25565);
   // Generated ids never repeat one the list already holds ("srv-3" was given).
   std::vector<std::string> ids;
   for (const Json& record : records) ids.push_back(record["id"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"srv-1", "srv-3", "srv-4", "srv-5", "srv-6", "srv-7", std::string(40, 'i')}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"srv-1", "srv-3", "srv-4", "srv-5", "srv-6", "srv-7", std::string(40, 'i')}));
   for (int i = 2; i <= 5; ++i) EXPECT_EQ(records[i]["port"], 25565) << records[i];
   EXPECT_EQ(records[5]["pinned"], false);
   EXPECT_EQ(records[6]["port"], 25566);
@@ -181,32 +190,36 @@ TEST(FavoriteServers, ReadingAndSaving) {
   testkit::TempDir dir;
   fs::path root = dir / "data";
   const Json defaults{{"success", true}, {"servers", ipc_handlers::default_favorite_servers()}};
-  EXPECT_EQ(ipc_handlers::read_favorite_servers(root), defaults);
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
 
-  Json saved = ipc_handlers::save_favorite_servers(root, {server("mc.example.net", {{"id", "mine"}})});
+  Json saved = ipc_handlers::handle_save_favorite_servers(root, {server("mc.example.net", {{"id", "mine"}})});
   EXPECT_EQ(saved, (Json{{"success", true},
-                         {"servers", {{{"id", "mine"}, {"name", "mc.example.net"}, {"host", "mc.example.net"},
-                                       {"port", 25565}, {"pinned", false}}}}}));
+                         {"servers",
+                          {{{"id", "mine"},
+                            {"name", "mc.example.net"},
+                            {"host", "mc.example.net"},
+                            {"port", 25565},
+                            {"pinned", false}}}}}));
   EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), saved["servers"].dump(2));
-  EXPECT_EQ(ipc_handlers::read_favorite_servers(root), saved);
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), saved);
 
-  EXPECT_EQ(ipc_handlers::save_favorite_servers(root, {}), defaults);
-  EXPECT_EQ(ipc_handlers::read_favorite_servers(root), defaults);
+  EXPECT_EQ(ipc_handlers::handle_save_favorite_servers(root, {}), defaults);
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
 
   for (const std::string& damaged : {std::string(R"({"host": "x"})"), std::string("[{")}) {
     testkit::write_file(root / "favorite_servers.json", damaged);
-    EXPECT_EQ(ipc_handlers::read_favorite_servers(root), defaults);
+    EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
     EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), damaged);
   }
 
   Json forty = Json::array();
   for (int i = 1; i <= 40; ++i) forty.push_back(server(("h" + std::to_string(i)).c_str()));
   testkit::write_file(root / "favorite_servers.json", forty.dump());
-  EXPECT_EQ(ipc_handlers::read_favorite_servers(root)["servers"].size(), 24u);
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root)["servers"].size(), 24u);
 
   // A data root that cannot be made: the write's own error.
   testkit::write_file(dir / "file", "x");
-  Json failed = ipc_handlers::save_favorite_servers(dir / "file" / "data", {});
+  Json failed = ipc_handlers::handle_save_favorite_servers(dir / "file" / "data", {});
   EXPECT_EQ(failed["success"], false);
   EXPECT_TRUE(failed["error"].is_string());
 }

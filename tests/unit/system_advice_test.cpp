@@ -34,11 +34,13 @@ TEST(SystemInfo, MemoryInWholeGibAndTheFirstProcessor) {
   };
   for (const Case& c : cases) {
     Json answer = ipc_handlers::system_info_answer(snapshot_of(c.total_gib, 1, c.brands), "/home/ali/.morvadi");
-    EXPECT_EQ(answer, (Json{{"success", true}, {"totalMemory", c.memory}, {"gameRoot", "/home/ali/.morvadi"},
-                            {"cpuModel", c.model}}))
+    EXPECT_EQ(
+        answer,
+        (Json{{"success", true}, {"totalMemory", c.memory}, {"gameRoot", "/home/ali/.morvadi"}, {"cpuModel", c.model}}))
         << c.total_gib;
   }
-  EXPECT_EQ(ipc_handlers::system_info_answer(fail("okunamadı"), "/x"), (Json{{"success", false}, {"message", "okunamadı"}}));
+  EXPECT_EQ(ipc_handlers::system_info_answer(fail("okunamadı"), "/x"),
+            (Json{{"success", false}, {"message", "okunamadı"}}));
 
   // This machine, through the platform layer.
   Json here = ipc_handlers::handle_get_system_info();
@@ -55,7 +57,8 @@ TEST(SystemOptimization, HardwareReadingAndItsFallbacks) {
   EXPECT_EQ(specs.processor_model, "Ryzen");
   EXPECT_EQ(ipc_handlers::machine_specs(snapshot_of(1.2, 0.6, {}), std::nullopt).total_ram_gb, 2u);
 
-  Json fallback = ipc_handlers::compute_system_optimization_for_specs(ipc_handlers::machine_specs(fail("yok"), std::nullopt));
+  Json fallback =
+      ipc_handlers::compute_system_optimization_for_specs(ipc_handlers::machine_specs(fail("yok"), std::nullopt));
   EXPECT_EQ(fallback["tier"], "Dengeli");
   EXPECT_EQ(fallback["hardware"],
             (Json{{"totalRamGb", 8}, {"availableRamGb", 4}, {"cpuCores", 4}, {"cpuModel", "Bilinmeyen İşlemci"}}));
@@ -77,10 +80,14 @@ TEST(SystemOptimization, TiersAtTheirBoundaries) {
     std::uint64_t shown_processors;
   };
   const std::vector<Case> cases = {
-      {2, 4, "Düşük Bellek", 2048, 24, 60, 50, 4},          {4, 1, "Düşük Bellek", 2048, 24, 60, 50, 2},
-      {5, 0, "Dengeli", 3584, 36, 85, 75, 2},               {8, 16, "Dengeli", 3584, 36, 85, 75, 16},
-      {9, 8, "Yüksek Performans", 6144, 48, 100, 100, 8},   {16, 7, "Yüksek Performans", 4096, 48, 100, 100, 7},
-      {16, 2, "Yüksek Performans", 4096, 48, 100, 100, 2},  {17, 4, "Ultra / Oyuncu", 8192, 64, 100, 100, 4},
+      {2, 4, "Düşük Bellek", 2048, 24, 60, 50, 4},
+      {4, 1, "Düşük Bellek", 2048, 24, 60, 50, 2},
+      {5, 0, "Dengeli", 3584, 36, 85, 75, 2},
+      {8, 16, "Dengeli", 3584, 36, 85, 75, 16},
+      {9, 8, "Yüksek Performans", 6144, 48, 100, 100, 8},
+      {16, 7, "Yüksek Performans", 4096, 48, 100, 100, 7},
+      {16, 2, "Yüksek Performans", 4096, 48, 100, 100, 2},
+      {17, 4, "Ultra / Oyuncu", 8192, 64, 100, 100, 4},
       {128, 32, "Ultra / Oyuncu", 8192, 64, 100, 100, 32},
   };
   for (const Case& c : cases) {
@@ -89,8 +96,10 @@ TEST(SystemOptimization, TiersAtTheirBoundaries) {
     EXPECT_EQ(answer["success"], true);
     EXPECT_EQ(answer["tier"], c.tier);
     EXPECT_EQ(answer["recommendedRamMb"], c.heap);
-    EXPECT_EQ(answer["hardware"],
-              (Json{{"totalRamGb", c.total_gb}, {"availableRamGb", 3}, {"cpuCores", c.shown_processors}, {"cpuModel", "CPU"}}));
+    EXPECT_EQ(
+        answer["hardware"],
+        (Json{
+            {"totalRamGb", c.total_gb}, {"availableRamGb", 3}, {"cpuCores", c.shown_processors}, {"cpuModel", "CPU"}}));
     EXPECT_EQ(answer["notes"].size(), 3u);
     EXPECT_EQ(answer["zarnoCoreTweaks"], (Json{{"unfocusedFpsEnabled", true},
                                                {"unfocusedFpsLimit", 15},
