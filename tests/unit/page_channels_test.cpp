@@ -520,6 +520,14 @@ TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
   EXPECT_EQ(backend.handle_invoke("get-favorite-servers", Json::array()), saved);
   EXPECT_EQ(backend.handle_invoke("save-favorite-servers", Json::array({"not a list"}))["servers"][0]["id"], "zarno-main");
 
+  // The newest game log of any instance is read, with secrets masked before the page sees them.
+  testkit::write_file(root / "instances" / "pvp" / "logs" / "latest.log",
+                      "[main/INFO]: --accessToken s3cr3t-t0ken\njava.lang.OutOfMemoryError: Java heap space\n");
+  Json crash = backend.handle_invoke("read-crash-log", Json::array());
+  EXPECT_EQ(crash["diagnosis"]["logPath"], (root / "instances" / "pvp" / "logs" / "latest.log").string());
+  EXPECT_EQ(crash["log"].get<std::string>().find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(crash["diagnosis"]["category"], "ram");
+
   // Friends carry the role the page's own role requests give.
   write_accounts(home, online_store("Ali"));
   local_routes::clear_routes();
