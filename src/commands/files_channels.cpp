@@ -3,6 +3,9 @@
 #include <string>
 
 #include "commands/channels.h"
+#include "commands/log_upload.h"
+#include "commands/screenshots.h"
+#include "commands/storage.h"
 #include "core/assets.h"
 #include "core/config.h"
 #include "launch/crash_analyzer.h"
@@ -14,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Commands still to come; each answers as its own failure does.
-Json handle_get_screenshots() { return Json::array(); }
-Json handle_delete_screenshot(const std::string&) { return not_available_yet("message"); }
-Json handle_update_skin(const std::string&) { return not_available_yet("message"); }
-Json handle_upload_mclogs(const std::string&) { return not_available_yet("error"); }
-Json compute_storage_stats_in_dir(const fs::path&) { return not_available_yet("error"); }
-Json handle_clean_storage(std::string_view) { return not_available_yet("error"); }
 Json handle_start_update_download(const std::string&, const EventEmitter&) { return not_available_yet("error"); }
 
 Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
@@ -44,12 +41,14 @@ std::string_view clean_kind(const InvokeArgs& args) {
 }  // namespace
 
 void add_files_channels(ChannelTable& table) {
-  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_screenshots(); };
+  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) {
+    return handle_get_screenshots(config::game_root_dir());
+  };
   table.invokes["delete-screenshot"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_delete_screenshot(args.text_first());
+    return handle_delete_screenshot(config::game_root_dir(), args.text_first());
   };
   table.invokes["update-skin"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_update_skin(args.text_first());
+    return handle_update_skin(config::game_root_dir(), args.text_first());
   };
   table.invokes["get-saved-skin"] = [](const AppBackend&, const InvokeArgs&) { return saved_skin_url(); };
   table.invokes["upload-mclogs"] = [](const AppBackend&, const InvokeArgs& args) {
@@ -67,9 +66,11 @@ void add_files_channels(ChannelTable& table) {
     return compute_storage_stats_in_dir(config::game_root_dir());
   };
   table.invokes["clean-storage-cache"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_clean_storage(clean_kind(args));
+    return clean_storage(config::game_root_dir(), clean_kind(args));
   };
-  table.invokes["clear-cache"] = [](const AppBackend&, const InvokeArgs&) { return handle_clean_storage("cache"); };
+  table.invokes["clear-cache"] = [](const AppBackend&, const InvokeArgs&) {
+    return clean_storage(config::game_root_dir(), "cache");
+  };
   table.invokes["start-update-download"] = [](const AppBackend& backend, const InvokeArgs& args) {
     return handle_start_update_download(args.text_first(), backend.emit);
   };

@@ -3,7 +3,9 @@
 // reached, so the channels work (and fail soundly) before and without the server.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "common/json.h"
@@ -33,18 +35,32 @@ void clear_routes();
 // The text a caller sees when no route answers.
 inline constexpr std::string_view kUnreachable = "Yerel API sunucusuna ulaşılamadı.";
 
+// The text a caller sees when a route does not answer in time.
+inline constexpr std::string_view kNoAnswer = "Yerel API sunucusu zamanında yanıt vermedi.";
+
 // The route's answer, or kUnreachable when it is not registered.
 Result<Answer> call(std::string_view method, std::string_view path, const Request& request);
+// The same, or kNoAnswer once the time limit has passed; the route then finishes on its own thread
+// and its answer is dropped.
+Result<Answer> call_within(std::chrono::milliseconds limit, std::string_view method, std::string_view path,
+                           const Request& request);
 
 }  // namespace local_routes
 
 namespace ipc_handlers {
 
-// A reading route: its JSON answer whatever the status; unreachable gives the fallback, with
-// "message" set to the failure when the fallback is an object.
+// The social proxies wait this long for a route.
+inline constexpr std::chrono::milliseconds kProxyTimeLimit{8000};
+
+// A reading route: its JSON answer whatever the status; unreachable or too slow gives the fallback,
+// with "message" set to the failure when the fallback is an object; an answer that is not JSON gives
+// the fallback unchanged.
 Json proxy_get(std::string_view path, Json query, Json fallback);
-// A changing route with a JSON body: its JSON answer whatever the status; unreachable gives
-// {"success": false, "message": the failure}.
+// A changing route with a JSON body: its JSON answer whatever the status; unreachable, too slow or
+// not JSON gives {"success": false, "message": the failure}.
 Json proxy_post(std::string_view path, Json body);
+
+// Test hook: another time limit for the proxies until reset (nullopt restores kProxyTimeLimit).
+void set_proxy_time_limit_for_tests(std::optional<std::chrono::milliseconds> limit);
 
 }  // namespace ipc_handlers

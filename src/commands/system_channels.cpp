@@ -1,23 +1,12 @@
 // The machine summary, optimisation advice, favourite servers, the released game versions and the plain latency ping.
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "commands/channels.h"
+#include "commands/favorite_servers.h"
+#include "commands/machine_specs.h"
 #include "commands/small_queries.h"
+#include "commands/system_optimization.h"
+#include "core/config.h"
 
 namespace ipc_handlers {
-
-namespace {
-
-// Commands still to come; each answers as its own failure does.
-Json handle_get_system_info() { return not_available_yet("message"); }
-Json handle_get_system_optimization() { return not_available_yet("error"); }
-Json handle_apply_system_optimization() { return not_available_yet("error"); }
-Json handle_get_favorite_servers() { return not_available_yet("error", {{"servers", Json::array()}}); }
-Json handle_save_favorite_servers(const std::vector<Json>&) { return not_available_yet("error"); }
-
-}  // namespace
 
 void add_system_channels(ChannelTable& table) {
   table.invokes["get-system-info"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); };
@@ -28,10 +17,10 @@ void add_system_channels(ChannelTable& table) {
     return handle_apply_system_optimization();
   };
   table.invokes["get-favorite-servers"] = [](const AppBackend&, const InvokeArgs&) {
-    return handle_get_favorite_servers();
+    return handle_get_favorite_servers(config::game_root_dir());
   };
   table.invokes["save-favorite-servers"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_save_favorite_servers(args.list_first());
+    return handle_save_favorite_servers(config::game_root_dir(), args.list_first());
   };
   table.invokes["get-mc-versions"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_mc_versions(); };
   table.invokes["ping-server"] = [](const AppBackend&, const InvokeArgs& args) {

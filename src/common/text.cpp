@@ -173,6 +173,16 @@ bool is_valid_utf8(std::string_view s) {
 
 std::size_t utf8_char_length(std::string_view s, std::size_t i) { return std::max<std::size_t>(1, utf8_sequence(s, i, nullptr)); }
 
+std::string cut_chars(std::string_view s, std::size_t max_chars) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (count == max_chars) return std::string(s.substr(0, i));
+    ++count;
+  }
+  return std::string(s);
+}
+
 std::string to_valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -33,6 +33,8 @@ bool is_valid_utf8(std::string_view s);
 std::string to_valid_utf8(std::string_view s);
 // Byte length of the character that starts at s[i]; 1 for a byte that starts no valid sequence.
 std::size_t utf8_char_length(std::string_view s, std::size_t i);
+// The first max_chars characters (code points) of s.
+std::string cut_chars(std::string_view s, std::size_t max_chars);
 
 // Percent encoding: unreserved characters (A-Z a-z 0-9 - . _ ~) stay, every other byte becomes %XX.
 std::string percent_encode(std::string_view s);

@@ -134,17 +134,6 @@ void for_each_line_backwards(std::string_view s, F&& visit) {
   }
 }
 
-// The first max_chars characters (code points) of s.
-std::string cut_chars(std::string_view s, std::size_t max_chars) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (count == max_chars) return std::string(s.substr(0, i));
-    ++count;
-  }
-  return std::string(s);
-}
-
 bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
 
 // Text after the first occurrence of marker, up to its next occurrence.
@@ -180,7 +169,7 @@ std::vector<std::string> collect_key_lines(std::string_view combined) {
   for_each_line_backwards(combined, [&](std::string_view raw) {
     const std::string_view line = text::trim(raw);
     if (line.empty() || !is_key_line(line)) return true;
-    std::string shown = cut_chars(redact::secrets(line), kKeyLineChars);
+    std::string shown = text::cut_chars(redact::secrets(line), kKeyLineChars);
     if (std::find(lines.begin(), lines.end(), shown) == lines.end()) lines.push_back(std::move(shown));
     return lines.size() < kMaxKeyLines;
   });
@@ -403,7 +392,7 @@ std::string extract_missing_symbol(std::string_view text) {
     for (std::string_view marker : kMarkers) {
       const std::size_t at = line.find(marker);
       if (at != std::string_view::npos) {
-        culprit = cut_chars(line.substr(at), 110);
+        culprit = text::cut_chars(line.substr(at), 110);
         return false;
       }
     }
@@ -419,7 +408,7 @@ std::string extract_fabric_mod_conflict(std::string_view text) {
     const std::string_view line = text::trim(raw);
     if (!contains(line, "Mod '") && !contains(line, "Requires version")) return true;
     if (found++ > 0) culprit += " | ";
-    culprit += cut_chars(line, 90);
+    culprit += text::cut_chars(line, 90);
     return found < 3;
   });
   return culprit.empty() ? "Fabric Mod Bağımlılığı" : culprit;

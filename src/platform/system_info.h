@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
 
 namespace platform {
 
@@ -31,5 +35,17 @@ class SystemInfo {
 
 // Nothing when the system's figures cannot be read at all.
 std::unique_ptr<SystemInfo> open_system_info();
+
+// One full reading of the machine: its memory and the brand text of every logical processor.
+struct MachineSnapshot {
+  MemoryFigures memory;
+  std::vector<std::string> processor_brands;
+};
+
+// Error: why the figures could not be read.
+Result<MachineSnapshot> read_machine_snapshot();
+
+// Logical processors this process may run on; nothing when the system does not say.
+std::optional<std::uint64_t> usable_processor_count();
 
 }  // namespace platform

@@ -55,11 +55,14 @@ describe('screenshots', () => {
   });
 
   it('deletes a screenshot from the lightbox after the confirmation', async () => {
-    let shots = [{ url: shotUrl('a.png'), filename: 'a.png' }, { url: shotUrl('b.png'), filename: 'b.png' }];
+    let shots = [
+      { url: shotUrl('a.png'), filename: 'b.png', path: '/data/screenshots/b.png' },
+      { url: shotUrl('b.png'), filename: 'b.png', path: '/data/instances/pvp/screenshots/b.png' },
+    ];
     let answer = { success: false, message: 'Dosya kullanımda' };
     const answers = {
       'get-screenshots': () => shots,
-      'delete-screenshot': (name) => { if (answer.success) shots = shots.filter((x) => x.filename !== name); return answer; },
+      'delete-screenshot': (path) => { if (answer.success) shots = shots.filter((x) => x.path !== path); return answer; },
     };
     await withPage({ answers }, async (s) => {
       await s.page.evaluate(() => openGalleryDrawer());
@@ -80,7 +83,8 @@ describe('screenshots', () => {
       await s.page.click('#lightbox-delete-btn');
       await s.page.click('#confirm-ok-btn');
       await waitToast(s, 'Ekran görüntüsü başarıyla silindi!');
-      assert.deepEqual(s.host.invokes('delete-screenshot').map((m) => m.args), [['b.png'], ['b.png']]);
+      const picked = '/data/instances/pvp/screenshots/b.png';
+      assert.deepEqual(s.host.invokes('delete-screenshot').map((m) => m.args), [[picked], [picked]]);
       assert.equal(await s.page.isVisible('#lightbox-modal'), false);
       await waitFor(async () => (await s.page.$$('.shot-thumb')).length === 1, 'the reloaded grid');
     });

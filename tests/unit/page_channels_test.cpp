@@ -461,31 +461,68 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"open-asset-folder", failed("error")},
       {"download-file", failed("error")},
       {"install-custom-file", failed("message")},
-      {"get-screenshots", Json::array()},
-      {"delete-screenshot", failed("message")},
-      {"update-skin", failed("message")},
-      {"upload-mclogs", failed("error")},
-      {"get-system-info", failed("message")},
-      {"get-storage-stats", failed("error")},
-      {"clean-storage-cache", failed("error")},
-      {"clear-cache", failed("error")},
       {"start-update-download", failed("error")},
-      {"get-system-optimization", failed("error")},
-      {"apply-system-optimization", failed("error")},
-      {"get-favorite-servers", {{"success", false}, {"error", later}, {"servers", Json::array()}}},
-      {"save-favorite-servers", failed("error")},
   };
   for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
 
   write_accounts(home, online_store("Ali"));
-  EXPECT_EQ(backend.handle_invoke("get-friends", Json::array({"Ali"})),
-            (Json{{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}, {"message", later}}));
   for (const char* channel : {"get-quests", "claim-daily-reward", "redeem-promo-code"}) {
     Json answer = backend.handle_invoke(channel, Json::parse(R"([{"username": "Ali"}])"));
     EXPECT_EQ(answer["success"], false) << channel;
     EXPECT_EQ(answer["message"], later) << channel;
   }
   EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
+}
+
+TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
+  testkit::ScopedHome home;
+  auto backend = recording_backend(std::make_shared<Recorder>());
+  fs::path root = home.data_root();
+  testkit::write_file(root / "screenshots" / "a.png", "png");
+  Json shots = backend.handle_invoke("get-screenshots", Json::array());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(backend.handle_invoke("delete-screenshot", Json::array({"a.png"})),
+            (Json{{"success", false}, {"message", "Geçersiz dosya adı"}}));
+  EXPECT_EQ(backend.handle_invoke("delete-screenshot", Json::array({shots[0]["path"]})), (Json{{"success", true}}));
+  EXPECT_EQ(backend.handle_invoke("update-skin", Json::array({42}))["message"], "Skin dosyası bulunamadı");
+
+  Json info = backend.handle_invoke("get-system-info", Json::array());
+  EXPECT_EQ(info["gameRoot"], root.string());
+  EXPECT_EQ(backend.handle_invoke("get-system-optimization", Json::array())["success"], true);
+  testkit::write_file(root / "config" / "zarno-core.json", "{}");
+  EXPECT_EQ(backend.handle_invoke("apply-system-optimization", Json::array())["patchedCoreConfigs"], 1);
+
+  testkit::write_file(root / "temp" / "x.tmp", "12");
+  testkit::write_file(root / "logs" / "old.txt", "123");
+  EXPECT_EQ(backend.handle_invoke("get-storage-stats", Json::array())["reclaimableBytes"], 5);
+  // Only the exact text "leftovers" picks that kind.
+  Json cleaned = backend.handle_invoke("clean-storage-cache", Json::parse(R"([{"kind": "Leftovers"}])"));
+  EXPECT_EQ(cleaned["kind"], "cache");
+  EXPECT_EQ(cleaned["freedBytes"], 2);
+  EXPECT_EQ(backend.handle_invoke("clean-storage-cache", Json::parse(R"([{"kind": "leftovers"}])"))["deletedFiles"], 1);
+  EXPECT_EQ(backend.handle_invoke("clear-cache", Json::array())["kind"], "cache");
+
+  Json saved = backend.handle_invoke("save-favorite-servers", Json::parse(R"([[{"host": "mc.example.net"}]])"));
+  EXPECT_EQ(saved["servers"][0]["id"], "srv-1");
+  EXPECT_EQ(backend.handle_invoke("get-favorite-servers", Json::array()), saved);
+  EXPECT_EQ(backend.handle_invoke("save-favorite-servers", Json::array({"not a list"}))["servers"][0]["id"], "zarno-main");
+
+  // The newest game log of any instance is read, with secrets masked before the page sees them.
+  testkit::write_file(root / "instances" / "pvp" / "logs" / "latest.log",
+                      "[main/INFO]: --accessToken s3cr3t-t0ken\njava.lang.OutOfMemoryError: Java heap space\n");
+  Json crash = backend.handle_invoke("read-crash-log", Json::array());
+  EXPECT_EQ(crash["diagnosis"]["logPath"], (root / "instances" / "pvp" / "logs" / "latest.log").string());
+  EXPECT_EQ(crash["log"].get<std::string>().find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(crash["diagnosis"]["category"], "ram");
+
+  // Friends carry the role the page's own role requests give.
+  write_accounts(home, online_store("Ali"));
+  local_routes::clear_routes();
+  local_routes::register_route("GET", "/api/friends/state", [](const local_routes::Request&) {
+    return local_routes::Answer{200, Json::parse(R"({"success": true, "friends": [{"username": "Veli"}], "requests": []})")};
+  });
+  EXPECT_EQ(backend.handle_invoke("get-friends", Json::array({"Ali"}))["friends"][0]["role"], "Oyuncu");
+  local_routes::clear_routes();
 }
 
 TEST(InvokeChannels, StoresAndSmallAnswers) {

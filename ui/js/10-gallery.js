@@ -69,7 +69,8 @@ async function deleteCurrentScreenshot() {
   if (!shot) return;
   const ok = await showConfirm('Bu ekran görüntüsünü silmek istediğinize emin misiniz? Bu işlem geri alınamaz.', 'EKRAN GÖRÜNTÜSÜNÜ SİL');
   if (!ok) return;
-  const res = await callNative('deleteScreenshot', shot.filename);
+  // The entry's own path: a namesake in another instance is never the one deleted.
+  const res = await callNative('deleteScreenshot', shot.path);
   if (res && res.success) {
     showToast('Ekran görüntüsü başarıyla silindi!');
     closeScreenshotLightbox();

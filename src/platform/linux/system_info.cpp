@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,18 +81,37 @@ std::optional<std::uint64_t> read_process_ticks(int pid) {
   return utime + stime;
 }
 
+// The memory figures of /proc/meminfo; nothing without a total.
+std::optional<MemoryFigures> read_memory() {
+  auto meminfo = read_proc("/proc/meminfo");
+  if (!meminfo) return std::nullopt;
+  auto total = kib_field(*meminfo, "MemTotal");
+  if (!total) return std::nullopt;
+  return MemoryFigures{*total, kib_field(*meminfo, "MemAvailable").value_or(0)};
+}
+
+// "model name" of every processor block of /proc/cpuinfo, in order (empty where a block has none).
+std::vector<std::string> processor_brands(const std::string& cpuinfo) {
+  std::vector<std::string> brands;
+  std::istringstream lines(cpuinfo);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    std::string value = line.substr(std::min(line.size(), colon + 2));
+    if (key == "processor") brands.emplace_back();
+    if (key == "model name" && !brands.empty()) brands.back() = value;
+  }
+  return brands;
+}
+
 class ProcSystemInfo final : public SystemInfo {
  public:
   ProcSystemInfo(CpuTimes first, long ticks_per_second) : last_cpu_(first), ticks_per_second_(ticks_per_second) {}
 
-  MemoryFigures refresh_memory() override {
-    MemoryFigures figures;
-    if (auto meminfo = read_proc("/proc/meminfo")) {
-      figures.total_bytes = kib_field(*meminfo, "MemTotal").value_or(0);
-      figures.available_bytes = kib_field(*meminfo, "MemAvailable").value_or(0);
-    }
-    return figures;
-  }
+  MemoryFigures refresh_memory() override { return read_memory().value_or(MemoryFigures{}); }
 
   float refresh_cpu_usage() override {
     auto now = read_cpu_times();
@@ -147,6 +167,21 @@ std::unique_ptr<SystemInfo> open_system_info() {
   long ticks = ::sysconf(_SC_CLK_TCK);
   if (!first || ticks <= 0 || !read_proc("/proc/meminfo")) return nullptr;
   return std::make_unique<ProcSystemInfo>(*first, ticks);
+}
+
+Result<MachineSnapshot> read_machine_snapshot() {
+  auto memory = read_memory();
+  if (!memory) return fail("Sistem bellek bilgisi okunamadı (/proc/meminfo).");
+  return MachineSnapshot{*memory, processor_brands(read_proc("/proc/cpuinfo").value_or(""))};
+}
+
+std::optional<std::uint64_t> usable_processor_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return std::nullopt;
+  int count = CPU_COUNT(&set);
+  if (count <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(count);
 }
 
 }  // namespace platform

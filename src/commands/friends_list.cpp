@@ -1,0 +1,32 @@
+#include "commands/friends_list.h"
+
+#include "commands/local_routes.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+void add_roles(Json& answer, const char* list_key, const char* name_key, const RoleLookup& role_of) {
+  auto list = answer.find(list_key);
+  if (list == answer.end() || !list->is_array()) return;
+  for (Json& person : *list) {
+    if (!person.is_object()) continue;
+    auto name = person.find(name_key);
+    if (name == person.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) continue;
+    std::string role = role_of(name->get<std::string>());
+    person["role"] = std::move(role);
+  }
+}
+
+}  // namespace
+
+Json handle_get_friends(const std::string& username, const RoleLookup& role_of) {
+  Json answer = proxy_get("/api/friends/state", {{"username", username}},
+                          {{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}});
+  if (!answer.is_object()) return answer;
+  add_roles(answer, "friends", "username", role_of);
+  add_roles(answer, "requests", "fromUsername", role_of);
+  return answer;
+}
+
+}  // namespace ipc_handlers

@@ -1,0 +1,113 @@
+#include "commands/screenshots.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <vector>
+
+#include "common/files.h"
+#include "common/image.h"
+#include "common/text.h"
+#include "core/assets.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kInvalidName = "Geçersiz dosya adı";
+constexpr std::string_view kNotFound = "Dosya bulunamadı";
+constexpr std::string_view kSkinNotFound = "Skin dosyası bulunamadı";
+
+// The data root's folder (whether or not it exists), then each instance's that is a folder.
+std::vector<fs::path> screenshot_folders(const fs::path& game_root) {
+  std::vector<fs::path> folders{game_root / "screenshots"};
+  std::error_code ec;
+  for (fs::directory_iterator it(game_root / "instances", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (fs::is_directory(it->path() / "screenshots", type_ec)) folders.push_back(it->path() / "screenshots");
+  }
+  return folders;
+}
+
+std::uint64_t millis_since_epoch(const fs::directory_entry& entry) {
+  std::error_code ec;
+  auto written = entry.last_write_time(ec);
+  if (ec) return 0;
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+          .count();
+  return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
+}
+
+Json failure(std::string_view message) { return Json{{"success", false}, {"message", message}}; }
+
+// True when path lies directly in one of the folders the gallery lists, spelled as the listing spells them.
+bool in_screenshot_folder(const fs::path& game_root, const fs::path& path) {
+  const fs::path parent = path.parent_path().lexically_normal();
+  return std::ranges::any_of(screenshot_folders(game_root),
+                             [&](const fs::path& folder) { return folder.lexically_normal() == parent; });
+}
+
+}  // namespace
+
+Json handle_get_screenshots(const fs::path& game_root) {
+  struct Shot {
+    std::uint64_t time;
+    Json entry;
+  };
+  std::vector<Shot> shots;
+  for (const fs::path& folder : screenshot_folders(game_root)) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (!it->is_regular_file(type_ec)) continue;
+      std::string name = it->path().filename().string();
+      if (!text::to_lower_ascii(name).ends_with(".png")) continue;
+      std::uint64_t time = millis_since_epoch(*it);
+      shots.push_back({time, Json{{"filename", text::to_valid_utf8(name)},
+                                  {"path", text::to_valid_utf8(it->path().string())},
+                                  {"url", assets::local_file_url(it->path())},
+                                  {"time", time}}});
+    }
+  }
+  std::ranges::stable_sort(shots, std::greater<>{}, &Shot::time);
+  Json list = Json::array();
+  for (Shot& shot : shots) list.push_back(std::move(shot.entry));
+  return list;
+}
+
+Json handle_delete_screenshot(const fs::path& game_root, const std::string& entry_path) {
+  fs::path path(entry_path);
+  if (!path.is_absolute() || !path.has_filename() || path.filename() == "." || path.filename() == "..") {
+    return failure(kInvalidName);
+  }
+  if (!in_screenshot_folder(game_root, path)) return failure(kInvalidName);
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return failure(kNotFound);
+  if (!fs::is_regular_file(status)) return failure(kInvalidName);
+  if (!fs::remove(path, ec)) return failure(ec ? ec.message() : std::string(kNotFound));
+  return Json{{"success", true}};
+}
+
+Json handle_update_skin(const fs::path& game_root, const std::string& source_path) {
+  std::error_code ec;
+  if (source_path.empty() || !fs::is_regular_file(source_path, ec)) return failure(kSkinNotFound);
+  if (fs::file_size(source_path, ec) > kMaxSkinBytes || ec) return failure("Skin dosyası çok büyük (en fazla 1 MB).");
+  auto bytes = files::read_all(source_path);
+  if (!bytes) return failure(bytes.error());
+  auto size = image::png_size(*bytes);
+  if (!size) return failure("Skin dosyası PNG değil.");
+  if (size->width != 64 || (size->height != 64 && size->height != 32)) {
+    return failure("Skin 64x64 veya 64x32 piksel olmalı.");
+  }
+  if (!image::decode_png(*bytes)) return failure("Skin dosyası PNG değil.");
+  fs::path skin = game_root / "skin.png";
+  Status written = files::write_atomic(skin, *bytes);
+  if (!written) return failure(written.error());
+  return Json{{"success", true}, {"url", assets::local_file_url(skin)}};
+}
+
+}  // namespace ipc_handlers

@@ -1,0 +1,227 @@
+// The social proxies against stand-in local API routes, the friends list's roles and the favourite servers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "commands/favorite_servers.h"
+#include "commands/friends_list.h"
+#include "commands/local_routes.h"
+#include "common/network_config.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Stand-in routes for one test; the proxies wait a short time instead of eight seconds.
+struct FakeLocalApi {
+  FakeLocalApi() {
+    local_routes::clear_routes();
+    ipc_handlers::set_proxy_time_limit_for_tests(100ms);
+  }
+  ~FakeLocalApi() {
+    release_slow_route();
+    local_routes::clear_routes();
+    ipc_handlers::set_proxy_time_limit_for_tests(std::nullopt);
+  }
+
+  void answer(const char* method, const char* path, local_routes::Answer reply) {
+    local_routes::register_route(method, path, [reply](const local_routes::Request&) { return reply; });
+  }
+
+  // A route that answers only when released, long after the proxy stopped waiting.
+  void slow(const char* method, const char* path) {
+    local_routes::register_route(method, path, [state = state_](const local_routes::Request&) {
+      std::unique_lock lock(state->mutex);
+      state->changed.wait(lock, [&] { return state->released; });
+      return local_routes::Answer{200, Json{{"success", true}}};
+    });
+  }
+
+  void release_slow_route() {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST(SocialProxies, AnswerTimeOutAndDown) {
+  FakeLocalApi api;
+  const Json fallback{{"success", false}, {"messages", Json::array()}};
+
+  // Down: no route registered.
+  EXPECT_EQ(ipc_handlers::proxy_get("/api/shoutbox", Json::object(), fallback),
+            (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
+  EXPECT_EQ(ipc_handlers::proxy_post("/api/shoutbox", Json::object()),
+            (Json{{"success", false}, {"message", local_routes::kUnreachable}}));
+
+  // An answer passes unchanged whatever its status.
+  const Json refused{{"success", false}, {"message", "Kullanıcı bulunamadı"}};
+  api.answer("GET", "/api/shoutbox", {404, refused});
+  api.answer("POST", "/api/shoutbox", {400, refused});
+  EXPECT_EQ(ipc_handlers::proxy_get("/api/shoutbox", Json::object(), fallback), refused);
+  EXPECT_EQ(ipc_handlers::proxy_post("/api/shoutbox", Json::object()), refused);
+
+  // A body that was not JSON: the fallback without a message, or a failure.
+  api.answer("GET", "/api/friends/blocked", {200, nullptr});
+  api.answer("POST", "/api/friends/block", {200, nullptr});
+  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/blocked", Json::object(), fallback), fallback);
+  Json post = ipc_handlers::proxy_post("/api/friends/block", Json::object());
+  EXPECT_EQ(post["success"], false);
+  EXPECT_TRUE(post["message"].is_string());
+
+  // Too slow.
+  api.slow("GET", "/api/friends/messages");
+  api.slow("POST", "/api/friends/messages");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/messages", Json::object(), fallback)["message"],
+            local_routes::kNoAnswer);
+  EXPECT_EQ(ipc_handlers::proxy_post("/api/friends/messages", Json::object()),
+            (Json{{"success", false}, {"message", local_routes::kNoAnswer}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(FriendsList, RolesForNamedFriendsAndRequests) {
+  FakeLocalApi api;
+  auto query = std::make_shared<Json>();
+  local_routes::register_route("GET", "/api/friends/state", [query](const local_routes::Request& request) {
+    *query = request.query;
+    return local_routes::Answer{200, Json::parse(R"({"success": true, "online": 2,
+        "friends": [{"username": "Veli"}, {"username": ""}, {"nick": "x"}, "odd", {"username": "Ayşe"}],
+        "requests": [{"fromUsername": "Can"}, {"username": "NotAsked"}]})")};
+  });
+  std::vector<std::string> asked;
+  auto role_of = [&](const std::string& name) {
+    asked.push_back(name);
+    return name == "Veli" ? std::string("Admin") : std::string("Oyuncu");
+  };
+  Json answer = ipc_handlers::handle_get_friends("Ali Can&ş", role_of);
+  EXPECT_EQ(*query, (Json{{"username", "Ali Can&ş"}}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Veli", "Ayşe", "Can"}));
+  EXPECT_EQ(answer, Json::parse(R"({"success": true, "online": 2,
+      "friends": [{"username": "Veli", "role": "Admin"}, {"username": ""}, {"nick": "x"}, "odd",
+                  {"username": "Ayşe", "role": "Oyuncu"}],
+      "requests": [{"fromUsername": "Can", "role": "Oyuncu"}, {"username": "NotAsked"}]})"));
+
+  local_routes::clear_routes();
+  EXPECT_EQ(ipc_handlers::handle_get_friends("Ali", role_of), (Json{{"success", false},
+                                                                    {"friends", Json::array()},
+                                                                    {"requests", Json::array()},
+                                                                    {"message", local_routes::kUnreachable}}));
+}
+
+Json server(const char* host, Json extra = Json::object()) {
+  extra["host"] = host;
+  return extra;
+}
+
+TEST(FavoriteServers, Sanitising) {
+  const std::vector<Json> defaults = ipc_handlers::default_favorite_servers();
+  ASSERT_EQ(defaults.size(), 1u);
+  EXPECT_EQ(defaults[0], (Json{{"id", "zarno-main"},
+                               {"name", "Zarno Network"},
+                               {"host", network_config::game_host()},
+                               {"port", 25565},
+                               {"pinned", true}}));
+  EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({}), defaults);
+  EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({Json(3), server("  "), Json{{"host", 5}}}), defaults);
+
+  std::vector<Json> page = {
+      server("  Play.Example.org ", {{"id", " "}, {"name", "  "}, {"pinned", true}}),
+      server("play.example.ORG", {{"port", 25565}, {"name", "duplicate"}}),
+      server("mc.example.net", {{"port", "25566"}, {"id", "srv-3"}}),
+      server("a.example", {{"port", 0}}),
+      server("b.example", {{"port", 70000}}),
+      server("c.example", {{"port", -1}}),
+      server("d.example", {{"port", 25566.5}, {"pinned", "yes"}}),
+      server("mc.example.net", {{"port", 25566}, {"name", std::string(60, 'n')}, {"id", std::string(50, 'i')}}),
+  };
+  std::vector<Json> records = ipc_handlers::sanitize_favorite_servers(page);
+  ASSERT_EQ(records.size(), 7u);
+  EXPECT_EQ(records[0], (Json{{"id", "srv-1"},
+                              {"name", "Play.Example.org"},
+                              {"host", "Play.Example.org"},
+                              {"port", 25565},
+                              {"pinned", true}}));
+  EXPECT_EQ(records[1]["id"], "srv-3");
+  EXPECT_EQ(records[1]["port"], 25565);
+  // Generated ids never repeat one the list already holds ("srv-3" was given).
+  std::vector<std::string> ids;
+  for (const Json& record : records) ids.push_back(record["id"]);
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"srv-1", "srv-3", "srv-4", "srv-5", "srv-6", "srv-7", std::string(40, 'i')}));
+  for (int i = 2; i <= 5; ++i) EXPECT_EQ(records[i]["port"], 25565) << records[i];
+  EXPECT_EQ(records[5]["pinned"], false);
+  EXPECT_EQ(records[6]["port"], 25566);
+  EXPECT_EQ(records[6]["name"], std::string(48, 'n'));
+
+  // Characters, not bytes, are counted.
+  std::string long_host;
+  for (int i = 0; i < 130; ++i) long_host += "ş";
+  Json cut = ipc_handlers::sanitize_favorite_servers({server(long_host.c_str())})[0];
+  EXPECT_EQ(cut["host"].get<std::string>().size(), 240u);
+  EXPECT_EQ(cut["name"], cut["host"]);
+
+  // Only the first 24 count: the 25th is dropped even when valid.
+  std::vector<Json> many;
+  for (int i = 1; i <= 30; ++i) many.push_back(server(("host" + std::to_string(i) + ".example").c_str()));
+  many[2] = Json("not an object");
+  records = ipc_handlers::sanitize_favorite_servers(many);
+  ASSERT_EQ(records.size(), 23u);
+  EXPECT_EQ(records.back()["host"], "host24.example");
+  EXPECT_EQ(records.back()["id"], "srv-23");
+}
+
+TEST(FavoriteServers, ReadingAndSaving) {
+  testkit::TempDir dir;
+  fs::path root = dir / "data";
+  const Json defaults{{"success", true}, {"servers", ipc_handlers::default_favorite_servers()}};
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+
+  Json saved = ipc_handlers::handle_save_favorite_servers(root, {server("mc.example.net", {{"id", "mine"}})});
+  EXPECT_EQ(saved, (Json{{"success", true},
+                         {"servers",
+                          {{{"id", "mine"},
+                            {"name", "mc.example.net"},
+                            {"host", "mc.example.net"},
+                            {"port", 25565},
+                            {"pinned", false}}}}}));
+  EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), saved["servers"].dump(2));
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), saved);
+
+  EXPECT_EQ(ipc_handlers::handle_save_favorite_servers(root, {}), defaults);
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+
+  for (const std::string& damaged : {std::string(R"({"host": "x"})"), std::string("[{")}) {
+    testkit::write_file(root / "favorite_servers.json", damaged);
+    EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+    EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), damaged);
+  }
+
+  Json forty = Json::array();
+  for (int i = 1; i <= 40; ++i) forty.push_back(server(("h" + std::to_string(i)).c_str()));
+  testkit::write_file(root / "favorite_servers.json", forty.dump());
+  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root)["servers"].size(), 24u);
+
+  // A data root that cannot be made: the write's own error.
+  testkit::write_file(dir / "file", "x");
+  Json failed = ipc_handlers::handle_save_favorite_servers(dir / "file" / "data", {});
+  EXPECT_EQ(failed["success"], false);
+  EXPECT_TRUE(failed["error"].is_string());
+}
+
+}  // namespace
