@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/channels.h"
+#include "commands/file_downloads.h"
 
 namespace ipc_handlers {
 
@@ -22,10 +23,6 @@ Json handle_toggle_instance_asset(const std::string&, const std::string&, const 
   return not_available_yet("error");
 }
 Json handle_open_asset_folder(const std::string&, const std::string&) { return not_available_yet("error"); }
-Json handle_download_file(const std::string&, const std::string&, const std::string&) {
-  return not_available_yet("error");
-}
-Json handle_install_custom_file(const std::string&) { return not_available_yet("message"); }
 
 std::string instance_id(const InvokeArgs& args) { return args.text("instanceId", kDefaultInstance); }
 std::string asset_type(const InvokeArgs& args) { return args.text("assetType", kDefaultAssetType); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/channels.h"
+#include "commands/self_update.h"
 #include "core/assets.h"
 #include "core/config.h"
 #include "launch/crash_analyzer.h"
@@ -20,7 +21,6 @@ Json handle_update_skin(const std::string&) { return not_available_yet("message"
 Json handle_upload_mclogs(const std::string&) { return not_available_yet("error"); }
 Json compute_storage_stats_in_dir(const fs::path&) { return not_available_yet("error"); }
 Json handle_clean_storage(std::string_view) { return not_available_yet("error"); }
-Json handle_start_update_download(const std::string&, const EventEmitter&) { return not_available_yet("error"); }
 
 Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
   auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);

@@ -452,12 +452,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"leaderos-login", failed("message")},
       {"leaderos-register", failed("message")},
       {"exchange-web-sso-code", failed("message")},
-      {"ostrel-heartbeat", failed("error")},
-      {"check-for-updates", {{"success", false}, {"updateAvailable", false}, {"currentVersion", "2.7.3"}, {"error", later}}},
-      {"get-db-news", failed("error")},
-      {"get-clans", {{"success", false}, {"message", later}, {"data", {{"clans", Json::array()}}}}},
-      {"get-launcher-musics", {{"success", false}, {"musics", Json::array()}}},
-      {"get-top-loaders", {{"success", false}, {"message", "Sıralama alınamadı."}}},
       {"get-installed-mods", Json::array()},
       {"add-mods-dialog", failed("error")},
       {"delete-mod", failed("error")},
@@ -472,8 +466,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"delete-instance-asset", failed("error")},
       {"toggle-instance-asset", failed("error")},
       {"open-asset-folder", failed("error")},
-      {"download-file", failed("error")},
-      {"install-custom-file", failed("message")},
       {"get-screenshots", Json::array()},
       {"delete-screenshot", failed("message")},
       {"update-skin", failed("message")},
@@ -482,7 +474,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"get-storage-stats", failed("error")},
       {"clean-storage-cache", failed("error")},
       {"clear-cache", failed("error")},
-      {"start-update-download", failed("error")},
       {"get-system-optimization", failed("error")},
       {"apply-system-optimization", failed("error")},
       {"get-favorite-servers", {{"success", false}, {"error", later}, {"servers", Json::array()}}},
@@ -493,11 +484,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
   write_accounts(home, online_store("Ali"));
   EXPECT_EQ(backend.handle_invoke("get-friends", Json::array({"Ali"})),
             (Json{{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}, {"message", later}}));
-  for (const char* channel : {"get-quests", "claim-daily-reward", "redeem-promo-code"}) {
-    Json answer = backend.handle_invoke(channel, Json::parse(R"([{"username": "Ali"}])"));
-    EXPECT_EQ(answer["success"], false) << channel;
-    EXPECT_EQ(answer["message"], later) << channel;
-  }
   EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
 }
 
