@@ -33,7 +33,8 @@ Json pack_file(const std::string& path, const std::string& url, const std::strin
               {"fileSize", content.size()}};
 }
 
-std::string mrpack(const Json& files, const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
+std::string mrpack(const std::vector<Json>& files,
+                   const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
   std::vector<std::pair<std::string, std::string>> entries = {
       {"modrinth.index.json",
        Json{{"formatVersion", 1}, {"game", "minecraft"}, {"name", "Paket"}, {"files", files}}.dump()}};
@@ -145,7 +146,7 @@ TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
   cdn.on_get("/data/c.json", Reply::bytes("{}"));
   Json only_sha1 = pack_file("config/c.json", std::string(kCdn) + "/data/c.json", "{}");
   only_sha1["hashes"].erase("sha512");
-  Json index = Json::array({pack_file("mods/a.jar", std::string(kCdn) + "/data/a.jar", "jar A"), only_sha1,
+  std::vector<Json> index({pack_file("mods/a.jar", std::string(kCdn) + "/data/a.jar", "jar A"), only_sha1,
                             {{"path", "mods/skipped.jar"}, {"downloads", Json::array()}}});
   Json answer = install_pack(mrpack(index, {{"options.txt", "fov:90"}, {"config/x.toml", "x=1"}}));
   EXPECT_EQ(answer, (Json{{"success", true}, {"path", root().string()}}));

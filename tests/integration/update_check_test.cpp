@@ -118,6 +118,7 @@ TEST_F(UpdateCheckTest, CandidatesInOrderWithoutDuplicatesOrOtherSchemes) {
   Json answer = check(false, "HTTPS://UPDATES.EXAMPLE/custom.json");  // not http(s): not offered
   EXPECT_EQ(answer["sourceUrl"], site_manifest());
   EXPECT_EQ(mirror.count("/env.json"), 1u);
+  EXPECT_EQ(mirror.count("/custom.json"), 0u);
 
   mirror.clear_requests();
   answer = check(false, "https://updates.example/custom.json");
@@ -126,8 +127,6 @@ TEST_F(UpdateCheckTest, CandidatesInOrderWithoutDuplicatesOrOtherSchemes) {
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(order[0].path, "/custom.json");
   EXPECT_EQ(order[1].path, "/env.json");
-
-  EXPECT_EQ(mirror.count("/custom.json"), 0u);
 }
 
 TEST_F(UpdateCheckTest, SameAddressInOtherLetterCaseIsAskedOnce) {
@@ -201,6 +200,7 @@ TEST_F(UpdateCheckTest, PageChannelForcesOnlyForTrueAndTrimsTheCustomAddress) {
   Json answer = backend.handle_invoke(
       "check-for-updates", Json::parse(R"([{"force": "yes", "customUrl": "  https://updates.example/custom.json "}])"));
   EXPECT_EQ(answer["sourceUrl"], "https://updates.example/custom.json");
+  zarno_api::trip_zarno_web_cooldown();  // the answer above cleared it
   Json waiting = backend.handle_invoke("check-for-updates", Json::parse(R"([{"force": 1, "customUrl": " "}])"));
   EXPECT_EQ(waiting["error"], "Sunucu geçici bekleme modunda, birazdan tekrar denenecek.");
   EXPECT_EQ(site.total_count(), 0u);
