@@ -38,7 +38,10 @@ TEST(UpdateDialogWindow, AvailableUpdateIsShownAndABrokenDownloadReported) {
   ASSERT_TRUE(notes.ok());
   EXPECT_EQ(*notes, "Yeni harita ve hızlı açılış");
 
-  ASSERT_TRUE(page.click("#update-now-btn", 20s).ok());
+  // On a first start the sign-in dialog lies above it (closing that ends the launcher), so the page's own
+  // button is pressed from a script.
+  auto pressed = page.execute("document.getElementById('update-now-btn').click(); return true;");
+  ASSERT_TRUE(pressed.ok()) << pressed.error();
   for (int i = 0; i < 200 && site.count("/launcher/download/ZarnoSetup") == 0; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(site.count("/launcher/download/ZarnoSetup"), 1u);
   // The download is refused: the buttons come back and the launcher keeps running.
