@@ -50,10 +50,12 @@ Result<std::string> fetch_body(const std::string& url) {
   return std::move(response->body);
 }
 
+// Mods, packs and Modrinth modpacks come from the Modrinth store; only a plain zip modpack may come
+// from another http(s) address.
 Status check_address(const std::string& url, std::string_view type) {
   if (!http::parse_url(url)) return fail("Geçersiz indirme adresi (yalnızca http ve https).");
-  if (type == "mrpack" && !is_modrinth_https_url(url)) {
-    return fail("Modrinth modpaketleri yalnızca Modrinth'ten https ile indirilebilir.");
+  if (type != "modpack" && !is_modrinth_https_url(url)) {
+    return fail("Bu dosya yalnızca Modrinth'ten https ile indirilebilir.");
   }
   return ok_status();
 }

@@ -17,7 +17,8 @@ namespace ipc_handlers {
 namespace fs = std::filesystem;
 
 // "download-file": {"success": true, "path"} or {"success": false, "error"}.
-// Only http(s) addresses; a Modrinth pack ("mrpack") only from Modrinth over https; a 2xx answer only.
+// Every type but a plain zip modpack ("modpack", any http(s) address) only from Modrinth over https;
+// a 2xx answer only.
 Json handle_download_file(const std::string& url, const std::string& filename, const std::string& type);
 
 // "install-custom-file": copies a local .jar into "mods" or .zip into "resourcepacks".

@@ -76,7 +76,7 @@ struct FileDownloadsTest : ::testing::Test {
 };
 
 TEST_F(FileDownloadsTest, PlainTypesLandInTheirFolders) {
-  files.on_get("/f.bin", Reply::bytes("içerik"));
+  cdn.on_get("/f.bin", Reply::bytes("içerik"));
   struct Case {
     std::string type;
     std::string folder;
@@ -86,7 +86,7 @@ TEST_F(FileDownloadsTest, PlainTypesLandInTheirFolders) {
                                    {" shader", "mods"},       {"", "mods"}};
   for (const Case& c : cases) {
     fs::path expected = root() / c.folder / "f.zip";
-    Json answer = download(std::string(kFiles) + "/f.bin", "C:\\x\\f.zip", c.type);
+    Json answer = download(std::string(kCdn) + "/f.bin", "C:\\x\\f.zip", c.type);
     EXPECT_EQ(answer, (Json{{"success", true}, {"path", expected.string()}})) << c.type;
     EXPECT_EQ(testkit::read_file(expected), "içerik");
     fs::remove(expected);
@@ -94,15 +94,17 @@ TEST_F(FileDownloadsTest, PlainTypesLandInTheirFolders) {
 }
 
 TEST_F(FileDownloadsTest, PageChannelDefaultsToAModNamedDownloadJar) {
-  files.on_get("/f.bin", Reply::bytes("jar"));
+  cdn.on_get("/f.bin", Reply::bytes("jar"));
   ipc_handlers::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
                                    [](const std::string&, const Json&) {}, {}, make_running_game_slot()};
-  Json answer = backend.handle_invoke("download-file", Json::array({{{"url", std::string(kFiles) + "/f.bin"}}}));
+  Json answer = backend.handle_invoke("download-file", Json::array({{{"url", std::string(kCdn) + "/f.bin"}}}));
   EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods" / "download.jar").string()}}));
 }
 
 TEST_F(FileDownloadsTest, RefusedNamesAddressesAndErrorAnswersWriteNothing) {
-  files.on_get("/missing", Reply::text("<html>404</html>", 404));
+  cdn.on_get("/missing", Reply::text("<html>404</html>", 404));
+  files.on_get("/a.jar", Reply::bytes("jar"));
+  const std::string cdn_file = std::string(kCdn) + "/f";
   struct Case {
     std::string url;
     std::string name;
@@ -110,12 +112,15 @@ TEST_F(FileDownloadsTest, RefusedNamesAddressesAndErrorAnswersWriteNothing) {
     std::string error_part;
   };
   const std::vector<Case> cases = {
-      {std::string(kFiles) + "/f", "..", "mod", "Geçersiz dosya adı"},
-      {std::string(kFiles) + "/f", "a..b.jar", "mod", "Geçersiz dosya adı"},
-      {std::string(kFiles) + "/f", "x/", "mod", "404"},  // the name "x" is taken; the address has no file
+      {cdn_file, "..", "mod", "Geçersiz dosya adı"},
+      {cdn_file, "a..b.jar", "mod", "Geçersiz dosya adı"},
+      {cdn_file, "x/", "mod", "404"},  // the name "x" is taken; the address has no file
       {"file:///etc/passwd", "a.jar", "mod", "Geçersiz indirme adresi"},
-      {"ftp://files.example/a.jar", "a.jar", "mod", "Geçersiz indirme adresi"},
-      {std::string(kFiles) + "/missing", "a.jar", "mod", "HTTP 404 Not Found"},
+      {"ftp://files.example/a.jar", "a.jar", "modpack", "Geçersiz indirme adresi"},
+      {std::string(kCdn) + "/missing", "a.jar", "mod", "HTTP 404 Not Found"},
+      {std::string(kFiles) + "/a.jar", "a.jar", "mod", "Modrinth"},
+      {std::string(kFiles) + "/a.jar", "a.jar", "", "Modrinth"},
+      {std::string(kFiles) + "/a.jar", "a.zip", "shader", "Modrinth"},
       {std::string(kFiles) + "/p.mrpack", "p.mrpack", "mrpack", "Modrinth"},
       {"http://cdn.modrinth.com/p.mrpack", "p.mrpack", "mrpack", "Modrinth"},
   };
@@ -125,7 +130,7 @@ TEST_F(FileDownloadsTest, RefusedNamesAddressesAndErrorAnswersWriteNothing) {
     EXPECT_NE(answer.value("error", "").find(c.error_part), std::string::npos) << answer.dump();
   }
   EXPECT_EQ(tree(root()), std::vector<std::string>{});
-  EXPECT_EQ(files.count("/p.mrpack"), 0u);
+  EXPECT_EQ(files.total_count(), 0u);
 }
 
 TEST_F(FileDownloadsTest, ModpackZipUnpacksIntoModsAndLeavesNoScratch) {
