@@ -3,6 +3,7 @@
 
 #include "commands/channels.h"
 #include "commands/instance_assets.h"
+#include "commands/file_downloads.h"
 
 namespace ipc_handlers {
 
@@ -13,10 +14,6 @@ constexpr std::string_view kDefaultAssetType = "mod";
 
 // Commands still to come; each answers as its own failure does.
 Json handle_open_asset_folder(const std::string&, const std::string&) { return not_available_yet("error"); }
-Json handle_download_file(const std::string&, const std::string&, const std::string&) {
-  return not_available_yet("error");
-}
-Json handle_install_custom_file(const std::string&) { return not_available_yet("message"); }
 
 std::string instance_id(const InvokeArgs& args) { return args.text("instanceId", kDefaultInstance); }
 std::string asset_type(const InvokeArgs& args) { return args.text("assetType", kDefaultAssetType); }

@@ -6,6 +6,7 @@
 #include "commands/log_upload.h"
 #include "commands/screenshots.h"
 #include "commands/storage.h"
+#include "commands/self_update.h"
 #include "core/assets.h"
 #include "core/config.h"
 #include "launch/crash_analyzer.h"
@@ -17,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // Commands still to come; each answers as its own failure does.
-Json handle_start_update_download(const std::string&, const EventEmitter&) { return not_available_yet("error"); }
 
 Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
   auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);

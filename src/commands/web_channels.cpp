@@ -6,6 +6,8 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "services/slp_ping.h"
+#include "services/update_check.h"
+#include "services/web_content.h"
 
 namespace ipc_handlers {
 
@@ -21,22 +23,6 @@ Json leaderos_register(const std::string&, const std::string&, const std::option
 Json exchange_web_sso_code(const std::string&, const DiscordRpcHandle&) { return not_available_yet("message"); }
 // The role lookup never fails: the default role stands in for every failure.
 std::string fetch_user_role(const std::string&) { return "Oyuncu"; }
-Json ostrel_heartbeat(const std::string&, const std::string&, const std::optional<std::string>&) {
-  return not_available_yet("error");
-}
-Json check_for_updates_with_options(bool, const std::optional<std::string>&) {
-  return not_available_yet("error", {{"updateAvailable", false}, {"currentVersion", network_config::launcher_version()}});
-}
-Json fetch_db_news() { return not_available_yet("error"); }
-Json fetch_clans() { return not_available_yet("message", {{"data", {{"clans", Json::array()}}}}); }
-Json fetch_launcher_musics() { return Json{{"success", false}, {"musics", Json::array()}}; }
-Json fetch_top_loaders(const std::optional<std::string>&) {
-  return Json{{"success", false}, {"message", "Sıralama alınamadı."}};
-}
-Json fetch_quests(const std::string&) { return not_available_yet("message", {{"data", {{"quests", Json::array()}}}}); }
-Json claim_daily_reward(const std::string&) { return not_available_yet("message"); }
-Json redeem_promo_code(const std::string&, const std::string&) { return not_available_yet("message"); }
-
 std::optional<std::string> trimmed_filled(const std::string& value) {
   std::string_view trimmed = text::trim(value);
   if (trimmed.empty()) return std::nullopt;
@@ -56,28 +42,28 @@ void add_web_channels(ChannelTable& table) {
     return exchange_web_sso_code(args.text("code"), backend.rpc);
   };
   table.invokes["ostrel-heartbeat"] = [](const AppBackend&, const InvokeArgs& args) {
-    return ostrel_heartbeat(args.text("username"), args.text("token"), args.optional_text("ostrelUrl"));
+    return zarno_api::ostrel_heartbeat(args.text("username"), args.text("token"), args.optional_text("ostrelUrl"));
   };
   table.invokes["get-user-role"] = [](const AppBackend&, const InvokeArgs& args) {
     return Json(fetch_user_role(args.text("username")));
   };
   table.invokes["check-for-updates"] = [](const AppBackend&, const InvokeArgs& args) {
-    return check_for_updates_with_options(args.true_only("force"), trimmed_filled(args.text("customUrl")));
+    return zarno_api::check_for_updates_with_options(args.true_only("force"), trimmed_filled(args.text("customUrl")));
   };
-  table.invokes["get-db-news"] = [](const AppBackend&, const InvokeArgs&) { return fetch_db_news(); };
-  table.invokes["get-clans"] = [](const AppBackend&, const InvokeArgs&) { return fetch_clans(); };
-  table.invokes["get-launcher-musics"] = [](const AppBackend&, const InvokeArgs&) { return fetch_launcher_musics(); };
+  table.invokes["get-db-news"] = [](const AppBackend&, const InvokeArgs&) { return zarno_api::fetch_db_news(); };
+  table.invokes["get-clans"] = [](const AppBackend&, const InvokeArgs&) { return zarno_api::fetch_clans(); };
+  table.invokes["get-launcher-musics"] = [](const AppBackend&, const InvokeArgs&) { return zarno_api::fetch_launcher_musics(); };
   table.invokes["get-top-loaders"] = [](const AppBackend&, const InvokeArgs& args) {
-    return fetch_top_loaders(args.optional_text("ostrelUrl"));
+    return zarno_api::fetch_top_loaders(args.optional_text("ostrelUrl"));
   };
   table.invokes["get-quests"] = [](const AppBackend&, const InvokeArgs& args) {
-    return fetch_quests(args.text("username"));
+    return zarno_api::fetch_quests(args.text("username"));
   };
   table.invokes["claim-daily-reward"] = [](const AppBackend&, const InvokeArgs& args) {
-    return claim_daily_reward(args.text("username"));
+    return zarno_api::claim_daily_reward(args.text("username"));
   };
   table.invokes["redeem-promo-code"] = [](const AppBackend&, const InvokeArgs& args) {
-    return redeem_promo_code(args.text("username"), args.text("code"));
+    return zarno_api::redeem_promo_code(args.text("username"), args.text("code"));
   };
   table.invokes["ping-mc-server"] = [](const AppBackend&, const InvokeArgs& args) {
     return slp_ping::ping_minecraft_server(args.text("host"), args.port());

@@ -77,6 +77,13 @@ Result<Entry> Archive::entry(std::size_t index) const {
   if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
   if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
   entry.is_dir = !entry.name.empty() && entry.name.back() == '/';
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(impl_->archive, index, 0, &system, &attributes) == 0 &&
+      system == ZIP_OPSYS_UNIX) {
+    constexpr zip_uint32_t kFileType = 0170000, kSymlink = 0120000;  // st_mode bits, kept in the high half
+    entry.is_symlink = ((attributes >> 16) & kFileType) == kSymlink;
+  }
   return entry;
 }
 

@@ -17,6 +17,7 @@ struct Entry {
   std::uint64_t size = 0;  // uncompressed
   std::uint32_t crc = 0;   // CRC-32 of the content
   bool is_dir = false;
+  bool is_symlink = false;  // a Unix symbolic link (its content is the link's target)
 };
 
 // Receives the content piece by piece; returning false stops the copy.

@@ -37,6 +37,28 @@ inline std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& p
   return stat->mtime_ns;
 }
 
+// A new folder with a random name (prefix + six characters) under parent, open to this user only (0700).
+Result<std::filesystem::path> make_private_dir(const std::filesystem::path& parent, std::string_view prefix);
+
+// A file created by this call: an existing file or link of that name is an error, never reused.
+// Written piece by piece; closed (unflushed) when dropped.
+class NewFile {
+ public:
+  // mode: the new file's permission bits (0600 for data, 0700 for a program).
+  static Result<NewFile> create(const std::filesystem::path& path, unsigned mode);
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  ~NewFile();
+
+  Status write(std::string_view bytes);
+  // Flushes to disk and closes.
+  Status close();
+
+ private:
+  explicit NewFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Holds an exclusive advisory lock on a lock file for the lifetime of the object.
 class FileLock {
  public:

@@ -21,6 +21,7 @@ struct SpawnOptions {
   bool capture_stdout = true;  // otherwise inherited
   bool capture_stderr = true;
   bool own_process_group = true;  // so the whole tree can be stopped at once
+  bool new_session = false;        // its own session (and group): nothing ties it to the launcher any more
 };
 
 struct ExitStatus {
@@ -66,7 +67,8 @@ struct CapturedRun {
 // Runs to the end reading both pipes at once; past the time-out the child is killed.
 Result<CapturedRun> run_captured(const SpawnOptions& options, std::chrono::milliseconds timeout);
 
-// Starts a program without waiting for it (its output inherited), in the given working folder if any.
+// Starts a program in its own session without waiting for it (its output inherited), in the given
+// working folder if any.
 Status start_detached(const std::vector<std::string>& argv,
                       const std::optional<std::filesystem::path>& working_dir = std::nullopt);
 

@@ -2,11 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testkit {
 
-void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries,
+               const std::vector<std::string>& symlinks) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -23,6 +25,10 @@ void write_zip(const std::filesystem::path& path, const std::vector<std::pair<st
     if (added < 0) {
       zip_discard(archive);
       throw std::runtime_error("cannot add " + name);
+    }
+    if (std::find(symlinks.begin(), symlinks.end(), name) != symlinks.end()) {
+      constexpr zip_uint32_t kLinkMode = 0120777;
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(added), 0, ZIP_OPSYS_UNIX, kLinkMode << 16);
     }
   }
   if (zip_close(archive) != 0) {

@@ -452,25 +452,11 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
       {"leaderos-login", failed("message")},
       {"leaderos-register", failed("message")},
       {"exchange-web-sso-code", failed("message")},
-      {"ostrel-heartbeat", failed("error")},
-      {"check-for-updates", {{"success", false}, {"updateAvailable", false}, {"currentVersion", "2.7.3"}, {"error", later}}},
-      {"get-db-news", failed("error")},
-      {"get-clans", {{"success", false}, {"message", later}, {"data", {{"clans", Json::array()}}}}},
-      {"get-launcher-musics", {{"success", false}, {"musics", Json::array()}}},
-      {"get-top-loaders", {{"success", false}, {"message", "Sıralama alınamadı."}}},
       {"open-asset-folder", failed("error")},
-      {"download-file", failed("error")},
-      {"install-custom-file", failed("message")},
-      {"start-update-download", failed("error")},
   };
   for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
 
   write_accounts(home, online_store("Ali"));
-  for (const char* channel : {"get-quests", "claim-daily-reward", "redeem-promo-code"}) {
-    Json answer = backend.handle_invoke(channel, Json::parse(R"([{"username": "Ali"}])"));
-    EXPECT_EQ(answer["success"], false) << channel;
-    EXPECT_EQ(answer["message"], later) << channel;
-  }
   EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -62,6 +63,55 @@ std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& pa
   }
   out.inode = static_cast<std::uint64_t>(st.st_ino);
   return out;
+}
+
+Result<std::filesystem::path> make_private_dir(const std::filesystem::path& parent, std::string_view prefix) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(std::strerror(errno));
+  return std::filesystem::path(pattern);
+}
+
+Result<NewFile> NewFile::create(const std::filesystem::path& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return fail(std::strerror(errno));
+  ::fchmod(fd, static_cast<mode_t>(mode));  // the umask must not narrow a program's bits
+  return NewFile(fd);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+NewFile::~NewFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status NewFile::write(std::string_view bytes) {
+  if (fd_ < 0) return fail(std::strerror(EBADF));
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
+Status NewFile::close() {
+  if (fd_ < 0) return fail(std::strerror(EBADF));
+  bool synced = ::fsync(fd_) == 0;
+  std::string reason = synced ? std::string() : std::strerror(errno);
+  if (::close(std::exchange(fd_, -1)) != 0 && synced) reason = std::strerror(errno);
+  if (!reason.empty()) return fail(reason);
+  return ok_status();
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file) {

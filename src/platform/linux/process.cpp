@@ -193,7 +193,11 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     return fail("Süreç başlatılamadı: " + reason);
   }
   if (pid == 0) {
-    if (options.own_process_group) ::setpgid(0, 0);
+    if (options.new_session) {
+      ::setsid();
+    } else if (options.own_process_group) {
+      ::setpgid(0, 0);
+    }
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     if (options.capture_stdout) ::dup2(out_pipe[1], 1);
@@ -210,7 +214,8 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     (void)!::write(exec_pipe[1], &e, sizeof e);
     ::_exit(127);
   }
-  if (options.own_process_group) ::setpgid(pid, pid);  // also here, so kill() works at once
+  // Also here, so kill() works at once; a new session's leader must not be put in a group first.
+  if (options.own_process_group && !options.new_session) ::setpgid(pid, pid);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);
   close_fd(exec_pipe[1]);
@@ -228,7 +233,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     return fail("Süreç başlatılamadı (" + options.argv[0] + "): " + std::strerror(child_errno));
   }
   return std::unique_ptr<ChildProcess>(
-      std::make_unique<PosixChild>(pid, out_pipe[0], err_pipe[0], options.own_process_group));
+      std::make_unique<PosixChild>(pid, out_pipe[0], err_pipe[0], options.own_process_group || options.new_session));
 }
 
 Result<CapturedRun> run_captured(const SpawnOptions& options, std::chrono::milliseconds timeout) {
@@ -270,6 +275,7 @@ Status start_detached(const std::vector<std::string>& argv, const std::optional<
   options.working_dir = working_dir;
   options.capture_stdout = false;
   options.capture_stderr = false;
+  options.new_session = true;
   auto started = spawn(options);
   if (!started) return started.take_error();
   // Reap it in the background so it never lingers as a zombie.

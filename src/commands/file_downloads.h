@@ -1,0 +1,50 @@
+// Files put into the data root's shared folders: downloads from an address (mods, packs, modpacks),
+// files the user drops on the page, Modrinth modpacks, and the zip extraction and folder copy they use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace ipc_handlers {
+
+namespace fs = std::filesystem;
+
+// "download-file": {"success": true, "path"} or {"success": false, "error"}.
+// Every type but a plain zip modpack ("modpack", any http(s) address) only from Modrinth over https;
+// a 2xx answer only.
+Json handle_download_file(const std::string& url, const std::string& filename, const std::string& type);
+
+// "install-custom-file": copies a local .jar into "mods" or .zip into "resourcepacks".
+// {"success": true, "type", "filename"} or {"success": false, "message"}.
+Json handle_install_custom_file(const std::string& path);
+
+struct ExtractLimits {
+  std::uint64_t max_total_bytes = std::uint64_t{4} << 30;  // uncompressed, all entries together
+  std::size_t max_entries = 100'000;
+};
+
+// Unpacks a zip into target. Entry names that would leave target are skipped; an archive holding a
+// symbolic link, or more than the limits allow, is refused before anything is written.
+Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, const ExtractLimits& limits = {});
+
+// Copies a folder tree over target, replacing files; links in the source are not followed.
+// Error: the first failure, with what was copied left in place.
+Status copy_dir_recursive(const fs::path& source, const fs::path& target);
+
+// Installs a Modrinth modpack (.mrpack) into the data root: every file of its index is fetched from
+// Modrinth over https and checked against its sha512 (else sha1), and the files and the "overrides"
+// may only land in mods, resourcepacks, shaderpacks, config or options.txt. Nothing is installed
+// unless every file arrived and matched.
+Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root);
+
+// True for https addresses on the Modrinth CDN, API or web site (exact, case-sensitive), after trimming.
+bool is_modrinth_https_url(std::string_view url);
+
+}  // namespace ipc_handlers

@@ -1,0 +1,184 @@
+// Modrinth modpacks (.mrpack): the index's files fetched and verified, then the overrides, all kept to
+// the folders a pack may change.
+#include <array>
+#include <system_error>
+#include <vector>
+
+#include "commands/file_downloads.h"
+#include "common/digest.h"
+#include "common/files.h"
+#include "common/network_config.h"
+#include "common/text.h"
+#include "platform/file_system.h"
+#include "services/zarno_api_http.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+constexpr std::string_view kModrinthSiteBase = "https://modrinth.com";
+constexpr std::array<std::string_view, 5> kPackPlaces = {"mods", "resourcepacks", "shaderpacks", "config",
+                                                         "options.txt"};
+
+struct PackFile {
+  std::string path;  // relative to the data root, checked
+  std::string url;
+  digest::Algorithm algorithm;
+  std::string expected_hex;
+};
+
+bool is_pack_place(std::string_view first_component) {
+  for (std::string_view place : kPackPlaces) {
+    if (first_component == place) return true;
+  }
+  return false;
+}
+
+// A relative path that safe_join accepts and whose first component is one of the pack's places;
+// options.txt only as itself, the folders only with something inside them.
+bool is_allowed_pack_path(const std::string& path) {
+  if (!files::safe_join(fs::path("/"), path)) return false;
+  std::vector<std::string> parts = text::split(path, '/');
+  if (!is_pack_place(parts.front())) return false;
+  bool has_more = false;
+  for (std::size_t i = 1; i < parts.size(); ++i) has_more = has_more || !parts[i].empty();
+  return parts.front() == "options.txt" ? !has_more : has_more;
+}
+
+std::optional<std::pair<digest::Algorithm, std::string>> published_hash(const Json& entry) {
+  auto hashes = entry.find("hashes");
+  if (hashes == entry.end() || !hashes->is_object()) return std::nullopt;
+  auto hash_of = [&](const char* key, std::size_t length) -> std::optional<std::string> {
+    auto found = hashes->find(key);
+    if (found == hashes->end() || !found->is_string()) return std::nullopt;
+    std::string hex = found->get<std::string>();
+    if (!text::is_hex_of_length(hex, length)) return std::nullopt;
+    return hex;
+  };
+  if (auto sha512 = hash_of("sha512", 128)) return std::make_pair(digest::Algorithm::Sha512, *sha512);
+  if (auto sha1 = hash_of("sha1", 40)) return std::make_pair(digest::Algorithm::Sha1, *sha1);
+  return std::nullopt;
+}
+
+// The index's files, each checked; an element without a path or an address is passed over.
+Result<std::vector<PackFile>> read_index(const fs::path& index_file) {
+  std::error_code ec;
+  if (!fs::exists(index_file, ec)) return std::vector<PackFile>{};
+  auto content = files::read_all(index_file);
+  if (!content) return fail("Modpaket dizini okunamadı: " + content.error());
+  auto index = json_io::parse_lenient(*content);
+  if (!index) return fail("Modpaket dizini (modrinth.index.json) geçerli JSON değil.");
+  std::vector<PackFile> planned;
+  if (!index->is_object() || !index->contains("files")) return planned;
+  const Json& entries = (*index)["files"];
+  if (!entries.is_array()) return fail("Modpaket dizininde \"files\" bir liste değil.");
+  for (const Json& entry : entries) {
+    if (!entry.is_object()) continue;
+    auto path = entry.find("path");
+    auto downloads = entry.find("downloads");
+    if (path == entry.end() || !path->is_string() || downloads == entry.end() || !downloads->is_array() ||
+        downloads->empty() || !downloads->front().is_string()) {
+      continue;
+    }
+    PackFile file{path->get<std::string>(), downloads->front().get<std::string>(), digest::Algorithm::Sha512, ""};
+    if (!is_allowed_pack_path(file.path)) {
+      return fail("Modpaket izin verilmeyen bir yere dosya koymak istiyor: " + text::to_valid_utf8(file.path));
+    }
+    if (!is_modrinth_https_url(file.url)) {
+      return fail("Modpaket dosyası Modrinth dışından indirilmek isteniyor: " + text::to_valid_utf8(file.url));
+    }
+    auto hash = published_hash(entry);
+    if (!hash) return fail("Modpaket dosyasının özeti (sha512/sha1) eksik: " + file.path);
+    file.algorithm = hash->first;
+    file.expected_hex = hash->second;
+    planned.push_back(std::move(file));
+  }
+  return planned;
+}
+
+Status check_overrides(const fs::path& overrides) {
+  std::error_code ec;
+  if (!fs::is_directory(overrides, ec)) return ok_status();
+  for (const auto& entry : fs::directory_iterator(overrides, ec)) {
+    std::string name = entry.path().filename().string();
+    if (!is_pack_place(name)) {
+      return fail("Modpaket izin verilmeyen bir yeri değiştirmek istiyor: " + text::to_valid_utf8(name));
+    }
+  }
+  if (ec) return fail(ec.message());
+  return ok_status();
+}
+
+// Fetches every file into the staging folder; nothing reaches the data root yet.
+Status fetch_files(const std::vector<PackFile>& planned, const fs::path& staging) {
+  if (planned.empty()) return ok_status();
+  auto client = zarno_api::http_client(60);
+  if (!client) return client.take_error();
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const PackFile& file = planned[i];
+    auto response = client->get(std::string(text::trim(file.url)));
+    if (!response) return fail(file.path + ": " + response.error());
+    if (!response->success()) return fail(file.path + ": HTTP " + response->status_text());
+    if (!digest::hex_equal(digest::hex(file.algorithm, response->body), file.expected_hex)) {
+      return fail("Modpaket dosyası doğrulanamadı (özet uyuşmuyor): " + file.path);
+    }
+    if (Status written = files::write_atomic(staging / std::to_string(i), response->body); !written) return written;
+  }
+  return ok_status();
+}
+
+Status move_into_place(const std::vector<PackFile>& planned, const fs::path& staging, const fs::path& data_root) {
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    auto target = files::safe_join(data_root, planned[i].path);
+    if (!target) return target.take_error();
+    std::error_code ec;
+    fs::create_directories(target->parent_path(), ec);
+    fs::rename(staging / std::to_string(i), *target, ec);  // replaces a file or a link, never follows one
+    if (ec) return fail(planned[i].path + ": " + ec.message());
+  }
+  return ok_status();
+}
+
+Status install_from(const fs::path& pack_file, const fs::path& work, const fs::path& data_root) {
+  const fs::path unpacked = work / "pack";
+  const fs::path staging = work / "files";
+  if (Status extracted = extract_zip_to_dir(pack_file, unpacked); !extracted) return extracted;
+  auto planned = read_index(unpacked / "modrinth.index.json");
+  if (!planned) return planned.take_error();
+  const fs::path overrides = unpacked / "overrides";
+  if (Status checked = check_overrides(overrides); !checked) return checked;
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  if (ec) return fail(ec.message());
+  if (Status fetched = fetch_files(*planned, staging); !fetched) return fetched;
+  if (Status moved = move_into_place(*planned, staging, data_root); !moved) return moved;
+  if (fs::is_directory(overrides, ec)) return copy_dir_recursive(overrides, data_root);
+  return ok_status();
+}
+
+}  // namespace
+
+bool is_modrinth_https_url(std::string_view url) {
+  std::string_view trimmed = text::trim(url);
+  for (std::string_view base :
+       {network_config::modrinth_cdn_base(), network_config::modrinth_api_base(), kModrinthSiteBase}) {
+    if (trimmed.size() > base.size() && trimmed.starts_with(base) && trimmed[base.size()] == '/') return true;
+  }
+  return false;
+}
+
+Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root) {
+  // Each install works in a folder of its own, so two at once never see each other's files.
+  const fs::path scratch = data_root / "temp_mrpack";
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  if (ec) return fail(ec.message());
+  auto work = platform::make_private_dir(scratch, "pack-");
+  if (!work) return work.take_error();
+  Status installed = install_from(pack_file, *work, data_root);
+  fs::remove_all(*work, ec);
+  fs::remove(scratch, ec);  // only when no other install is using it
+  return installed;
+}
+
+}  // namespace ipc_handlers

@@ -1,0 +1,103 @@
+// Zip extraction and folder copy for downloads and modpacks.
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "commands/file_downloads.h"
+#include "common/text.h"
+#include "common/zip.h"
+
+namespace ipc_handlers {
+
+namespace {
+
+std::string size_limit_text() { return "Arşivin açılmış boyutu izin verilen sınırı aşıyor."; }
+
+// Refuses, before anything is written, what the extraction could never do safely.
+Status check_archive(const zipfile::Archive& archive, const ExtractLimits& limits) {
+  if (archive.entry_count() > limits.max_entries) return fail("Arşivde çok fazla dosya var.");
+  std::uint64_t declared = 0;
+  for (std::size_t i = 0; i < archive.entry_count(); ++i) {
+    auto entry = archive.entry(i);
+    if (!entry) return entry.take_error();
+    if (entry->is_symlink) return fail("Arşiv sembolik bağlantı içeriyor: " + text::to_valid_utf8(entry->name));
+    if (entry->size > limits.max_total_bytes - declared) return fail(size_limit_text());
+    declared += entry->size;
+  }
+  return ok_status();
+}
+
+// A link left where a file goes would carry the write elsewhere; the file replaces the link instead.
+void remove_link(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) fs::remove(path, ec);
+}
+
+}  // namespace
+
+Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, const ExtractLimits& limits) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(ec.message());
+  auto archive = zipfile::Archive::open_file(zip_file);
+  if (!archive) return archive.take_error();
+  if (Status checked = check_archive(*archive, limits); !checked) return checked;
+
+  std::uint64_t written = 0;  // the declared sizes may lie; the real bytes count
+  for (std::size_t i = 0; i < archive->entry_count(); ++i) {
+    auto entry = archive->entry(i);
+    if (!entry) return entry.take_error();
+    auto output = zipfile::target_path(target, entry->name);
+    if (!output) continue;  // absolute, drive, "..": skipped
+    if (entry->is_dir) {
+      fs::create_directories(*output, ec);
+      continue;
+    }
+    fs::create_directories(output->parent_path(), ec);
+    remove_link(*output);
+    std::ofstream out(*output, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(std::error_code(errno, std::generic_category()).message());
+    bool over_limit = false;
+    Status copied = archive->read(i, [&](const char* data, std::size_t size) {
+      if (size > limits.max_total_bytes - written) {
+        over_limit = true;
+        return false;
+      }
+      written += size;
+      out.write(data, static_cast<std::streamsize>(size));
+      return static_cast<bool>(out);
+    });
+    if (over_limit) return fail(size_limit_text());
+    if (!copied) return copied;
+    out.close();
+    if (!out) return fail(std::error_code(errno, std::generic_category()).message());
+  }
+  return ok_status();
+}
+
+Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(ec.message());
+  fs::directory_iterator it(source, ec);
+  if (ec) return fail(ec.message());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fail(ec.message());
+    const fs::directory_entry& entry = *it;
+    const fs::path destination = target / entry.path().filename();
+    fs::file_status status = entry.symlink_status(ec);
+    if (ec) return fail(ec.message());
+    if (fs::is_symlink(status)) continue;
+    if (fs::is_directory(status)) {
+      if (Status copied = copy_dir_recursive(entry.path(), destination); !copied) return copied;
+      continue;
+    }
+    remove_link(destination);
+    fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail(ec.message());
+  }
+  if (ec) return fail(ec.message());
+  return ok_status();
+}
+
+}  // namespace ipc_handlers

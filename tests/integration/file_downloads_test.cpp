@@ -1,0 +1,280 @@
+// "download-file", Modrinth modpacks, zip extraction and "install-custom-file" against loopback fakes.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "commands/app_backend.h"
+#include "commands/file_downloads.h"
+#include "common/digest.h"
+#include "fakes/fake_server.h"
+#include "support/test_support.h"
+#include "support/zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeServer;
+using fakes::Reply;
+using fakes::UrlRewrite;
+
+constexpr const char* kCdn = "https://cdn.modrinth.com";
+constexpr const char* kFiles = "https://files.example";
+
+std::string zip_bytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+  testkit::TempDir dir;
+  testkit::write_zip(dir / "x.zip", entries);
+  return testkit::read_file(dir / "x.zip");
+}
+
+Json pack_file(const std::string& path, const std::string& url, const std::string& content) {
+  return Json{{"path", path},
+              {"downloads", Json::array({url})},
+              {"hashes", {{"sha1", digest::sha1_hex(content)}, {"sha512", digest::sha512_hex(content)}}},
+              {"fileSize", content.size()}};
+}
+
+std::string mrpack(const std::vector<Json>& files,
+                   const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"modrinth.index.json",
+       Json{{"formatVersion", 1}, {"game", "minecraft"}, {"name", "Paket"}, {"files", files}}.dump()}};
+  for (const auto& [name, content] : overrides) entries.emplace_back("overrides/" + name, content);
+  return zip_bytes(entries);
+}
+
+// Every file below a folder, as paths relative to it.
+std::vector<std::string> tree(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_directory()) found.push_back(fs::relative(it->path(), root).generic_string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+struct FileDownloadsTest : ::testing::Test {
+  testkit::ScopedHome home;
+  FakeServer cdn;
+  FakeServer files;
+  UrlRewrite rewrite;
+
+  FileDownloadsTest() {
+    rewrite.add(kCdn, cdn);
+    rewrite.add(kFiles, files);
+  }
+  fs::path root() const { return home.data_root(); }
+
+  Json download(const std::string& url, const std::string& name, const std::string& type) {
+    return ipc_handlers::handle_download_file(url, name, type);
+  }
+  // Serves a pack and its files from the CDN and installs it.
+  Json install_pack(const std::string& pack_bytes, const std::string& pack_path = "/packs/p.mrpack") {
+    cdn.on_get(pack_path, Reply::bytes(pack_bytes));
+    return download(std::string(kCdn) + pack_path, "p.mrpack", "mrpack");
+  }
+};
+
+TEST_F(FileDownloadsTest, PlainTypesLandInTheirFolders) {
+  cdn.on_get("/f.bin", Reply::bytes("içerik"));
+  struct Case {
+    std::string type;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {{"mod", "mods"},           {"resourcepack", "resourcepacks"},
+                                   {"shader", "shaderpacks"}, {"Shader", "mods"},
+                                   {" shader", "mods"},       {"", "mods"}};
+  for (const Case& c : cases) {
+    fs::path expected = root() / c.folder / "f.zip";
+    Json answer = download(std::string(kCdn) + "/f.bin", "C:\\x\\f.zip", c.type);
+    EXPECT_EQ(answer, (Json{{"success", true}, {"path", expected.string()}})) << c.type;
+    EXPECT_EQ(testkit::read_file(expected), "içerik");
+    fs::remove(expected);
+  }
+}
+
+TEST_F(FileDownloadsTest, PageChannelDefaultsToAModNamedDownloadJar) {
+  cdn.on_get("/f.bin", Reply::bytes("jar"));
+  ipc_handlers::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
+                                   [](const std::string&, const Json&) {}, {}, make_running_game_slot()};
+  Json answer = backend.handle_invoke("download-file", Json::array({{{"url", std::string(kCdn) + "/f.bin"}}}));
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods" / "download.jar").string()}}));
+}
+
+TEST_F(FileDownloadsTest, RefusedNamesAddressesAndErrorAnswersWriteNothing) {
+  cdn.on_get("/missing", Reply::text("<html>404</html>", 404));
+  files.on_get("/a.jar", Reply::bytes("jar"));
+  const std::string cdn_file = std::string(kCdn) + "/f";
+  struct Case {
+    std::string url;
+    std::string name;
+    std::string type;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {cdn_file, "..", "mod", "Geçersiz dosya adı"},
+      {cdn_file, "a..b.jar", "mod", "Geçersiz dosya adı"},
+      {cdn_file, "x/", "mod", "404"},  // the name "x" is taken; the address has no file
+      {"file:///etc/passwd", "a.jar", "mod", "Geçersiz indirme adresi"},
+      {"ftp://files.example/a.jar", "a.jar", "modpack", "Geçersiz indirme adresi"},
+      {std::string(kCdn) + "/missing", "a.jar", "mod", "HTTP 404 Not Found"},
+      {std::string(kFiles) + "/a.jar", "a.jar", "mod", "Modrinth"},
+      {std::string(kFiles) + "/a.jar", "a.jar", "", "Modrinth"},
+      {std::string(kFiles) + "/a.jar", "a.zip", "shader", "Modrinth"},
+      {std::string(kFiles) + "/p.mrpack", "p.mrpack", "mrpack", "Modrinth"},
+      {"http://cdn.modrinth.com/p.mrpack", "p.mrpack", "mrpack", "Modrinth"},
+  };
+  for (const Case& c : cases) {
+    Json answer = download(c.url, c.name, c.type);
+    EXPECT_EQ(answer["success"], false) << c.url << " " << c.name;
+    EXPECT_NE(answer.value("error", "").find(c.error_part), std::string::npos) << answer.dump();
+  }
+  EXPECT_EQ(tree(root()), std::vector<std::string>{});
+  EXPECT_EQ(files.total_count(), 0u);
+}
+
+TEST_F(FileDownloadsTest, ModpackZipUnpacksIntoModsAndLeavesNoScratch) {
+  files.on_get("/pack.zip", Reply::bytes(zip_bytes({{"a.jar", "A"}, {"sub/", ""}, {"sub/b.jar", "B"},
+                                                    {"../evil.txt", "x"}, {"/abs.txt", "x"}})));
+  Json answer = download(std::string(kFiles) + "/pack.zip", "pack.zip", "modpack");
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods").string()}}));
+  EXPECT_EQ(tree(root()), (std::vector<std::string>{"mods/a.jar", "mods/sub/b.jar"}));
+
+  files.on_get("/broken.zip", Reply::bytes("PK not really"));
+  Json broken = download(std::string(kFiles) + "/broken.zip", "broken.zip", "modpack");
+  EXPECT_EQ(broken["success"], false);
+  EXPECT_EQ(tree(root() / "temp"), std::vector<std::string>{});
+}
+
+TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
+  cdn.on_get("/data/a.jar", Reply::bytes("jar A"));
+  cdn.on_get("/data/c.json", Reply::bytes("{}"));
+  Json only_sha1 = pack_file("config/c.json", std::string(kCdn) + "/data/c.json", "{}");
+  only_sha1["hashes"].erase("sha512");
+  std::vector<Json> index({pack_file("mods/a.jar", std::string(kCdn) + "/data/a.jar", "jar A"), only_sha1,
+                            {{"path", "mods/skipped.jar"}, {"downloads", Json::array()}}});
+  Json answer = install_pack(mrpack(index, {{"options.txt", "fov:90"}, {"config/x.toml", "x=1"}}));
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", root().string()}}));
+  EXPECT_EQ(tree(root()),
+            (std::vector<std::string>{"config/c.json", "config/x.toml", "mods/a.jar", "options.txt"}));
+  EXPECT_EQ(testkit::read_file(root() / "mods/a.jar"), "jar A");
+
+  // A pack without an index still brings its overrides.
+  Json overrides_only = install_pack(zip_bytes({{"overrides/shaderpacks/s.zip", "S"}}), "/packs/o.mrpack");
+  EXPECT_EQ(overrides_only["success"], true);
+  EXPECT_TRUE(fs::exists(root() / "shaderpacks/s.zip"));
+}
+
+TEST_F(FileDownloadsTest, UnsafeOrUnverifiedPacksInstallNothingAndSayWhy) {
+  const std::string good_url = std::string(kCdn) + "/data/a.jar";
+  cdn.on_get("/data/a.jar", Reply::bytes("jar A"));
+  files.on_get("/evil.jar", Reply::bytes("jar A"));
+  const Json good = pack_file("mods/a.jar", good_url, "jar A");
+  Json wrong_hash = pack_file("mods/b.jar", good_url, "jar B");
+  Json no_hash = pack_file("mods/b.jar", good_url, "jar A");
+  no_hash.erase("hashes");
+  struct Case {
+    std::string name;
+    std::string pack;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {"wrong hash", mrpack({good, wrong_hash}), "doğrulanamadı"},
+      {"no hash", mrpack({good, no_hash}), "özeti"},
+      {"absolute", mrpack({good, pack_file("/tmp/x.jar", good_url, "jar A")}), "/tmp/x.jar"},
+      {"climbing", mrpack({good, pack_file("../outside.jar", good_url, "jar A")}), "outside.jar"},
+      {"climbing inside", mrpack({good, pack_file("mods/../../x", good_url, "jar A")}), "mods/../../x"},
+      {"root file", mrpack({good, pack_file("launcher_profiles.json", good_url, "jar A")}), "launcher_profiles"},
+      {"bare folder", mrpack({good, pack_file("mods", good_url, "jar A")}), "izin verilmeyen"},
+      {"foreign host", mrpack({good, pack_file("mods/e.jar", std::string(kFiles) + "/evil.jar", "jar A")}),
+       "files.example"},
+      {"plain http", mrpack({good, pack_file("mods/e.jar", "http://cdn.modrinth.com/data/a.jar", "jar A")}),
+       "http://"},
+      {"override at the root", mrpack({good}, {{"versions/x.json", "{}"}}), "versions"},
+      {"broken index", zip_bytes({{"modrinth.index.json", "{bozuk"}, {"overrides/options.txt", "x"}}), "JSON"},
+  };
+  for (const Case& c : cases) {
+    Json answer = install_pack(c.pack);
+    EXPECT_EQ(answer["success"], false) << c.name;
+    EXPECT_NE(answer.value("error", "").find(c.error_part), std::string::npos) << c.name << ": " << answer.dump();
+    EXPECT_EQ(tree(root()), std::vector<std::string>{}) << c.name;
+  }
+  EXPECT_EQ(files.count("/evil.jar"), 0u);
+}
+
+TEST_F(FileDownloadsTest, PackFileThatCannotBeFetchedFailsTheInstall) {
+  cdn.on_get("/data/a.jar", Reply::bytes("jar A"));
+  Json answer = install_pack(mrpack({pack_file("mods/a.jar", std::string(kCdn) + "/data/a.jar", "jar A"),
+                                     pack_file("mods/gone.jar", std::string(kCdn) + "/data/gone.jar", "x")}));
+  EXPECT_EQ(answer["success"], false);
+  EXPECT_NE(answer["error"].get<std::string>().find("mods/gone.jar: HTTP 404"), std::string::npos);
+  EXPECT_EQ(tree(root()), std::vector<std::string>{});
+}
+
+TEST_F(FileDownloadsTest, TwoPacksAtOnceDoNotShareFiles) {
+  for (const std::string name : {"one", "two"}) {
+    cdn.on_get("/data/" + name + ".jar", Reply::bytes(name)).delay = std::chrono::milliseconds(150);
+    cdn.on_get("/packs/" + name + ".mrpack",
+               Reply::bytes(mrpack({pack_file("mods/" + name + ".jar", std::string(kCdn) + "/data/" + name + ".jar", name)},
+                                   {{"config/" + name + ".txt", name}})));
+  }
+  Json first, second;
+  std::thread other([&] { first = download(std::string(kCdn) + "/packs/one.mrpack", "pack.mrpack", "mrpack"); });
+  second = download(std::string(kCdn) + "/packs/two.mrpack", "pack.mrpack", "mrpack");
+  other.join();
+  EXPECT_EQ(first["success"], true) << first.dump();
+  EXPECT_EQ(second["success"], true) << second.dump();
+  EXPECT_EQ(tree(root()), (std::vector<std::string>{"config/one.txt", "config/two.txt", "mods/one.jar", "mods/two.jar"}));
+}
+
+TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
+  testkit::TempDir dir;
+  testkit::write_zip(dir / "bomb.zip", {{"a.txt", "small"}, {"zeros.bin", std::string(8 << 20, '\0')}});
+  EXPECT_LT(fs::file_size(dir / "bomb.zip"), 100'000u);
+  Status bomb = ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_total_bytes = 1 << 20});
+  EXPECT_FALSE(bomb.ok());
+  EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{});
+
+  testkit::write_zip(dir / "link.zip", {{"a.txt", "small"}, {"link", "/etc/passwd"}}, {"link"});
+  Status link = ipc_handlers::extract_zip_to_dir(dir / "link.zip", dir / "out");
+  ASSERT_FALSE(link.ok());
+  EXPECT_NE(link.error().find("link"), std::string::npos);
+  EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{});
+
+  // Within the limits the same archive unpacks, and a link already in the target is replaced.
+  fs::create_symlink(dir / "elsewhere.txt", dir / "out" / "a.txt");
+  ASSERT_TRUE(ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out").ok());
+  EXPECT_FALSE(fs::is_symlink(dir / "out" / "a.txt"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
+  EXPECT_EQ(fs::file_size(dir / "out" / "zeros.bin"), 8u << 20);
+}
+
+TEST_F(FileDownloadsTest, CustomFilesByKind) {
+  testkit::TempDir picked;
+  testkit::write_file(picked / "Pack.ZIP", "zip");
+  testkit::write_file(picked / "mod.jar.zip", "zip2");
+  testkit::write_file(picked / "Sodium.JAR", "jar");
+  testkit::write_file(picked / "notes.txt", "txt");
+
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Pack.ZIP").string()),
+            (Json{{"success", true}, {"type", "Resource Pack"}, {"filename", "Pack.ZIP"}}));
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "mod.jar.zip").string())["type"], "Resource Pack");
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Sodium.JAR").string())["type"], "Mod");
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "notes.txt").string()),
+            (Json{{"success", false}, {"message", "Desteklenmeyen dosya türü (.jar veya .zip seçin)"}}));
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "yok.jar").string()),
+            (Json{{"success", false}, {"message", "Dosya bulunamadı"}}));
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file(picked.path().string())["message"], "Dosya bulunamadı");
+
+  // An existing file is replaced; a link in its place is replaced too, never written through.
+  testkit::write_file(picked / "Sodium.JAR", "jar v2");
+  fs::remove(root() / "mods" / "Sodium.JAR");
+  fs::create_symlink(picked / "victim.txt", root() / "mods" / "Sodium.JAR");
+  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Sodium.JAR").string())["success"], true);
+  EXPECT_EQ(testkit::read_file(root() / "mods" / "Sodium.JAR"), "jar v2");
+  EXPECT_FALSE(fs::exists(picked / "victim.txt"));
+  EXPECT_EQ(tree(root()), (std::vector<std::string>{"mods/Sodium.JAR", "resourcepacks/Pack.ZIP",
+                                                    "resourcepacks/mod.jar.zip"}));
+}
+
+}  // namespace
