@@ -270,14 +270,6 @@ std::optional<Size> bmp_size(std::string_view bytes) {
   return Size{width, height < 0 ? -height : height};
 }
 
-Result<Size> png_size(std::string_view bytes) {
-  if (!is_png(bytes) || bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return fail(kBadPng);
-  auto big_endian = [&](std::size_t at) {
-    return byte_at(bytes, at) << 24 | byte_at(bytes, at + 1) << 16 | byte_at(bytes, at + 2) << 8 | byte_at(bytes, at + 3);
-  };
-  return Size{big_endian(16), big_endian(20)};
-}
-
 Result<Rgba> decode_ico(std::string_view bytes) {
   if (bytes.size() < 6 || u16(bytes, 0) != 0 || u16(bytes, 2) != 1) return fail(kBadIco);
   const std::size_t count = u16(bytes, 4);

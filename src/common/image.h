@@ -32,15 +32,6 @@ struct Size {
 std::optional<Size> png_size(std::string_view bytes);
 std::optional<Size> bmp_size(std::string_view bytes);
 
-struct Size {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
-// The size a PNG file declares in its header, read without decoding it; error when the bytes do not
-// begin with the PNG signature and a header chunk.
-Result<Size> png_size(std::string_view bytes);
-
 // An ICO file: its largest image, whether stored as PNG or as a 1, 4, 8, 24 or 32-bit bitmap
 // with its transparency mask.
 Result<Rgba> decode_ico(std::string_view bytes);
