@@ -5,22 +5,20 @@
 #include "commands/channels.h"
 #include "common/network_config.h"
 #include "common/text.h"
+#include "services/zarno_api_auth.h"
+#include "services/zarno_api_roles.h"
 #include "services/slp_ping.h"
 
 namespace ipc_handlers {
 
 namespace {
 
+using zarno_api::exchange_web_sso_code;
+using zarno_api::fetch_user_role;
+using zarno_api::leaderos_login;
+using zarno_api::leaderos_register;
+
 // Commands still to come; each answers as its own failure does.
-Json leaderos_login(const std::string&, const std::string&, const DiscordRpcHandle&) {
-  return not_available_yet("message");
-}
-Json leaderos_register(const std::string&, const std::string&, const std::optional<std::string>&) {
-  return not_available_yet("message");
-}
-Json exchange_web_sso_code(const std::string&, const DiscordRpcHandle&) { return not_available_yet("message"); }
-// The role lookup never fails: the default role stands in for every failure.
-std::string fetch_user_role(const std::string&) { return "Oyuncu"; }
 Json ostrel_heartbeat(const std::string&, const std::string&, const std::optional<std::string>&) {
   return not_available_yet("error");
 }
