@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "commands/app_backend.h"
 #include "commands/local_routes.h"
 #include "core/config_accounts.h"
 #include "fakes/web_api_fake.h"
@@ -427,6 +428,24 @@ TEST_F(WebAccount, ACodeOfTheWrongLengthOrOneTheWebCannotJudgeGoesNoFurtherThanI
   EXPECT_EQ(zarno_api::exchange_web_sso_code("ABCDEFGHIJKLMNOP", presence_.handle),
             failure("SSO kodunun süresi dolmuş veya daha önce kullanılmış."));
   EXPECT_FALSE(zarno_api::zarno_web_in_cooldown());
+}
+
+TEST_F(WebAccount, ThePageChannelsReachTheCommands) {
+  ipc_handlers::AppBackend backend{presence_.handle, [](const std::string&, const Json&) {}, [](WindowAction) {},
+                                   make_running_game_slot()};
+  web_.add_account("Deniz", "pw", {{"role", "Admin"}});
+  web_.add_sso_code("QWERTY", "Deniz");
+  local_.answer(kRegister, 200, {{"success", true}});
+
+  auto invoke = [&](const char* channel, const char* args) { return backend.handle_invoke(channel, Json::parse(args)); };
+  EXPECT_EQ(invoke("leaderos-login", R"([{"username": "Deniz", "password": "pw"}])")["data"]["role"], "Admin");
+  EXPECT_EQ(invoke("leaderos-login", R"([{"username": "Deniz", "password": 5}])"),
+            failure("Kullanıcı adı ve şifre gereklidir."));
+  EXPECT_EQ(invoke("leaderos-register", R"([{"username": "Yeni", "password": "pass", "email": 3}])")["success"], true);
+  EXPECT_EQ(web_.inputs("auth_register")[0]["email"], nullptr);
+  EXPECT_EQ(invoke("exchange-web-sso-code", R"([{"code": "qwerty"}])")["data"]["token"], "ZARNO_SSO_QWERTY");
+  // The role channel answers for the active online account only, which the sign-in code made.
+  EXPECT_EQ(invoke("get-user-role", R"([{"username": "Deniz"}])"), "Admin");
 }
 
 }  // namespace

@@ -449,9 +449,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
     Json answer;
   };
   const std::vector<Case> cases = {
-      {"leaderos-login", failed("message")},
-      {"leaderos-register", failed("message")},
-      {"exchange-web-sso-code", failed("message")},
       {"ostrel-heartbeat", failed("error")},
       {"check-for-updates", {{"success", false}, {"updateAvailable", false}, {"currentVersion", "2.7.3"}, {"error", later}}},
       {"get-db-news", failed("error")},
@@ -498,7 +495,6 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
     EXPECT_EQ(answer["success"], false) << channel;
     EXPECT_EQ(answer["message"], later) << channel;
   }
-  EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
 }
 
 TEST(InvokeChannels, StoresAndSmallAnswers) {
