@@ -164,25 +164,29 @@ std::vector<IpcFrame> DiscordIpcFake::frames() const {
 }
 
 std::vector<Json> DiscordIpcFake::activities() const {
-  std::vector<Json> found;
-  for (const IpcFrame& frame : frames()) {
-    if (frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY") {
-      found.push_back(activity_of(frame.payload));
+  return wait_until([](const std::vector<Json>&) { return true; });
+}
+
+std::vector<Json> DiscordIpcFake::wait_until(const std::function<bool(const std::vector<Json>&)>& done) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::vector<Json> found;
+    for (const IpcFrame& frame : frames_) {
+      if (frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY") found.push_back(activity_of(frame.payload));
     }
+    if (done(found) || changed_.wait_until(lock, deadline) == std::cv_status::timeout) return found;
   }
-  return found;
 }
 
 std::vector<Json> DiscordIpcFake::wait_for_activities(std::size_t count) const {
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      std::size_t n = 0;
-      for (const IpcFrame& frame : frames_) n += frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY";
-      return n >= count;
-    });
-  }
-  return activities();
+  return wait_until([count](const std::vector<Json>& found) { return found.size() >= count; });
+}
+
+std::vector<Json> DiscordIpcFake::wait_for_details(const std::string& details) const {
+  return wait_until([&](const std::vector<Json>& found) {
+    return std::any_of(found.begin(), found.end(), [&](const Json& a) { return a.value("details", "") == details; });
+  });
 }
 
 std::size_t DiscordIpcFake::connections() const {

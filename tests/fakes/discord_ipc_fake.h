@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +41,8 @@ class DiscordIpcFake {
   std::vector<Json> activities() const;
   // Waits (up to 10 s) until at least count activities arrived.
   std::vector<Json> wait_for_activities(std::size_t count) const;
+  // Waits (up to 10 s) until an activity with these details arrived.
+  std::vector<Json> wait_for_details(const std::string& details) const;
   std::size_t connections() const;
   // Waits (up to 10 s) until at least count handshakes arrived; their number.
   std::size_t wait_for_handshakes(std::size_t count) const;
@@ -48,6 +51,8 @@ class DiscordIpcFake {
   void accept_loop(int listener);
   void serve(int fd);
   void answer(int fd, std::uint32_t opcode, const Json& payload);
+  // The activities so far once done(activities) holds, or after 10 s.
+  std::vector<Json> wait_until(const std::function<bool(const std::vector<Json>&)>& done) const;
 
   std::filesystem::path path_;
   mutable std::mutex mutex_;
