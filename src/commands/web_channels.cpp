@@ -5,9 +5,9 @@
 #include "commands/channels.h"
 #include "common/network_config.h"
 #include "common/text.h"
+#include "services/slp_ping.h"
 #include "services/zarno_api_auth.h"
 #include "services/zarno_api_roles.h"
-#include "services/slp_ping.h"
 
 namespace ipc_handlers {
 

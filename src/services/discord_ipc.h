@@ -43,14 +43,13 @@ class Client {
  public:
   // Connects to the program and completes the handshake (it answers READY).
   static Result<Client> connect(std::string_view client_id);
-  // Over an existing connection (tests use their own).
-  static Result<Client> handshake(std::unique_ptr<platform::IpcConnection> connection, std::string_view client_id);
 
   // Sends the activity for this process and waits for its answer; an ERROR answer is a failure.
   Status set_activity(const Json& activity);
 
  private:
   explicit Client(std::unique_ptr<platform::IpcConnection> connection) : connection_(std::move(connection)) {}
+  static Result<Client> handshake(std::unique_ptr<platform::IpcConnection> connection, std::string_view client_id);
   // The next frame that is not a ping (pings are answered on the way).
   Result<Frame> next_answer();
 

@@ -195,7 +195,8 @@ Json leaderos_login(const std::string& username, const std::string& password, co
   if (response->status >= 500) {
     if (auto local = try_local_login_fallback(name, password, rpc)) return *local;
   }
-  return failure(answer_message(body.value_or(Json()), "Sunucu hatası (HTTP " + http::status_text(response->status) + ")"));
+  return failure(
+      answer_message(body.value_or(Json()), "Sunucu hatası (HTTP " + http::status_text(response->status) + ")"));
 }
 
 std::optional<Json> try_local_login_fallback(const std::string& username, const std::string& password,

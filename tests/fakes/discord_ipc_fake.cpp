@@ -25,12 +25,14 @@ bool read_exact(int fd, std::string& out, std::size_t size) {
 
 std::uint32_t little_endian(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return value;
 }
 
 std::string text_of(const Json& payload, const char* key) {
-  return payload.is_object() && payload.contains(key) && payload[key].is_string() ? payload[key].get<std::string>() : "";
+  return payload.is_object() && payload.contains(key) && payload[key].is_string() ? payload[key].get<std::string>()
+                                                                                  : "";
 }
 
 Json activity_of(const Json& payload) {
@@ -173,7 +175,8 @@ std::vector<Json> DiscordIpcFake::wait_until(const std::function<bool(const std:
   for (;;) {
     std::vector<Json> found;
     for (const IpcFrame& frame : frames_) {
-      if (frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY") found.push_back(activity_of(frame.payload));
+      if (frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY")
+        found.push_back(activity_of(frame.payload));
     }
     if (done(found) || changed_.wait_until(lock, deadline) == std::cv_status::timeout) return found;
   }

@@ -115,25 +115,24 @@ TEST_F(WebAccount, AWebSignInAnswersTheUserAndCopiesItToTheLocalStore) {
 TEST_F(WebAccount, AUserRecordWithoutRoleOrCreditsGetsTheDefaults) {
   web_.add_account("Ece", "pw", {{"username", ""}, {"email", 42}});
   Json answer = zarno_api::leaderos_login("Ece", "pw", presence_.handle);
-  EXPECT_EQ(answer["data"], (Json{{"username", "Ece"}, {"token", "pw"}, {"role", "Oyuncu"}, {"email", 42},
-                                  {"credits", "0.00"}}));
+  EXPECT_EQ(answer["data"],
+            (Json{{"username", "Ece"}, {"token", "pw"}, {"role", "Oyuncu"}, {"email", 42}, {"credits", "0.00"}}));
 }
 
 TEST_F(WebAccount, OnlyAnUnreachableOrFailingWebApiSendsTheSignInToTheLocalStore) {
   struct Case {
     const char* name;
-    std::optional<Reply> web;  // nullopt: the web API is not reachable
+    std::optional<Reply> web;     // nullopt: the web API is not reachable
     std::optional<Answer> local;  // nullopt: no local route
     Json expected;
     std::size_t local_logins;
   };
-  Json signed_in_locally = {{"success", true},
-                            {"data",
-                             {{"username", "Kaan"}, {"token", "pw"}, {"role", "VIP"}, {"email", nullptr},
-                              {"credits", "7.50"}}}};
+  Json signed_in_locally = {
+      {"success", true},
+      {"data", {{"username", "Kaan"}, {"token", "pw"}, {"role", "VIP"}, {"email", nullptr}, {"credits", "7.50"}}}};
   const std::vector<Case> cases = {
-      {"wrong password at the web", Reply::json(failure("Web: şifre yanlış."), 401), Answer{200, local_signed_in("Kaan")},
-       failure("Web: şifre yanlış."), 0},
+      {"wrong password at the web", Reply::json(failure("Web: şifre yanlış."), 401),
+       Answer{200, local_signed_in("Kaan")}, failure("Web: şifre yanlış."), 0},
       {"banned at the web", Reply::text("", 403), Answer{200, local_signed_in("Kaan")},
        failure("Sunucu hatası (HTTP 403 Forbidden)"), 0},
       {"web down, local accepts", std::nullopt, Answer{200, local_signed_in("Kaan")}, signed_in_locally, 1},
@@ -145,7 +144,8 @@ TEST_F(WebAccount, OnlyAnUnreachableOrFailingWebApiSendsTheSignInToTheLocalStore
        failure("Giriş yapılamadı. Sunucu bağlantısını kontrol edin."), 1},
       {"web down, no local store", std::nullopt, std::nullopt,
        failure("Giriş yapılamadı. Sunucu bağlantısını kontrol edin."), 0},
-      {"web 502, local accepts", Reply::text("<html>", 502), Answer{200, local_signed_in("Kaan")}, signed_in_locally, 1},
+      {"web 502, local accepts", Reply::text("<html>", 502), Answer{200, local_signed_in("Kaan")}, signed_in_locally,
+       1},
       {"web 500, no local store", Reply::text("<html>", 500), std::nullopt,
        failure("Sunucu hatası (HTTP 500 Internal Server Error)"), 0},
       {"web 503 with a message, local says no", Reply::json(failure("Bakımdayız."), 503),
@@ -235,11 +235,10 @@ TEST_F(WebAccount, WithARemoteLocalApiTheFallbackGoesOverHttpAndNoPasswordIsCopi
 
 TEST_F(WebAccount, RegistrationChecksItsInputsBeforeAnyRequest) {
   const std::string name33(33, 'a');
-  for (auto [name, password, message] :
-       {std::tuple{"ab", "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
-        std::tuple{name33.c_str(), "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
-        std::tuple{"  ab  ", "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
-        std::tuple{"abc", "pas", "Şifre en az 4 karakter olmalıdır."}}) {
+  for (auto [name, password, message] : {std::tuple{"ab", "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
+                                         std::tuple{name33.c_str(), "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
+                                         std::tuple{"  ab  ", "pass", "Geçersiz kullanıcı adı (3-32 karakter)."},
+                                         std::tuple{"abc", "pas", "Şifre en az 4 karakter olmalıdır."}}) {
     EXPECT_EQ(zarno_api::leaderos_register(name, password, std::nullopt), failure(message)) << name;
   }
   EXPECT_EQ(web_.server.total_count(), 0u);
@@ -387,17 +386,22 @@ TEST_F(WebAccount, SignInCodeEdgeCases) {
   };
   const std::vector<Case> cases = {
       {"no token key in the record takes /data/token as it stands",
-       {{"success", true}, {"data", {{"token", "  t1 "}, {"user", {{"username", "Ali"}}}}}}, "  t1 "},
+       {{"success", true}, {"data", {{"token", "  t1 "}, {"user", {{"username", "Ali"}}}}}},
+       "  t1 "},
       {"a blank record token wins over /data/token",
        {{"success", true}, {"data", {{"token", "t2"}, {"user", {{"username", "Ali"}, {"token", " "}}}}}},
        "ZARNO_SSO_CODE123"},
       {"a record token that is not a text",
-       {{"success", true}, {"data", {{"user", {{"username", "Ali"}, {"token", 5}}}}}}, "ZARNO_SSO_CODE123"},
-      {"no token anywhere, user directly under data", {{"success", true}, {"data", {{"username", "Ali"}}}},
+       {{"success", true}, {"data", {{"user", {{"username", "Ali"}, {"token", 5}}}}}},
        "ZARNO_SSO_CODE123"},
-      {"no user name", {{"success", true}, {"data", {{"user", {{"username", "  "}}}}}},
+      {"no token anywhere, user directly under data",
+       {{"success", true}, {"data", {{"username", "Ali"}}}},
+       "ZARNO_SSO_CODE123"},
+      {"no user name",
+       {{"success", true}, {"data", {{"user", {{"username", "  "}}}}}},
        failure("SSO kullanıcı verisi alınamadı.")},
-      {"a user name that is not a text", {{"success", true}, {"data", {{"user", {{"username", 7}}}}}},
+      {"a user name that is not a text",
+       {{"success", true}, {"data", {{"user", {{"username", 7}}}}}},
        failure("SSO kullanıcı verisi alınamadı.")},
   };
   for (const Case& c : cases) {
@@ -437,7 +441,9 @@ TEST_F(WebAccount, ThePageChannelsReachTheCommands) {
   web_.add_sso_code("QWERTY", "Deniz");
   local_.answer(kRegister, 200, {{"success", true}});
 
-  auto invoke = [&](const char* channel, const char* args) { return backend.handle_invoke(channel, Json::parse(args)); };
+  auto invoke = [&](const char* channel, const char* args) {
+    return backend.handle_invoke(channel, Json::parse(args));
+  };
   EXPECT_EQ(invoke("leaderos-login", R"([{"username": "Deniz", "password": "pw"}])")["data"]["role"], "Admin");
   EXPECT_EQ(invoke("leaderos-login", R"([{"username": "Deniz", "password": 5}])"),
             failure("Kullanıcı adı ve şifre gereklidir."));

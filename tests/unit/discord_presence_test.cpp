@@ -1,8 +1,9 @@
 // What the rich presence shows, and the IPC frames that carry it.
+#include "services/discord_presence.h"
+
 #include <gtest/gtest.h>
 
 #include "services/discord_ipc.h"
-#include "services/discord_presence.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(DiscordPresence, StatusLinesFollowTheRewriteTable) {
       {" Menüde Bekliyor", " Menüde Bekliyor"},
       {"", ""},
   };
-  for (const auto& [state, shown] : cases) EXPECT_EQ(discord_presence::status_line(state), shown) << state.value_or("-");
+  for (const auto& [state, shown] : cases)
+    EXPECT_EQ(discord_presence::status_line(state), shown) << state.value_or("-");
 }
 
 TEST(DiscordPresence, BadgesComeFromTheFirstMatchingRoleRow) {
@@ -31,12 +33,11 @@ TEST(DiscordPresence, BadgesComeFromTheFirstMatchingRoleRow) {
     const char* label;
     const char* badge;
   };
-  for (const Case& c : {Case{"Kurucu", "Kurucu", "🛠️"}, Case{"KURUCU Admin", "Kurucu", "🛠️"},
-                        Case{"Admin", "Yönetici", "👑"}, Case{"YÖNETICI", "Yönetici", "👑"},
-                        Case{"Baş Yonetici", "Yönetici", "👑"}, Case{"Ultra", "Ultra", "🔥"},
-                        Case{"Mega VIP", "Mega VIP", "⚡"}, Case{"VIP+", "VIP+", "💎"},
-                        Case{"Moderatör", "Moderatör", "🛡️"}, Case{"Oyuncu", "Oyuncu", "🎮"},
-                        Case{"Destekçi", "Oyuncu", "🎮"}, Case{"", "Oyuncu", "🎮"}}) {
+  for (const Case& c :
+       {Case{"Kurucu", "Kurucu", "🛠️"}, Case{"KURUCU Admin", "Kurucu", "🛠️"}, Case{"Admin", "Yönetici", "👑"},
+        Case{"YÖNETICI", "Yönetici", "👑"}, Case{"Baş Yonetici", "Yönetici", "👑"}, Case{"Ultra", "Ultra", "🔥"},
+        Case{"Mega VIP", "Mega VIP", "⚡"}, Case{"VIP+", "VIP+", "💎"}, Case{"Moderatör", "Moderatör", "🛡️"},
+        Case{"Oyuncu", "Oyuncu", "🎮"}, Case{"Destekçi", "Oyuncu", "🎮"}, Case{"", "Oyuncu", "🎮"}}) {
     auto badge = discord_presence::role_badge(c.role);
     EXPECT_EQ(badge.label, c.label) << c.role;
     EXPECT_EQ(badge.badge, c.badge) << c.role;
@@ -57,8 +58,10 @@ TEST(DiscordPresence, TheActivityCarriesThePlayerImagesAndButtons) {
   EXPECT_EQ(activity["assets"]["large_text"], "Zarno Network | morvadi.example");
   EXPECT_EQ(activity["assets"]["small_image"], "online");
   EXPECT_EQ(activity["assets"]["small_text"], "Zarno Launcher v2.7.3");
-  EXPECT_EQ(activity["buttons"],
-            Json::parse(R"([{"label": "🚀 Launcher İndir & Oyna", "url": "https://morvadi.example/launcher/download/ZarnoSetup.exe"},
+  EXPECT_EQ(
+      activity["buttons"],
+      Json::parse(
+          R"([{"label": "🚀 Launcher İndir & Oyna", "url": "https://morvadi.example/launcher/download/ZarnoSetup.exe"},
                             {"label": "🌐 Web Sitesi & Mağaza", "url": "https://morvadi.example"}])"));
   EXPECT_EQ(looked_up, std::vector<std::string>{"Player1"});
 
@@ -82,7 +85,9 @@ TEST(DiscordIpc, FramesAreLittleEndianOpcodeAndLengthThenJson) {
   EXPECT_EQ(header.length, 0x011234u);
 
   Json command = discord_ipc::set_activity_payload(77, {{"details", "d"}}, "n-1");
-  EXPECT_EQ(command, Json::parse(R"({"cmd": "SET_ACTIVITY", "args": {"pid": 77, "activity": {"details": "d"}}, "nonce": "n-1"})"));
+  EXPECT_EQ(
+      command,
+      Json::parse(R"({"cmd": "SET_ACTIVITY", "args": {"pid": 77, "activity": {"details": "d"}}, "nonce": "n-1"})"));
 }
 
 }  // namespace

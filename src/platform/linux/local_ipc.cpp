@@ -59,13 +59,14 @@ std::vector<std::filesystem::path> discord_ipc_paths() {
   folders.emplace_back("/tmp");
   std::vector<std::filesystem::path> paths;
   for (const auto& folder : folders) {
-    for (int slot = 0; slot < kDiscordIpcSlots; ++slot) paths.push_back(folder / ("discord-ipc-" + std::to_string(slot)));
+    for (int slot = 0; slot < kDiscordIpcSlots; ++slot)
+      paths.push_back(folder / ("discord-ipc-" + std::to_string(slot)));
   }
   return paths;
 }
 
 bool is_socket_owned_by(const std::filesystem::path& path, std::uint32_t user_id) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   return S_ISSOCK(info.st_mode) && info.st_uid == user_id;
 }
