@@ -4,9 +4,11 @@
 
 #include "core/config.h"
 #include "fakes/discord_ipc_fake.h"
+#include "fakes/web_api_fake.h"
 #include "platform/file_system.h"
 #include "platform/local_ipc.h"
 #include "services/discord_rpc.h"
+#include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"
 #include "support/test_support.h"
 
@@ -64,6 +66,30 @@ TEST_F(DiscordPresence, HandshakeThenOneActivityForEveryCommand) {
   EXPECT_EQ(frames[1].payload["args"]["pid"], platform::current_process_id());
   EXPECT_EQ(discord.connections(), 1u);
   EXPECT_NE(log().find("[Discord RPC] Connected successfully."), std::string::npos);
+}
+
+TEST_F(DiscordPresence, CommandsQueuedDuringASlowRoleLookupFollowInOrder) {
+  fakes::UrlRewrite rewrite;
+  fakes::WebApiFake web(rewrite);
+  web.server
+      .on_get(fakes::WebApiFake::kPath,
+              fakes::Reply::json({{"success", true}, {"data", {{"user", {{"role", "Ultra"}}}}}}))
+      .delay = std::chrono::milliseconds(300);
+  zarno_api::clear_zarno_web_cooldown();
+  fakes::DiscordIpcFake discord(socket_path());
+  auto handle = DiscordRpcHandle::start();
+  static int run = 0;  // a name the role cache has not seen
+  const std::string slow = "PresSlowRole" + std::to_string(++run);
+  handle.set_activity(slow, "first");
+  handle.set_activity("PresKurucu", "second");
+  handle.set_activity("PresVip", "third");
+
+  auto activities = discord.wait_for_activities(4);
+  ASSERT_EQ(activities.size(), 4u);
+  EXPECT_EQ(activities[1]["state"], slow + " [Ultra] 🔥");
+  EXPECT_EQ(activities[2]["details"], "second");
+  EXPECT_EQ(activities[3]["details"], "third");
+  EXPECT_EQ(web.calls("get_user"), 1u);
 }
 
 TEST_F(DiscordPresence, TheClientIdIsASetting) {
