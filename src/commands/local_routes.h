@@ -34,6 +34,9 @@ void clear_routes();
 // launcher's own in-process call (POST, body {"code": the upper-cased code}).
 inline constexpr std::string_view kWebSsoExchangeRoute = "/in-process/web-sso-exchange";
 
+// The profile row without its session guard, for the role lookup of any user (GET, query "username").
+inline constexpr std::string_view kProfileLookupRoute = "/in-process/leaderos-profile";
+
 // The text a caller sees when no route answers.
 inline constexpr std::string_view kUnreachable = "Yerel API sunucusuna ulaşılamadı.";
 

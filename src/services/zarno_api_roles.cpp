@@ -63,7 +63,8 @@ std::optional<std::string> role_from_web_api(const std::string& encoded_name) {
 std::optional<std::string> role_from_local_api(const std::string& name, const std::string& encoded_name) {
   constexpr std::string_view kProfilePath = "/api/leaderos/profile";
   if (is_local_friends_api_base()) {
-    auto answer = local_routes::call("GET", kProfilePath, {.query = Json{{"username", name}}, .body = nullptr});
+    auto answer = local_routes::call("GET", local_routes::kProfileLookupRoute,
+                                     {.query = Json{{"username", name}}, .body = nullptr});
     if (!answer || answer->status >= 400 || !answer_succeeded(answer->body)) return std::nullopt;
     return filled_text_at(answer->body, "/role");
   }

@@ -30,7 +30,7 @@ class UserRoles : public ::testing::Test {
 
   // The local profile row answers `answer` and counts its calls; it records the names it was asked for.
   void local_profile(int status, Json answer) {
-    local_routes::register_route("GET", kProfile, [this, status, answer](const local_routes::Request& request) {
+    local_routes::register_route("GET", local_routes::kProfileLookupRoute, [this, status, answer](const local_routes::Request& request) {
       local_names_.push_back(request.query.value("username", ""));
       return local_routes::Answer{status, answer};
     });
