@@ -7,6 +7,8 @@ set(ZARNO_MAP_ORIGIN "https://map.morvadi.example" CACHE STRING "The network's w
 # The public GIF search service of the chat's picker (version 1 API) and its key.
 set(ZARNO_GIF_API_BASE "https://api.tenor.com" CACHE STRING "GIF search service of the chat's picker")
 set(ZARNO_GIF_API_KEY "QOWMTHPAXBYN" CACHE STRING "Key of the GIF search service")
+# The network's rich-presence application (a decimal id); the placeholder is no real application.
+set(ZARNO_DISCORD_CLIENT_ID "000000000000000000" CACHE STRING "Application id of the network's rich presence")
 # 192.0.2.0/24 is reserved for documentation: the placeholder never reaches a real server.
 set(ZARNO_DB_HOST "192.0.2.10" CACHE STRING "The network's database server (IPv4 address)")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/network_config.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/network_config_values.h @ONLY)

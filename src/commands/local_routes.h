@@ -32,6 +32,13 @@ void register_route(std::string_view method, std::string_view path, Route route)
 // Forgets every route (tests start from nothing).
 void clear_routes();
 
+// The web sign-on code exchange has no HTTP route: the server registers it under this name for the
+// launcher's own in-process call (POST, body {"code": the upper-cased code}).
+inline constexpr std::string_view kWebSsoExchangeRoute = "/in-process/web-sso-exchange";
+
+// The profile row without its session guard, for the role lookup of any user (GET, query "username").
+inline constexpr std::string_view kProfileLookupRoute = "/in-process/leaderos-profile";
+
 // The text a caller sees when no route answers.
 inline constexpr std::string_view kUnreachable = "Yerel API sunucusuna ulaşılamadı.";
 

@@ -8,21 +8,18 @@
 #include "services/slp_ping.h"
 #include "services/update_check.h"
 #include "services/web_content.h"
+#include "services/zarno_api_auth.h"
+#include "services/zarno_api_roles.h"
 
 namespace ipc_handlers {
 
 namespace {
 
-// Commands still to come; each answers as its own failure does.
-Json leaderos_login(const std::string&, const std::string&, const DiscordRpcHandle&) {
-  return not_available_yet("message");
-}
-Json leaderos_register(const std::string&, const std::string&, const std::optional<std::string>&) {
-  return not_available_yet("message");
-}
-Json exchange_web_sso_code(const std::string&, const DiscordRpcHandle&) { return not_available_yet("message"); }
-// The role lookup never fails: the default role stands in for every failure.
-std::string fetch_user_role(const std::string&) { return "Oyuncu"; }
+using zarno_api::exchange_web_sso_code;
+using zarno_api::fetch_user_role;
+using zarno_api::leaderos_login;
+using zarno_api::leaderos_register;
+
 std::optional<std::string> trimmed_filled(const std::string& value) {
   std::string_view trimmed = text::trim(value);
   if (trimmed.empty()) return std::nullopt;

@@ -13,6 +13,7 @@ std::string_view auth_base() { return ZARNO_CFG_AUTH_BASE; }
 std::string_view files_base() { return ZARNO_CFG_FILES_BASE; }
 std::string_view map_origin() { return ZARNO_CFG_MAP_ORIGIN; }
 std::string_view database_host() { return ZARNO_CFG_DB_HOST; }
+std::string_view discord_client_id() { return ZARNO_CFG_DISCORD_CLIENT_ID; }
 
 std::string_view mojang_meta_base() { return "https://piston-meta.mojang.com"; }
 std::string_view mojang_libraries_base() { return "https://libraries.minecraft.net"; }

@@ -19,6 +19,7 @@ std::string_view auth_base();       // the authentication service
 std::string_view files_base();      // news and update files
 std::string_view map_origin();      // the web map
 std::string_view database_host();   // the network's MySQL server (built-in default address)
+std::string_view discord_client_id();  // the rich-presence application (ZARNO_DISCORD_CLIENT_ID overrides it)
 
 // Public services.
 std::string_view mojang_meta_base();       // version manifest and version files

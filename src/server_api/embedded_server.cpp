@@ -236,18 +236,24 @@ QueryMap query_map(const Json& inputs) {
   return query;
 }
 
+local_routes::Route in_process(const Route& route, const std::shared_ptr<const SharedValues>& shared, bool guarded) {
+  return [&route, shared, guarded](const local_routes::Request& in) {
+    RouteRequest request{RequestTarget{std::string(route.path), query_map(in.query)}, in.body, "127.0.0.1", *shared};
+    HttpAnswer answer = guarded ? run_route(route, request) : route.handler(request);
+    auto body = json_io::parse_lenient(answer.body);
+    return local_routes::Answer{answer.status, body ? *body : Json(nullptr)};
+  };
+}
+
 // The page's channels call the same rows in process, without a socket.
 void register_in_process_routes(const std::shared_ptr<const SharedValues>& shared) {
   for (const Route& route : route_table()) {
-    local_routes::register_route(
-        route.method == HttpMethod::Get ? "GET" : "POST", route.path,
-        [&route, shared](const local_routes::Request& in) {
-          RouteRequest request{RequestTarget{std::string(route.path), query_map(in.query)}, in.body, "127.0.0.1",
-                               *shared};
-          HttpAnswer answer = run_route(route, request);
-          auto body = json_io::parse_lenient(answer.body);
-          return local_routes::Answer{answer.status, body ? *body : Json(nullptr)};
-        });
+    local_routes::register_route(route.method == HttpMethod::Get ? "GET" : "POST", route.path,
+                                 in_process(route, shared, true));
+    // The role lookup reads any user's profile, not only the signed-in account's.
+    if (route.path == "/api/leaderos/profile") {
+      local_routes::register_route("GET", local_routes::kProfileLookupRoute, in_process(route, shared, false));
+    }
   }
 }
 

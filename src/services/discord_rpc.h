@@ -1,5 +1,5 @@
-// Rich presence: a command queue drained by the presence thread. No client connection yet: commands
-// are taken off the queue and the latest one is kept for when a connection exists.
+// Rich presence: a command queue drained by the presence thread, which owns the one connection to
+// the desktop chat program and shows each command as an activity.
 #pragma once
 
 #include <cstdint>

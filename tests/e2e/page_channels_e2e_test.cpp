@@ -1,11 +1,11 @@
 // The page's channels in the real window: links leave through the desktop's opener, every start-up
-// call is answered, and a command that is not built yet shows its failure text where the user looks.
+// call is answered, and signing in against the network's web API shows the signed-in shell.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <thread>
 
-#include "commands/channels.h"
+#include "fakes/web_api_fake.h"
 #include "support/recording_program.h"
 #include "support/test_support.h"
 #include "support/webdriver.h"
@@ -20,6 +20,9 @@ struct PageChannelsWindow : ::testing::Test {
   testkit::LauncherSandbox sandbox{dir.path()};
   // Found first on PATH by the driver and so by the launcher it starts.
   testkit::RecordingProgram opener{"xdg-open"};
+  // The launcher inherits the rewrite through the driver.
+  fakes::UrlRewrite rewrite;
+  fakes::WebApiFake web_api{rewrite};
   std::unique_ptr<testkit::WebDriverSession> page;
 
   void SetUp() override {
@@ -75,7 +78,8 @@ TEST_F(PageChannelsWindow, AnOutsideLinkOpensThroughTheDesktopOpener) {
   EXPECT_EQ(*address, "zarevuvo://localhost/index.html");
 }
 
-TEST_F(PageChannelsWindow, SignInShowsTheFailureTextOfACommandStillToCome) {
+TEST_F(PageChannelsWindow, SigningInAtTheWebApiShowsTheSignedInShell) {
+  web_api.add_account("Ali", "parola123", {{"role", "Kurucu"}, {"credits", "25.00"}});
   if (page->wait_for_element("#eula-overlay", 5s).ok()) {
     click("#eula-accept-checkbox");
     click("#eula-confirm-btn");
@@ -87,9 +91,17 @@ TEST_F(PageChannelsWindow, SignInShowsTheFailureTextOfACommandStillToCome) {
   ASSERT_TRUE(password.ok()) << password.error();
   ASSERT_TRUE(page->type(*password, "parola123").ok());
   click("#do-login-btn");
-  std::string expected(ipc_handlers::kNotAvailableYet);
-  auto shown = page->wait_for("document.getElementById('auth-error').textContent === " + Json(expected).dump(), 20s);
-  EXPECT_TRUE(shown.ok()) << shown.error();
+
+  auto signed_in = page->wait_for(
+      "getComputedStyle(document.getElementById('auth-overlay')).display === 'none' && "
+      "document.getElementById('home-greeting-name').textContent === 'Ali'",
+      20s);
+  EXPECT_TRUE(signed_in.ok()) << signed_in.error();
+  EXPECT_EQ(web_api.inputs("auth_login"), (std::vector<Json>{{{"username", "Ali"}, {"password", "parola123"}}}));
+  auto session = page->execute("return JSON.parse(localStorage.getItem('zarno-session'));");
+  ASSERT_TRUE(session.ok()) << session.error();
+  EXPECT_EQ((*session)["username"], "Ali");
+  EXPECT_EQ((*session)["credits"], "25.00");
 }
 
 }  // namespace

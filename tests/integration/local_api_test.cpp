@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "commands/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "server_api/embedded_server.h"
@@ -216,6 +217,17 @@ TEST_F(LocalApi, GuardsCheckTheNameThenTheSession) {
   EXPECT_NE(named->status, 403);
   EXPECT_TRUE(named_asked);
   EXPECT_FALSE(active_asked);
+}
+
+TEST_F(LocalApi, TheRoleLookupReadsAnyProfileInProcessWithoutTheGuard) {
+  server_api::install_session_checks({[](std::string_view) { return false; }, [] { return false; }});
+  const local_routes::Request request{.query = Json{{"username", "ali"}}, .body = nullptr};
+  auto guarded = local_routes::call("GET", "/api/leaderos/profile", request);
+  ASSERT_TRUE(guarded);
+  EXPECT_EQ(guarded->status, 403);
+  auto lookup = local_routes::call("GET", local_routes::kProfileLookupRoute, request);
+  ASSERT_TRUE(lookup);
+  EXPECT_NE(lookup->body.value("offlineBlocked", false), true);
 }
 
 TEST_F(LocalApi, AnEscapingHandlerIsAnswered500AndTheServerCarriesOn) {

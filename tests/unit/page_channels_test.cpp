@@ -449,15 +449,9 @@ TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
     Json answer;
   };
   const std::vector<Case> cases = {
-      {"leaderos-login", failed("message")},
-      {"leaderos-register", failed("message")},
-      {"exchange-web-sso-code", failed("message")},
       {"open-asset-folder", failed("error")},
   };
   for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
-
-  write_accounts(home, online_store("Ali"));
-  EXPECT_EQ(backend.handle_invoke("get-user-role", Json::parse(R"([{"username": "Ali"}])")), "Oyuncu");
 }
 
 TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {

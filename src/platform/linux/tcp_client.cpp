@@ -11,15 +11,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/socket_io.h"
+
 namespace platform {
 
 namespace {
 
-std::string system_error(int error) { return std::strerror(error); }
-
-timeval to_timeval(std::chrono::milliseconds ms) {
-  return timeval{static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
-}
+using linux_sockets::system_error;
 
 class LinuxTcpConnection final : public TcpConnection {
  public:
@@ -27,9 +25,7 @@ class LinuxTcpConnection final : public TcpConnection {
   ~LinuxTcpConnection() override { ::close(fd_); }
 
   void set_timeouts(std::chrono::milliseconds read, std::chrono::milliseconds write) override {
-    timeval r = to_timeval(read), w = to_timeval(write);
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &r, sizeof r);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &w, sizeof w);
+    linux_sockets::set_timeouts(fd_, read, write);
   }
 
   void set_no_delay() override {
@@ -37,28 +33,8 @@ class LinuxTcpConnection final : public TcpConnection {
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   }
 
-  Status write_all(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent < 0 && errno == EINTR) continue;
-      if (sent <= 0) return fail(system_error(sent < 0 ? errno : EPIPE));
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return ok_status();
-  }
-
-  Result<std::string> read_exact(std::size_t size) override {
-    std::string data(size, '\0');
-    std::size_t have = 0;
-    while (have < size) {
-      ssize_t got = ::recv(fd_, data.data() + have, size - have, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return fail(system_error(errno == EAGAIN ? ETIMEDOUT : errno));
-      if (got == 0) return fail("Bağlantı karşı taraftan kapatıldı");
-      have += static_cast<std::size_t>(got);
-    }
-    return data;
-  }
+  Status write_all(std::string_view bytes) override { return linux_sockets::write_all(fd_, bytes); }
+  Result<std::string> read_exact(std::size_t size) override { return linux_sockets::read_exact(fd_, size); }
 
  private:
   int fd_;
