@@ -48,7 +48,7 @@ class GtkWebView final : public WebView {
     std::string cache = (spec_.data_dir / "cache").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     // One page of local files: no memory cache or back-forward pages to keep.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -68,7 +68,7 @@ bool edge_at(GtkWindow* window, double x, double y, GdkWindowEdge* edge) {
 
 class GtkMainWindow final : public Window {
  public:
-  explicit GtkMainWindow(const WindowSpec& spec) : resizable_(spec.resizable) {
+  explicit GtkMainWindow(const WindowSpec& spec) : resizable_(spec.resizable), skip_taskbar_(spec.skip_taskbar) {
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(widget_);
     GtkWindow* win = GTK_WINDOW(widget_);
@@ -120,7 +120,10 @@ class GtkMainWindow final : public Window {
     if (gtk_widget_get_visible(widget_)) return;
     if (!placed_) gtk_window_get_position(native(), &place_x_, &place_y_);
     unseen_ = true;
+    // A window manager that keeps windows on the screen still gets a window it cannot see, click,
+    // focus or list.
     gtk_widget_set_opacity(widget_, 0.0);
+    set_unseen_hints(true);
     gtk_window_move(native(), kUnseenX, kUnseenY);
     gtk_widget_show(widget_);
   }
@@ -194,6 +197,20 @@ class GtkMainWindow final : public Window {
     if (!std::exchange(unseen_, false)) return;
     gtk_window_move(native(), place_x_, place_y_);
     gtk_widget_set_opacity(widget_, 1.0);
+    set_unseen_hints(false);
+  }
+
+  void set_unseen_hints(bool unseen) {
+    gtk_window_set_accept_focus(native(), !unseen);
+    gtk_window_set_skip_taskbar_hint(native(), unseen || skip_taskbar_);
+    gtk_window_set_skip_pager_hint(native(), unseen || skip_taskbar_);
+    if (unseen) {
+      cairo_region_t* nothing = cairo_region_create();
+      gtk_widget_input_shape_combine_region(widget_, nothing);
+      cairo_region_destroy(nothing);
+    } else {
+      gtk_widget_input_shape_combine_region(widget_, nullptr);
+    }
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -224,6 +241,7 @@ class GtkMainWindow final : public Window {
   GtkWidget* widget_ = nullptr;
   GtkGesture* presses_ = nullptr;
   bool resizable_ = true;
+  bool skip_taskbar_ = false;
   bool unseen_ = false;
   bool placed_ = false;  // place_x_/place_y_ hold a position asked for
   int place_x_ = 0, place_y_ = 0;
