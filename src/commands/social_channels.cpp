@@ -6,19 +6,13 @@
 #include "commands/channels.h"
 #include "commands/friends_list.h"
 #include "commands/local_routes.h"
+#include "services/zarno_api_roles.h"
 
 namespace ipc_handlers {
 
 namespace {
 
 // Friends' roles come from the same lookup as the page's own role requests.
-RoleLookup channel_role_lookup(const AppBackend& backend) {
-  return [&backend](const std::string& username) {
-    Json role = channel_table().invokes.at("get-user-role")(backend, InvokeArgs(Json::array({{{"username", username}}})));
-    return role.is_string() ? role.get<std::string>() : std::string("Oyuncu");
-  };
-}
-
 Json username_query(const InvokeArgs& args) { return Json{{"username", args.text("username")}}; }
 
 Json user_and_friend(const InvokeArgs& args) {
@@ -47,8 +41,8 @@ void add_passthrough_posts(ChannelTable& table) {
 }  // namespace
 
 void add_social_channels(ChannelTable& table) {
-  table.invokes["get-friends"] = [](const AppBackend& backend, const InvokeArgs& args) {
-    return handle_get_friends(args.text_first(), channel_role_lookup(backend));
+  table.invokes["get-friends"] = [](const AppBackend&, const InvokeArgs& args) {
+    return handle_get_friends(args.text_first(), [](const std::string& name) { return zarno_api::fetch_user_role(name); });
   };
   table.invokes["get-blocked-users"] = [](const AppBackend&, const InvokeArgs& args) {
     return proxy_get("/api/friends/blocked", {{"username", args.text_first()}},

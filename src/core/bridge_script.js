@@ -270,8 +270,9 @@
     sendIpc('open-external', url.href);
   });
 
+  // After the first frame: the launcher brings its window in with that frame.
   function reportReady() {
-    setTimeout(() => sendIpc('app-ready', null), 160);
+    requestAnimationFrame(() => requestAnimationFrame(() => sendIpc('app-ready', null)));
   }
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', reportReady, { once: true });

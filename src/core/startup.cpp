@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/config_links.h"
 #include "core/main_window.h"
+#include "core/startup_times.h"
 #include "core/threads.h"
 #include "core/ui_events.h"
 #include "core/ui_loop.h"
@@ -127,6 +128,7 @@ void run(const std::vector<std::string>& arguments) {
   auto splash_slot = std::make_shared<SplashSlot>();
   splash_slot->handle = splash::spawn_splash();
   platform::process_pending_ui_events();
+  startup_times::mark("splash");
 
   auto loop = ui_loop::Loop::create();
   if (!loop) fail_start("Failed creating main window: " + loop.error());
@@ -167,6 +169,9 @@ void run(const std::vector<std::string>& arguments) {
   auto view = webview_host::build_web_view(**window, std::move(setup));
   if (!view) fail_start("Failed creating WebKitGTK web view: " + view.error());
   view_ptr = view->get();
+  // A web view in an unmapped window paints nothing: the page draws out of sight and its ready
+  // report (after its first frame) brings the window in with that frame.
+  (*window)->map_unseen();
 
   auto ready = std::make_shared<std::atomic<bool>>(false);
   threads::start_detached("ready fallback", [proxy, ready] {
@@ -176,8 +181,14 @@ void run(const std::vector<std::string>& arguments) {
 
   ui_events::Hooks hooks;
   hooks.close_splash = [splash_slot] { close_splash(*splash_slot); };
-  hooks.after_first_ready = [splash_slot] { close_splash_soon(splash_slot); };
-  hooks.after_page_ready = [pending_links] { pending_links->open(); };
+  hooks.after_first_ready = [splash_slot] {
+    startup_times::mark("window");
+    close_splash_soon(splash_slot);
+  };
+  hooks.after_page_ready = [pending_links] {
+    startup_times::mark("page-ready");
+    pending_links->open();
+  };
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));
   (*window)->on_close_request([&handler] { handler.on_close_request(); });

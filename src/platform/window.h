@@ -39,7 +39,7 @@ struct MonitorArea {
 };
 
 struct WindowState {
-  bool visible = false;
+  bool visible = false;  // false while mapped unseen
   bool minimized = false;
   bool maximized = false;
   bool focused = false;
@@ -52,6 +52,9 @@ class Window {
   virtual ~Window() = default;
   // Visible and focused; a minimised window stays minimised.
   virtual void show() = 0;
+  // Mapped out of the user's sight (off-screen, and transparent where a compositor draws), so a web
+  // view in it paints its first frame; show() and restore() bring it to where it was placed.
+  virtual void map_unseen() = 0;
   // Un-minimised, visible and focused.
   virtual void restore() = 0;
   virtual void hide() = 0;

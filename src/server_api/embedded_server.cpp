@@ -255,6 +255,12 @@ void register_in_process_routes(const std::shared_ptr<const SharedValues>& share
       local_routes::register_route("GET", local_routes::kProfileLookupRoute, in_process(route, shared, false));
     }
   }
+  // The sign-on code exchange is the launcher's own call only: no HTTP route leads to it.
+  local_routes::register_route("POST", local_routes::kWebSsoExchangeRoute, [](const local_routes::Request& request) {
+    const Json* code = request.body.is_object() ? &request.body["code"] : nullptr;
+    JsonAnswer answer = route_web_sso_exchange(code && code->is_string() ? code->get<std::string>() : std::string());
+    return local_routes::Answer{answer.status, std::move(answer.value)};
+  });
 }
 
 }  // namespace

@@ -149,10 +149,18 @@ struct LauncherE2e : ::testing::Test {
   }
 
   // The id of the launcher's visible main window, or "".
+  // Mapped and on the screen: the launcher maps its window off-screen while the page paints.
   std::string visible_window(int pid) {
     std::string out = run_tool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
                                 "^Zarno Launcher$"});
-    return out.substr(0, out.find('\n'));
+    std::string id = out.substr(0, out.find('\n'));
+    if (id.empty()) return id;
+    std::string where = run_tool({"xdotool", "getwindowgeometry", "--shell", id});
+    auto x_at = where.find("X=");
+    auto y_at = where.find("Y=");
+    if (x_at == std::string::npos || y_at == std::string::npos) return "";
+    bool on_screen = std::stoi(where.substr(x_at + 2)) > -1000 && std::stoi(where.substr(y_at + 2)) > -1000;
+    return on_screen ? id : "";
   }
 
   std::string wait_for_visible_window(int pid, std::chrono::seconds timeout = 60s) {
@@ -200,7 +208,7 @@ TEST_F(LauncherE2e, ShowsThePageTakesLaterStartsAndClosesWithZero) {
   auto launch = reports.wait_for("web-launch-request");
   ASSERT_TRUE(launch);
   EXPECT_EQ(launch->value, (Json{{"server", "mc.example.org"}}));
-  EXPECT_GE(launch->at - parsed->at, 160 + 650);
+  EXPECT_GE(launch->at - parsed->at, 650);
 
   std::string window = wait_for_visible_window(first->pid());
   ASSERT_FALSE(window.empty());

@@ -150,6 +150,10 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   ASSERT_TRUE(view.ok()) << view.error();
   view_ptr = view->get();
   EXPECT_TRUE(fs::is_directory(home.data_root() / "webview2-data"));
+  // As at start-up: the page draws (and so reports ready) in a window the user cannot see yet.
+  (*window)->map_unseen();
+  const platform::WindowState unseen = (*window)->state();
+  EXPECT_FALSE(unseen.visible);
 
   auto ready = std::make_shared<std::atomic<bool>>(false);
   ui_events::Handler handler(**window, **view, ready, ui_events::Hooks{});
@@ -166,6 +170,16 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   ASSERT_TRUE(platform::run_ui_loop_until(
       [&] { return std::find(actions.begin(), actions.end(), WindowAction::AppReady) != actions.end(); },
       std::chrono::seconds(30)));
+  EXPECT_FALSE((*window)->state().visible);
+  (*window)->show();
+  EXPECT_TRUE((*window)->state().visible);
+  EXPECT_TRUE(platform::run_ui_loop_until(
+      [&] {
+        platform::WindowState now = (*window)->state();
+        return now.x == unseen.x && now.y == unseen.y;
+      },
+      std::chrono::seconds(10)))
+      << "the window comes in where it was placed, " << unseen.x << "," << unseen.y;
   Json payload = {{"action", "sso-prompt"}, {"uri", "zarno://sso?x=\"q\"\\\n ğüş </script>"}};
   emit("web-deeplink", payload);
   ASSERT_TRUE(wait_for_report("event"));

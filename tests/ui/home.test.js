@@ -167,6 +167,29 @@ describe('skin viewers', () => {
     });
   });
 
+  it('a viewer is made only once it can be seen: the showcase behind a drawer, the sign-in one behind the agreement', async () => {
+    await withPage({ storage: SIGNED_IN, libraries: 'none' }, async (s) => {
+      await s.page.evaluate(FAKE_SKIN_LIBRARY);
+      const made = () => s.page.evaluate(() => window.__viewers.map((v) => v.options.canvas.id));
+      await s.page.evaluate(() => { clickTab('profile'); openDrawer('friends-drawer'); return initHomeSkinShowcase(); });
+      assert.deepEqual(await made(), []);
+      await s.page.evaluate(() => closeDrawer('friends-drawer'));
+      await waitFor(() => made().then((ids) => ids.length === 1), 'the showcase once uncovered');
+
+      await s.page.evaluate(() => {
+        document.body.insertAdjacentHTML('beforeend', '<div id="auth-box" style="position: fixed; left: 0; top: 0; width: 200px; height: 300px"></div>');
+        document.getElementById('auth-box').append(document.getElementById('auth-skin-canvas') || document.createElement('canvas'));
+        document.querySelector('#auth-box canvas').id = 'auth-skin-canvas';
+        document.getElementById('eula-overlay').style.display = 'flex';
+        initAuthSkinViewer('Ayla');
+      });
+      assert.deepEqual(await made(), ['home-3d-skin-canvas']);
+      await s.page.evaluate(() => { document.getElementById('eula-overlay').style.display = 'none'; });
+      await waitFor(() => made().then((ids) => ids.length === 2), 'the sign-in viewer once the agreement is gone');
+      assert.equal(await s.page.evaluate(() => window.__viewers[1].options.skin), 'https://minotar.net/skin/Ayla');
+    });
+  });
+
   it('the sign-in viewer shows Steve for "ZarnoSkin1", asks for a cape for other names and disposes the previous one', async () => {
     await withPage({ storage: ACCEPTED, libraries: 'none' }, async (s) => {
       await s.page.evaluate(FAKE_SKIN_LIBRARY);

@@ -26,18 +26,18 @@ const splashState = (page) => page.evaluate(() => {
 const flush = (s) => s.page.evaluate('0');
 
 describe('start-up', () => {
-  it('sends "app-ready" 160 ms after the document is parsed and dismisses the splash 180 ms after start', async () => {
+  it('sends "app-ready" once the parsed document has drawn a frame and dismisses the splash 180 ms after start', async () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
-      await s.tick(159);
       await flush(s);
-      assert.deepEqual(s.host.sends('app-ready'), []);
-      assert.deepEqual(await splashState(s.page), { status: 'Arayüz hazırlanıyor...', bar: '95%', hidden: false });
+      assert.deepEqual(s.host.sends('app-ready'), [], 'no frame has been drawn yet');
 
-      await s.tick(1);
+      await s.tick(40);
       await waitFor(() => s.host.sends('app-ready').length === 1, 'app-ready');
       assert.equal(s.host.sends('app-ready')[0].payload, null);
 
-      await s.tick(20);
+      await s.tick(119);
+      assert.deepEqual(await splashState(s.page), { status: 'Arayüz hazırlanıyor...', bar: '95%', hidden: false });
+      await s.tick(21);
       assert.deepEqual(await splashState(s.page), { status: 'Hazır!', bar: '100%', hidden: false });
       await s.tick(80);
       assert.equal((await splashState(s.page)).hidden, true);

@@ -22,11 +22,13 @@ function eventMethod(event) {
 function loadBridge({ protocol = 'zarevuvo:', inFrame = false, readyState = 'complete', runTwice = false } = {}) {
   const posted = [];
   const timers = [];
+  const frames = [];
   const documentListeners = {};
   const errors = [];
   const sandbox = {
     console: { error: (...args) => errors.push(args), log() {} },
     setTimeout: (fn, ms) => timers.push({ fn, ms }),
+    requestAnimationFrame: (fn) => frames.push(fn),
     URL,
     Element: class {},
   };
@@ -47,7 +49,7 @@ function loadBridge({ protocol = 'zarevuvo:', inFrame = false, readyState = 'com
       assert.ok(text.startsWith(KEY + ':'), 'every message carries the key');
       return JSON.parse(text.slice(KEY.length + 1));
     });
-  return { context, posted, messages, timers, documentListeners, errors };
+  return { context, posted, messages, timers, frames, documentListeners, errors };
 }
 
 function expectedMethods() {
@@ -182,17 +184,23 @@ test('the bridge installs only in the top frame of the launcher\'s own page, onc
   assert.equal(loadBridge({ protocol: 'https:' }).context.electronAPI, undefined);
   const twice = loadBridge({ runTwice: true });
   assert.equal(twice.documentListeners.mousedown.length, 1);
-  assert.equal(twice.timers.length, 1);
+  assert.equal(twice.frames.length, 1);
 });
 
-test('app-ready is sent 160 ms after the document is parsed', () => {
+test('app-ready is sent once the parsed document has drawn its first frame', () => {
+  const ready = [{ kind: 'send', channel: 'app-ready', payload: null }];
+  const drawFrame = (loaded) => loaded.frames.splice(0).forEach((fn) => fn());
   const loaded = loadBridge({ readyState: 'complete' });
-  assert.deepEqual(loaded.timers.map((t) => t.ms), [160]);
-  loaded.timers[0].fn();
-  assert.deepEqual(JSON.parse(JSON.stringify(loaded.messages())), [{ kind: 'send', channel: 'app-ready', payload: null }]);
+  assert.equal(loaded.frames.length, 1);
+  drawFrame(loaded);
+  assert.equal(loaded.posted.length, 0, 'the first frame is only being drawn');
+  drawFrame(loaded);
+  assert.deepEqual(JSON.parse(JSON.stringify(loaded.messages())), ready);
 
   const loading = loadBridge({ readyState: 'loading' });
-  assert.equal(loading.timers.length, 0);
+  assert.equal(loading.frames.length, 0);
   loading.documentListeners.DOMContentLoaded[0]();
-  assert.deepEqual(loading.timers.map((t) => t.ms), [160]);
+  drawFrame(loading);
+  drawFrame(loading);
+  assert.deepEqual(JSON.parse(JSON.stringify(loading.messages())), ready);
 });

@@ -14,6 +14,7 @@ namespace {
 struct FakeWindow : platform::Window {
   std::vector<std::string> calls;
   void show() override { calls.push_back("show"); }
+  void map_unseen() override { calls.push_back("map_unseen"); }
   void restore() override { calls.push_back("restore"); }
   void hide() override { calls.push_back("hide"); }
   void minimize() override { calls.push_back("minimize"); }

@@ -27,7 +27,8 @@ const NEWS_MONTHS = ('ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eyl�
   'january|february|march|april|may|june|july|august|september|october|november|december').replace(/ı/g, '[ıI]').replace(/i/g, '[iİ]');
 const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşüİ])', 'iu');
 
-const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null };
+const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null,
+  showcaseWanted: false, authViewerWanted: null };
 
 function whileVisible(fn) {
   return () => { if (document.visibilityState !== 'hidden') fn(); };
@@ -197,6 +198,12 @@ async function initHomeSkinShowcase() {
   const stage = $('home-skin-stage');
   const fallback = $('home-skin-fallback-img');
   if (!lib || !canvas || !stage) return false;
+  // A WebGL context and its frames only once the showcase can be seen.
+  if (!homeState.showcase && !showcaseSeeable()) {
+    homeState.showcaseWanted = true;
+    return false;
+  }
+  homeState.showcaseWanted = false;
   const token = ++homeState.showcaseToken;
   try {
     if (!homeState.showcase) homeState.showcase = createShowcaseViewer(lib, canvas, stage);
@@ -226,7 +233,7 @@ async function initHomeSkinShowcase() {
 
 // The library may still be loading: a first try at once, then up to 16 more.
 function retryHomeSkinShowcase() {
-  if (homeState.showcase || homeState.showcaseRetries >= SHOWCASE_RETRIES) return;
+  if (homeState.showcase || homeState.showcaseWanted || homeState.showcaseRetries >= SHOWCASE_RETRIES) return;
   homeState.showcaseRetries += 1;
   initHomeSkinShowcase();
   setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
@@ -238,6 +245,11 @@ function initAuthSkinViewer(username) {
   let name = String(username ?? '').trim();
   if (!name || name === 'ZarnoSkin1') name = 'Steve';
   if (!lib || !canvas) return;
+  if (!authViewerSeeable()) {
+    homeState.authViewerWanted = name;
+    return;
+  }
+  homeState.authViewerWanted = null;
   homeState.authObserver?.disconnect();
   homeState.authViewer?.dispose();
   homeState.authViewer = null;
@@ -271,24 +283,36 @@ function canvasLaidOut(canvas) {
   return !!canvas && canvas.isConnected && canvas.getClientRects().length > 0;
 }
 
+function showcaseSeeable() {
+  const viewActive = ['view-profile', 'view-home'].some((id) => $(id)?.classList.contains('active'));
+  const covered = SHOWCASE_BLOCKING_DRAWERS.some((id) => $(id)?.classList.contains('active'))
+    || SHOWCASE_BLOCKING_OVERLAYS.some((id) => isShown($(id)));
+  return document.visibilityState !== 'hidden' && viewActive && !covered && canvasLaidOut($('home-3d-skin-canvas'));
+}
+
+// The sign-in viewer waits while the first-start agreement covers the sign-in form.
+function authViewerSeeable() {
+  return document.visibilityState !== 'hidden' && !isShown($('eula-overlay')) && canvasLaidOut($('auth-skin-canvas'));
+}
+
 function setViewerActive(viewer, active, speed) {
   if (!viewer) return;
   viewer.renderPaused = !active;
   if (viewer.animation) viewer.animation.speed = active ? speed : 0;
 }
 
-// Each viewer draws only while it can be seen.
+// Each viewer draws only while it can be seen, and is made the first time it can be.
 function syncSkinViewersActiveState() {
   const visible = document.visibilityState !== 'hidden';
   const showcase = homeState.showcase;
   if (showcase) {
-    const viewActive = ['view-profile', 'view-home'].some((id) => $(id)?.classList.contains('active'));
-    const covered = SHOWCASE_BLOCKING_DRAWERS.some((id) => $(id)?.classList.contains('active'))
-      || SHOWCASE_BLOCKING_OVERLAYS.some((id) => isShown($(id)));
-    const active = visible && viewActive && !covered && canvasLaidOut($('home-3d-skin-canvas'));
+    const active = showcaseSeeable();
     setViewerActive(showcase, active, SHOWCASE_SPEED);
     showcase.autoRotate = active;
+  } else if (homeState.showcaseWanted && showcaseSeeable()) {
+    initHomeSkinShowcase();
   }
+  if (homeState.authViewerWanted !== null && authViewerSeeable()) initAuthSkinViewer(homeState.authViewerWanted);
   setViewerActive(homeState.authViewer, visible && canvasLaidOut($('auth-skin-canvas')), AUTH_VIEWER_SPEED);
   const pane = window.__zarnoAccountsPaneViewer;
   if (pane) {
@@ -300,7 +324,7 @@ function syncSkinViewersActiveState() {
 
 function observeSkinViewerCovers() {
   const observer = new MutationObserver(syncSkinViewersActiveState);
-  [...SHOWCASE_BLOCKING_DRAWERS, ...SHOWCASE_BLOCKING_OVERLAYS].map($).filter(Boolean)
+  [...SHOWCASE_BLOCKING_DRAWERS, ...SHOWCASE_BLOCKING_OVERLAYS, 'eula-overlay'].map($).filter(Boolean)
     .forEach((el) => observer.observe(el, { attributes: true, attributeFilter: ['class', 'style'] }));
   document.addEventListener('visibilitychange', syncSkinViewersActiveState);
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') setTimeout(syncSkinViewersActiveState, 0); });

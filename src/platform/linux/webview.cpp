@@ -14,6 +14,26 @@ namespace {
 
 GdkRGBA to_rgba(Rgb c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0}; }
 
+// GL drawn by the processor alone (no render node, or Mesa told to use software) makes accelerated
+// compositing slower than WebKit's own painting and costs a GL context and its buffers.
+bool software_gl_only() {
+  const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced && *forced && g_strcmp0(forced, "0") != 0) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return false;
+  }
+  return true;
+}
+
+// ZARNO_ACCELERATED_COMPOSITING=1 or 0 overrides the choice made from the machine.
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+  const char* chosen = g_getenv("ZARNO_ACCELERATED_COMPOSITING");
+  if (chosen && g_strcmp0(chosen, "1") == 0) return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  if (chosen && g_strcmp0(chosen, "0") == 0) return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  return software_gl_only() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+}
+
 class GtkWebView;
 
 // Evaluation callbacks outlive nothing: they only carry the error reporter.
@@ -30,6 +50,8 @@ class GtkWebView final : public WebView {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    // One page of local files: no memory cache or back-forward pages to keep.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, spec_.scheme.c_str());
@@ -54,6 +76,7 @@ class GtkWebView final : public WebView {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy());
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                          content_, "settings", settings, "is-controlled-by-automation",

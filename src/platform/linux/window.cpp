@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/linux/gtk_window.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 // Pointer presses this close to the border resize the frameless window.
 constexpr int kResizeBorder = 6;
+
+// Far beyond any monitor layout, inside X11's 16-bit coordinates.
+constexpr int kUnseenX = -20000;
+constexpr int kUnseenY = -20000;
 
 struct Press {
   guint button = 0;
@@ -63,7 +68,7 @@ bool edge_at(GtkWindow* window, double x, double y, GdkWindowEdge* edge) {
 
 class GtkMainWindow final : public Window {
  public:
-  explicit GtkMainWindow(const WindowSpec& spec) : resizable_(spec.resizable) {
+  explicit GtkMainWindow(const WindowSpec& spec) : resizable_(spec.resizable), skip_taskbar_(spec.skip_taskbar) {
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(widget_);
     GtkWindow* win = GTK_WINDOW(widget_);
@@ -102,6 +107,7 @@ class GtkMainWindow final : public Window {
   GtkWindow* native() { return GTK_WINDOW(widget_); }
 
   void show() override {
+    come_into_sight();
     if (state().minimized) {
       gtk_widget_show(widget_);
       return;
@@ -110,7 +116,20 @@ class GtkMainWindow final : public Window {
     gtk_window_present(native());
   }
 
+  void map_unseen() override {
+    if (gtk_widget_get_visible(widget_)) return;
+    if (!placed_) gtk_window_get_position(native(), &place_x_, &place_y_);
+    unseen_ = true;
+    // A window manager that keeps windows on the screen still gets a window it cannot see, click,
+    // focus or list.
+    gtk_widget_set_opacity(widget_, 0.0);
+    set_unseen_hints(true);
+    gtk_window_move(native(), kUnseenX, kUnseenY);
+    gtk_widget_show(widget_);
+  }
+
   void restore() override {
+    come_into_sight();
     gtk_window_deiconify(native());
     gtk_widget_show(widget_);
     gtk_window_present(native());
@@ -131,7 +150,12 @@ class GtkMainWindow final : public Window {
                                last_press_.time);
   }
 
-  void move_to(int x, int y) override { gtk_window_move(native(), x, y); }
+  void move_to(int x, int y) override {
+    place_x_ = x;
+    place_y_ = y;
+    placed_ = true;
+    if (!unseen_) gtk_window_move(native(), x, y);
+  }
 
   MonitorArea monitor() const override {
     GdkDisplay* display = gtk_widget_get_display(widget_);
@@ -150,13 +174,18 @@ class GtkMainWindow final : public Window {
   WindowState state() const override {
     WindowState s;
     GtkWindow* win = GTK_WINDOW(widget_);
-    s.visible = gtk_widget_get_visible(widget_);
+    s.visible = gtk_widget_get_visible(widget_) && !unseen_;
     GdkWindow* gdk = gtk_widget_get_window(widget_);
     GdkWindowState flags = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
     s.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
     s.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     s.focused = (flags & GDK_WINDOW_STATE_FOCUSED) != 0;
-    gtk_window_get_position(win, &s.x, &s.y);
+    if (unseen_) {
+      s.x = place_x_;
+      s.y = place_y_;
+    } else {
+      gtk_window_get_position(win, &s.x, &s.y);
+    }
     gtk_window_get_size(win, &s.width, &s.height);
     return s;
   }
@@ -164,6 +193,26 @@ class GtkMainWindow final : public Window {
   void on_close_request(std::function<void()> handler) override { close_handler_ = std::move(handler); }
 
  private:
+  void come_into_sight() {
+    if (!std::exchange(unseen_, false)) return;
+    gtk_window_move(native(), place_x_, place_y_);
+    gtk_widget_set_opacity(widget_, 1.0);
+    set_unseen_hints(false);
+  }
+
+  void set_unseen_hints(bool unseen) {
+    gtk_window_set_accept_focus(native(), !unseen);
+    gtk_window_set_skip_taskbar_hint(native(), unseen || skip_taskbar_);
+    gtk_window_set_skip_pager_hint(native(), unseen || skip_taskbar_);
+    if (unseen) {
+      cairo_region_t* nothing = cairo_region_create();
+      gtk_widget_input_shape_combine_region(widget_, nothing);
+      cairo_region_destroy(nothing);
+    } else {
+      gtk_widget_input_shape_combine_region(widget_, nullptr);
+    }
+  }
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* me = static_cast<GtkMainWindow*>(self);
     if (me->close_handler_) me->close_handler_();
@@ -192,6 +241,10 @@ class GtkMainWindow final : public Window {
   GtkWidget* widget_ = nullptr;
   GtkGesture* presses_ = nullptr;
   bool resizable_ = true;
+  bool skip_taskbar_ = false;
+  bool unseen_ = false;
+  bool placed_ = false;  // place_x_/place_y_ hold a position asked for
+  int place_x_ = 0, place_y_ = 0;
   Press last_press_;
   std::function<void()> close_handler_;
 };

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Start-up of the launcher beside WebKitGTK's MiniBrowser, on the display this runs under.
+
+Usage: startup.py LAUNCHER MINIBROWSER RUNS
+
+Each run starts the launcher with a fresh HOME and then MiniBrowser on a small local page. A window
+counts as painted when a strip of it that the splash never covers stops being one flat colour
+(checked on screenshots of the root window: the same rule for both programs). The launcher reports
+its own moments on standard error when ZARNO_STARTUP_TIMES is set. PSS is summed over the program
+and all its descendants (the WebKit processes) 10 s after start."""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1600, 1000
+WINDOW_W, WINDOW_H = 1280, 720  # the launcher's window, centred on the screen
+STRIP = 60                       # rows at the bottom of a window, below the splash
+PSS_AFTER = 10.0
+PAINT_TIMEOUT = 30.0
+
+PAGE = """<!doctype html><meta charset="utf-8"><title>bench</title>
+<style>html,body{margin:0;height:100%;background:linear-gradient(#0b0e14,#1d3b66);color:#dfe8f5;
+font:16px sans-serif}p{position:fixed;bottom:8px;left:20px;margin:0}</style>
+<h1 style="margin:20px">Zarno</h1><p>MiniBrowser start-up page, a line of text near the bottom.</p>"""
+
+
+def now_ms():
+    return time.monotonic() * 1000.0
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+_x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XGetImage.restype = ctypes.POINTER(_XImage)
+_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                           ctypes.c_ulong, ctypes.c_int]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_display = None
+
+
+def grab(x, y, w, h):
+    """The screen rectangle's pixels, 4 bytes each (XGetImage of the root window: cheap enough to poll)."""
+    global _display
+    if _display is None:
+        _display = _x11.XOpenDisplay(None)
+    image = _x11.XGetImage(_display, _x11.XDefaultRootWindow(_display), x, y, w, h, 0xFFFFFF, 2)  # ZPixmap
+    if not image:
+        return b""
+    img = image.contents
+    rows = [ctypes.string_at(img.data + r * img.bytes_per_line, w * 4) for r in range(h)]
+    _x11.XFree(img.data)
+    _x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+    return b"".join(rows)
+
+
+def has_content(pixels, w):
+    """More than one colour in the strip: an empty window (or no window) is flat."""
+    if not pixels:
+        return False
+    first = pixels[:4] * w
+    row = w * 4
+    return any(pixels[i:i + row] != first for i in range(0, len(pixels), row))
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(children.get(p, []))
+    return found
+
+
+def pss_mb(pids):
+    total = 0
+    parts = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                kb = int(re.search(r"^Pss:\s+(\d+)", f.read(), re.M).group(1))
+            with open(f"/proc/{p}/comm") as f:
+                name = f.read().strip()
+        except (OSError, AttributeError):
+            continue
+        total += kb
+        parts[name] = parts.get(name, 0) + kb
+    return total / 1024.0, {k: round(v / 1024.0) for k, v in parts.items()}
+
+
+def stop(proc):
+    pids = descendants(proc.pid)
+    for p in reversed(pids):
+        try:
+            os.kill(p, signal.SIGKILL)
+        except OSError:
+            pass
+    proc.wait()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def watch(argv, env, strip, window_of=None):
+    """Starts argv; returns (painted ms, stderr text, pss MB, pss parts) measured from the start."""
+    err = tempfile.TemporaryFile()
+    start = now_ms()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+    painted, pss, parts = None, None, {}
+    while proc.poll() is None:
+        elapsed = now_ms() - start
+        if pss is None and elapsed >= PSS_AFTER * 1000:
+            pss, parts = pss_mb(descendants(proc.pid))
+        if pss is not None and (painted is not None or elapsed >= PAINT_TIMEOUT * 1000):
+            break
+        if painted is None:
+            if strip is None and window_of:
+                strip = window_of()
+            if strip and has_content(grab(*strip), strip[2]):
+                painted = now_ms() - start
+        time.sleep(0.02 if painted is None else 0.2)
+    stop(proc)
+    err.seek(0)
+    return start, painted, err.read().decode(errors="replace"), pss, parts
+
+
+def run_launcher(launcher):
+    home = tempfile.mkdtemp(prefix="zarno-bench-startup.")
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               PORT=str(free_port()), ZARNO_STARTUP_TIMES="1", DB_HOST="127.0.0.1", DB_PORT=str(free_port()))
+    env.pop("USERPROFILE", None)
+    env.pop("APPDATA", None)
+    x, y = (SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2
+    strip = (x, y + WINDOW_H - STRIP, WINDOW_W, STRIP)
+    try:
+        start, painted, err, pss, parts = watch([launcher], env, strip)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    moments = {}
+    for m in re.finditer(r"^startup-time (\S+) (\d+)$", err, re.M):
+        moments.setdefault(m.group(1), float(m.group(2)) - start)
+    return {"splash": moments.get("splash"), "window": moments.get("window"), "ready": moments.get("page-ready"),
+            "painted": painted, "pss": pss, "parts": parts}
+
+
+def minibrowser_window():
+    """The bottom strip of MiniBrowser's window once it is mapped."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "MiniBrowser", "getwindowgeometry",
+                          "--shell"], capture_output=True, text=True, check=False).stdout
+    vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    if not {"X", "Y", "WIDTH", "HEIGHT"} <= vals.keys():
+        return None
+    x, y, w, h = (int(vals[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    w = min(w, SCREEN_W - x)
+    h = min(h, SCREEN_H - y)
+    return (x, y + h - STRIP, w, STRIP) if w > 0 and h > STRIP * 3 else None
+
+
+def run_minibrowser(minibrowser, page):
+    home = tempfile.mkdtemp(prefix="zarno-bench-mini.")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    try:
+        _, painted, _, pss, parts = watch([minibrowser, "file://" + page], env, None, minibrowser_window)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return {"painted": painted, "pss": pss, "parts": parts}
+
+
+def ms(value):
+    return "-" if value is None else f"{value:.0f}"
+
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "      -         -"
+    return f"{min(values):7.0f} {statistics.median(values):9.0f}"
+
+
+def main():
+    launcher, minibrowser, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    work = tempfile.mkdtemp(prefix="zarno-bench-page.")
+    page = os.path.join(work, "page.html")
+    with open(page, "w") as f:
+        f.write(PAGE)
+    ours, theirs, ratios = [], [], []
+    try:
+        for i in range(runs):
+            a = run_launcher(launcher)
+            b = run_minibrowser(minibrowser, page)
+            ours.append(a)
+            theirs.append(b)
+            if a["painted"] and b["painted"]:
+                ratios.append(a["painted"] / b["painted"])
+            print(f"run {i + 1}: launcher splash {ms(a['splash'])} page-ready {ms(a['ready'])} window {ms(a['window'])} "
+                  f"painted {ms(a['painted'])} PSS {ms(a['pss'])} {a['parts']}; "
+                  f"MiniBrowser painted {ms(b['painted'])} PSS {ms(b['pss'])} {b['parts']}", flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"startup ({runs} runs)                  min    median")
+    print(f"  launcher splash (ms)          {summary([r['splash'] for r in ours])}")
+    print(f"  launcher window visible (ms)  {summary([r['window'] for r in ours])}")
+    print(f"  launcher page painted (ms)    {summary([r['painted'] for r in ours])}")
+    print(f"  MiniBrowser painted (ms)      {summary([r['painted'] for r in theirs])}")
+    print(f"  painted ratio (launcher/MB)   " + (f"{min(ratios):7.2f} {statistics.median(ratios):9.2f}" if ratios else "-"))
+    print(f"  launcher PSS at 10 s (MB)     {summary([r['pss'] for r in ours])}")
+    print(f"  MiniBrowser PSS at 10 s (MB)  {summary([r['pss'] for r in theirs])}")
+
+
+if __name__ == "__main__":
+    main()
