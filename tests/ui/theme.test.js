@@ -85,17 +85,20 @@ describe('palette engine', () => {
 });
 
 describe('boot before the first paint', () => {
+  // A second page, reopened with each case's storage.
+  let boot = null;
+  after(async () => { if (boot) await boot.close(); });
   const bootState = async (storage) => {
-    const page = await openPage(browser, { storage: Object.assign({}, ACCEPTED, storage) });
-    try {
-      return await page.page.evaluate(() => ({
-        face: document.documentElement.style.getPropertyValue('--acc-face'),
-        font: document.documentElement.style.getPropertyValue('--zarno-ui-font'),
-        bodyFont: getComputedStyle(document.body).fontFamily.split(',')[0].replace(/"/g, ''),
-      }));
-    } finally {
-      await page.close();
-    }
+    const options = { storage: Object.assign({}, ACCEPTED, storage) };
+    if (boot) await boot.reopen(options);
+    else boot = await openPage(browser, options);
+    const state = await boot.page.evaluate(() => ({
+      face: document.documentElement.style.getPropertyValue('--acc-face'),
+      font: document.documentElement.style.getPropertyValue('--zarno-ui-font'),
+      bodyFont: getComputedStyle(document.body).fontFamily.split(',')[0].replace(/"/g, ''),
+    }));
+    boot.check();
+    return state;
   };
 
   it('applies the stored accent and font, else the settings object, else the defaults', async () => {
