@@ -357,6 +357,8 @@ describe('chosen wallpaper on the home view', () => {
   // The hero's own art is drawn over the backdrop unless it is out of the layout.
   const heroShows = () => s.page.evaluate(() => {
     document.querySelector('.nav-tab[data-tab="home"]').click();
+    // The view's fade-in runs on real time: end it, so a loaded machine does not see it half done.
+    for (const a of document.getAnimations()) if (a.effect.getComputedTiming().endTime !== Infinity) a.finish();
     const art = document.querySelector('.bento-hero-bg');
     return art.checkVisibility({ opacityProperty: true }) && art.getBoundingClientRect().width > 0 ? 'hero art' : 'backdrop';
   });
