@@ -3,7 +3,7 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser, openPage, waitFor, loadJsonFixture } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture } = require('./support/harness');
 const { FakeModrinth, HELD } = require('./support/modrinth');
 
 // Signed in, so that the sign-in overlay does not cover the page.
@@ -13,13 +13,11 @@ const SODIUM_ID = '1.21.4-Sodium-inst_abc12345';
 const PACK = { id: '26.2', type: 'Sodium', name: 'Zarno Pack', uuid: 'zarno-pack-default', locked: true };
 const HOSTILE = loadJsonFixture('hostile-strings.json');
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser.close(); });
+const withPage = pageRunner({ before, after });
 
 // Opens the page with the fake Modrinth and host answers, then the mods manager on the instance.
 async function withManager({ instance = SODIUM, answers = {}, modrinth = new FakeModrinth(), storage = {} }, body) {
-  const s = await openPage(browser, {
+  await withPage({
     storage: Object.assign({}, SIGNED_IN, storage),
     answers: Object.assign({
       'get-installed-mods': [],
@@ -27,15 +25,11 @@ async function withManager({ instance = SODIUM, answers = {}, modrinth = new Fak
       'check-mod-updates': { success: true, checkedCount: 0, updates: [] },
     }, answers),
     routes: modrinth.routes,
-  });
-  try {
-    await s.settle();
+  }, async (s) => {
     await s.page.evaluate((inst) => openModManagerModal(inst), instance);
     await flush(s);
     await body(s, modrinth);
-  } finally {
-    await s.close();
-  }
+  });
 }
 
 // Bridge messages and answers travel through asynchronous bindings; a few round trips flush them

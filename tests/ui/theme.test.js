@@ -85,17 +85,20 @@ describe('palette engine', () => {
 });
 
 describe('boot before the first paint', () => {
+  // A second page, reopened with each case's storage.
+  let boot = null;
+  after(async () => { if (boot) await boot.close(); });
   const bootState = async (storage) => {
-    const page = await openPage(browser, { storage: Object.assign({}, ACCEPTED, storage) });
-    try {
-      return await page.page.evaluate(() => ({
-        face: document.documentElement.style.getPropertyValue('--acc-face'),
-        font: document.documentElement.style.getPropertyValue('--zarno-ui-font'),
-        bodyFont: getComputedStyle(document.body).fontFamily.split(',')[0].replace(/"/g, ''),
-      }));
-    } finally {
-      await page.close();
-    }
+    const options = { storage: Object.assign({}, ACCEPTED, storage) };
+    if (boot) await boot.reopen(options);
+    else boot = await openPage(browser, options);
+    const state = await boot.page.evaluate(() => ({
+      face: document.documentElement.style.getPropertyValue('--acc-face'),
+      font: document.documentElement.style.getPropertyValue('--zarno-ui-font'),
+      bodyFont: getComputedStyle(document.body).fontFamily.split(',')[0].replace(/"/g, ''),
+    }));
+    boot.check();
+    return state;
   };
 
   it('applies the stored accent and font, else the settings object, else the defaults', async () => {
@@ -354,6 +357,8 @@ describe('chosen wallpaper on the home view', () => {
   // The hero's own art is drawn over the backdrop unless it is out of the layout.
   const heroShows = () => s.page.evaluate(() => {
     document.querySelector('.nav-tab[data-tab="home"]').click();
+    // The view's fade-in runs on real time: end it, so a loaded machine does not see it half done.
+    for (const a of document.getAnimations()) if (a.effect.getComputedTiming().endTime !== Infinity) a.finish();
     const art = document.querySelector('.bento-hero-bg');
     return art.checkVisibility({ opacityProperty: true }) && art.getBoundingClientRect().width > 0 ? 'hero art' : 'backdrop';
   });

@@ -1,5 +1,5 @@
 // Screenshot tour: one PNG per screen, for a reviewer to look at every screen of the page.
-// Usage: node tour.js [output folder]   (default: build/ui-tour in the repository)
+// Usage: node tour.js [output folder] [part k/n]   (default: build/ui-tour in the repository, the whole tour)
 // Later front-end features add their screens to SCREENS.
 'use strict';
 
@@ -406,31 +406,66 @@ SCREENS.push(
   { name: 'servers-hub', storage: SIGNED_IN, answers: HUB_ANSWERS, act: (page) => page.click('#servers-hub-toggle-btn') },
 );
 
+// Lets the page's CSS transitions and one-shot animations end now instead of waiting for them in
+// real time (endless ones, like spinners, keep running).
+const finishAnimations = (page) => page.evaluate(() => {
+  for (const animation of document.getAnimations()) {
+    if (animation.effect && animation.effect.getComputedTiming().endTime !== Infinity) animation.finish();
+  }
+});
+
+// The page settles as in the tests (splash gone, answers delivered), but in 100 ms jumps: the 3D skin
+// viewers draw in software WebGL on every animation frame the clock runs, 20 frames instead of 120.
+async function settleInJumps(s) {
+  for (let i = 0; i < 20; i++) await s.skip(100);
+}
+
+// ZARNO_TOUR_ONLY=<regular expression> limits the tour to the screens whose names match; a part
+// "k/n" (third argument) takes every n-th screen from the k-th, so pieces of the tour run side by side.
+function chosenScreens(part) {
+  const only = process.env.ZARNO_TOUR_ONLY ? new RegExp(process.env.ZARNO_TOUR_ONLY) : null;
+  const [k, n] = (part || '1/1').split('/').map(Number);
+  if (!(n >= 1 && k >= 1 && k <= n)) throw new Error('tour part must be k/n: ' + part);
+  return SCREENS.filter((sc, i) => i % n === k - 1 && (!only || only.test(sc.name)));
+}
+
 async function main() {
   fs.mkdirSync(OUT, { recursive: true });
   const browser = await launchBrowser();
   const problems = [];
+  let session = null;
   try {
-    // ZARNO_TOUR_ONLY=<regular expression> limits the tour to the screens whose names match.
-    const only = process.env.ZARNO_TOUR_ONLY ? new RegExp(process.env.ZARNO_TOUR_ONLY) : null;
-    for (const screen of SCREENS.filter((sc) => !only || only.test(sc.name))) {
+    for (const screen of chosenScreens(process.argv[3])) {
       const modrinth = screen.modrinth ? new FakeModrinth() : null;
       const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : screen.routes || [];
-      const s = await openPage(browser, { storage: screen.storage, answers: screen.answers, routes, libraries: 'all' });
+      const options = { storage: screen.storage, answers: screen.answers, routes, libraries: 'all' };
+      // The page is reopened in the last screen's context unless that screen changed the context.
+      if (session && session.reusableFor(options)) {
+        await session.reopen(options);
+      } else {
+        if (session) await session.close().catch((err) => problems.push(err.message));
+        session = await openPage(browser, options);
+        await session.grant(['clipboard-read', 'clipboard-write']);
+      }
+      const s = session;
       try {
-        await s.page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
-        await s.settle();
+        await settleInJumps(s);
         if (screen.act) await screen.act(s.page, s.host, s.tick, s.skip);
         await s.tick(50);
-        await pause(600);
+        await finishAnimations(s.page);
+        await pause(150);
         const file = path.join(OUT, screen.name + '.png');
         await s.page.screenshot({ path: file });
         console.log('tour: ' + file);
-      } finally {
-        await s.close().catch((err) => problems.push(screen.name + ': ' + err.message));
+        s.check();
+      } catch (err) {
+        problems.push(screen.name + ': ' + err.message);
+        await s.close().catch(() => {});
+        session = null;
       }
     }
   } finally {
+    if (session) await session.close().catch((err) => problems.push(err.message));
     await browser.close();
   }
   if (problems.length) throw new Error(problems.join('\n'));
