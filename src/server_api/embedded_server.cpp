@@ -15,10 +15,12 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/threads.h"
-#include "platform/sockets.h"
 #include "commands/local_routes.h"
+#include "platform/sockets.h"
 #include "server_api/database.h"
+#include "server_api/json_answer.h"
 #include "server_api/schema.h"
+#include "server_api/web_sign_on.h"
 
 namespace server_api {
 
