@@ -19,12 +19,6 @@ const ChannelTable& channel_table() {
   return table;
 }
 
-Json not_available_yet(std::string_view text_key, Json extra) {
-  extra["success"] = false;
-  extra[std::string(text_key)] = kNotAvailableYet;
-  return extra;
-}
-
 Json status_answer(const Status& status, std::string_view error_key) {
   if (status) return Json{{"success", true}};
   return Json{{"success", false}, {std::string(error_key), status.error()}};

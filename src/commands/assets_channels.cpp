@@ -1,9 +1,13 @@
 // Resource packs and shader packs of an instance, file downloads and files the user picks.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "commands/channels.h"
 #include "commands/instance_assets.h"
 #include "commands/file_downloads.h"
+#include "core/config.h"
+#include "core/config_links.h"
 
 namespace ipc_handlers {
 
@@ -12,8 +16,13 @@ namespace {
 constexpr std::string_view kDefaultInstance = "default";
 constexpr std::string_view kDefaultAssetType = "mod";
 
-// Commands still to come; each answers as its own failure does.
-Json handle_open_asset_folder(const std::string&, const std::string&) { return not_available_yet("error"); }
+// Opens even the protected pack's folders: looking changes nothing.
+Json handle_open_asset_folder(const std::string& instance, const std::string& type) {
+  const std::filesystem::path folder = config::instance_dir(instance) / resolve_asset_folder(type);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return status_answer(config::open_folder_in_explorer(folder));
+}
 
 std::string instance_id(const InvokeArgs& args) { return args.text("instanceId", kDefaultInstance); }
 std::string asset_type(const InvokeArgs& args) { return args.text("assetType", kDefaultAssetType); }

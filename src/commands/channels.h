@@ -36,11 +36,6 @@ void add_files_channels(ChannelTable& table);
 void add_system_channels(ChannelTable& table);
 void add_social_channels(ChannelTable& table);
 
-// Commands that are not part of the launcher yet answer the way their own failures do, with this
-// text under the key the page reads for that command.
-inline constexpr std::string_view kNotAvailableYet = "Bu özellik bu sürümde henüz kullanılamıyor.";
-Json not_available_yet(std::string_view text_key, Json extra = Json::object());
-
 // {"success": true}, or {"success": false, "<key>": the failure}.
 Json status_answer(const Status& status, std::string_view error_key = "error");
 

@@ -361,6 +361,13 @@ TEST(SendChannels, LinksAndFoldersReachTheOpenerAsOneArgument) {
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(fs::is_directory(root / "instances" / "my_pack" / "mods"));
   EXPECT_TRUE(fs::is_directory(root / "shaderpacks"));
+
+  // The protected pack's folders open too: looking changes nothing.
+  EXPECT_EQ(backend.handle_invoke("open-asset-folder", Json::parse(R"([{"instanceId": "default", "assetType": "shader"}])")),
+            (Json{{"success", true}}));
+  const Argv shaderpacks{(root / "instances" / "default" / "shaderpacks").string()};
+  auto all_calls = opener.calls(expected.size() + 1);
+  EXPECT_NE(std::find(all_calls.begin(), all_calls.end(), shaderpacks), all_calls.end());
 }
 
 TEST(SendChannels, RefusedTargetsOpenNothing) {
@@ -437,21 +444,6 @@ TEST(InvokeChannels, OpenDirectoryStaysInsideTheDataRoot) {
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls, (std::vector<Argv>{{root.string()}, {inside.string()}}));
   EXPECT_TRUE(fs::is_directory(inside));
-}
-
-TEST(InvokeChannels, CommandsStillToComeAnswerWithTheirFailure) {
-  testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
-  const std::string later(ipc_handlers::kNotAvailableYet);
-  auto failed = [&](const char* key) { return Json{{"success", false}, {key, later}}; };
-  struct Case {
-    const char* channel;
-    Json answer;
-  };
-  const std::vector<Case> cases = {
-      {"open-asset-folder", failed("error")},
-  };
-  for (const Case& c : cases) EXPECT_EQ(backend.handle_invoke(c.channel, Json::array()), c.answer) << c.channel;
 }
 
 TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
