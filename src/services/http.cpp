@@ -146,7 +146,9 @@ class EasyHandleLease {
   }
   ~EasyHandleLease() {
     if (!slot_) return;
-    curl_easy_reset(handle_);  // also detaches the connection pool, which may die before the thread
+    // The connection pool may die before the thread: a handle still attached would keep it alive.
+    curl_easy_setopt(handle_, CURLOPT_SHARE, nullptr);
+    curl_easy_reset(handle_);
     slot_->busy = false;
   }
   EasyHandleLease(const EasyHandleLease&) = delete;
