@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "commands/instance_mods.h"
+#include "commands/modrinth_mods.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/config.h"
@@ -14,25 +16,6 @@ namespace ipc_handlers {
 namespace {
 
 Json download_failure(const std::string& text) { return Json{{"success", false}, {"error", text}}; }
-
-// The last component of a page-supplied name read as a Windows or Unix path; none when that is empty
-// or holds "..".
-std::optional<std::string> bare_file_name(std::string_view name) {
-  const bool drive = name.size() >= 2 && name[1] == ':' &&
-                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  if (drive) name.remove_prefix(2);
-  std::string last;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '/' || name[i] == '\\') {
-      std::string_view part = name.substr(start, i - start);
-      if (!part.empty() && part != ".") last = std::string(part);
-      start = i + 1;
-    }
-  }
-  if (last.empty() || last.find("..") != std::string::npos) return std::nullopt;
-  return last;
-}
 
 std::string_view folder_for_type(std::string_view type) {
   if (type == "resourcepack") return "resourcepacks";
@@ -54,7 +37,7 @@ Result<std::string> fetch_body(const std::string& url) {
 // from another http(s) address.
 Status check_address(const std::string& url, std::string_view type) {
   if (!http::parse_url(url)) return fail("Geçersiz indirme adresi (yalnızca http ve https).");
-  if (type != "modpack" && !is_modrinth_https_url(url)) {
+  if (type != "modpack" && !is_allowed_modrinth_url(url)) {
     return fail("Bu dosya yalnızca Modrinth'ten https ile indirilebilir.");
   }
   return ok_status();
@@ -73,7 +56,7 @@ Result<fs::path> unpack(const fs::path& file, std::string_view type, const fs::p
 }  // namespace
 
 Json handle_download_file(const std::string& url, const std::string& filename, const std::string& type) {
-  auto name = bare_file_name(filename);
+  auto name = safe_filename_only(filename);
   if (!name) return download_failure("Geçersiz dosya adı");
   if (Status address = check_address(url, type); !address) return download_failure(address.error());
   const fs::path data_root = config::game_root_dir();

@@ -44,7 +44,4 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target);
 // unless every file arrived and matched.
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root);
 
-// True for https addresses on the Modrinth CDN, API or web site (exact, case-sensitive), after trimming.
-bool is_modrinth_https_url(std::string_view url);
-
 }  // namespace ipc_handlers

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/file_downloads.h"
+#include "commands/modrinth_mods.h"
 #include "common/digest.h"
 #include "common/files.h"
 #include "common/network_config.h"
@@ -16,7 +17,6 @@ namespace ipc_handlers {
 
 namespace {
 
-constexpr std::string_view kModrinthSiteBase = "https://modrinth.com";
 constexpr std::array<std::string_view, 5> kPackPlaces = {"mods", "resourcepacks", "shaderpacks", "config",
                                                          "options.txt"};
 
@@ -84,7 +84,7 @@ Result<std::vector<PackFile>> read_index(const fs::path& index_file) {
     if (!is_allowed_pack_path(file.path)) {
       return fail("Modpaket izin verilmeyen bir yere dosya koymak istiyor: " + text::to_valid_utf8(file.path));
     }
-    if (!is_modrinth_https_url(file.url)) {
+    if (!is_allowed_modrinth_url(file.url)) {
       return fail("Modpaket dosyası Modrinth dışından indirilmek isteniyor: " + text::to_valid_utf8(file.url));
     }
     auto hash = published_hash(entry);
@@ -157,15 +157,6 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
 }
 
 }  // namespace
-
-bool is_modrinth_https_url(std::string_view url) {
-  std::string_view trimmed = text::trim(url);
-  for (std::string_view base :
-       {network_config::modrinth_cdn_base(), network_config::modrinth_api_base(), kModrinthSiteBase}) {
-    if (trimmed.size() > base.size() && trimmed.starts_with(base) && trimmed[base.size()] == '/') return true;
-  }
-  return false;
-}
 
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root) {
   // Each install works in a folder of its own, so two at once never see each other's files.

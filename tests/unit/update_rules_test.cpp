@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/file_downloads.h"
+#include "commands/modrinth_mods.h"
 #include "commands/self_update.h"
 #include "services/update_check.h"
 
@@ -89,12 +90,12 @@ TEST(SetupExecutable, OnlyElfProgramsPass) {
 TEST(ModrinthAddress, HttpsOnTheThreeHostsOnly) {
   for (const char* good : {"https://cdn.modrinth.com/data/x.jar", " https://api.modrinth.com/v2/x ",
                            "https://modrinth.com/mod/x"}) {
-    EXPECT_TRUE(ipc_handlers::is_modrinth_https_url(good)) << good;
+    EXPECT_TRUE(ipc_handlers::is_allowed_modrinth_url(good)) << good;
   }
   for (const char* bad : {"http://cdn.modrinth.com/data/x.jar", "https://cdn.modrinth.com", "https://CDN.modrinth.com/x",
                           "https://cdn.modrinth.com.evil.example/x", "https://evil.example/https://cdn.modrinth.com/",
                           "https://cdn.modrinth.com@evil.example/x", "https://modrinth.community/x", ""}) {
-    EXPECT_FALSE(ipc_handlers::is_modrinth_https_url(bad)) << bad;
+    EXPECT_FALSE(ipc_handlers::is_allowed_modrinth_url(bad)) << bad;
   }
 }
 
