@@ -3,10 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "common/network_config.h"
-#include "common/text.h"
 #include "server_api/db_helpers.h"
 #include "services/zarno_api_http.h"
+#include "services/zarno_api_urls.h"
 
 namespace server_api {
 
@@ -52,8 +51,7 @@ std::string credits_text(const Json& credits) {
 std::optional<Json> web_api_profile(const std::string& name) {
   auto client = zarno_api::http_client(kWebTimeoutSeconds);
   if (!client) return std::nullopt;
-  auto answer = client->get(std::string(network_config::web_origin()) +
-                            "/launcher/api.php?action=get_user&username=" + text::percent_encode(name));
+  auto answer = client->get(zarno_api::web_api_user_url("get_user", name));
   if (!answer) return std::nullopt;
   auto body = json_io::parse_lenient(answer->body);
   if (!body || !body->is_object()) return std::nullopt;

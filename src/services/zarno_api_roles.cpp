@@ -45,11 +45,11 @@ std::optional<std::string> fresh_cached_role(std::string_view name) {
   return entry.role;
 }
 
-std::optional<std::string> role_from_web_api(const std::string& encoded_name) {
+std::optional<std::string> role_from_web_api(const std::string& name) {
   if (zarno_web_in_cooldown()) return std::nullopt;
   auto client = http_client(3);
   if (!client) return std::nullopt;
-  auto response = client->get(web_api_url("get_user") + "&username=" + encoded_name);
+  auto response = client->get(web_api_user_url("get_user", name));
   if (!response) {
     trip_zarno_web_cooldown();
     return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<std::string> role_from_web_api(const std::string& encoded_name) {
   return filled_text_at(*body, "/data/user/role");
 }
 
-std::optional<std::string> role_from_local_api(const std::string& name, const std::string& encoded_name) {
+std::optional<std::string> role_from_local_api(const std::string& name) {
   constexpr std::string_view kProfilePath = "/api/leaderos/profile";
   if (is_local_friends_api_base()) {
     auto answer = local_routes::call("GET", local_routes::kProfileLookupRoute,
@@ -70,7 +70,7 @@ std::optional<std::string> role_from_local_api(const std::string& name, const st
   }
   auto client = http_client(5);
   if (!client) return std::nullopt;
-  auto response = client->get(local_api_url(kProfilePath) + "?username=" + encoded_name);
+  auto response = client->get(local_api_url(kProfilePath) + "?username=" + text::percent_encode(name));
   if (!response) return std::nullopt;
   auto body = response->json();
   if (!body || !answer_succeeded(*body)) return std::nullopt;
@@ -84,9 +84,8 @@ std::string fetch_user_role(std::string_view username) {
   if (name.empty()) return std::string(kDefaultRole);
   if (auto cached = fresh_cached_role(name)) return *cached;
 
-  const std::string encoded = text::percent_encode(name);
-  auto role = role_from_web_api(encoded);
-  if (!role) role = role_from_local_api(name, encoded);
+  auto role = role_from_web_api(name);
+  if (!role) role = role_from_local_api(name);
   if (!role) {
     cache_role(name, std::string(kDefaultRole), true);
     return std::string(kDefaultRole);

@@ -10,6 +10,10 @@ std::string web_api_url(std::string_view action) {
   return std::string(network_config::web_origin()) + "/launcher/api.php?action=" + std::string(action);
 }
 
+std::string web_api_user_url(std::string_view action, std::string_view username) {
+  return web_api_url(action) + "&username=" + text::percent_encode(username);
+}
+
 std::string local_api_url(std::string_view path) { return config::friends_api_base() + std::string(path); }
 
 bool answer_succeeded(const Json& answer) {

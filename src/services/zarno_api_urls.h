@@ -12,6 +12,8 @@ namespace zarno_api {
 
 // The web site's /launcher/api.php with the operation in "action" (the action is a fixed name).
 std::string web_api_url(std::string_view action);
+// The same with the user's name as "username", percent-encoded.
+std::string web_api_user_url(std::string_view action, std::string_view username);
 // config::friends_api_base() followed by the path.
 std::string local_api_url(std::string_view path);
 
