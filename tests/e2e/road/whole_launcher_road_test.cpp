@@ -107,9 +107,11 @@ class WholeLauncherRoad : public ::testing::Test {
     return result.ok() ? *result : platform::CapturedRun{};
   }
 
-  std::unique_ptr<testkit::WebDriverSession> start_installed(const testkit::LauncherSandbox& sandbox) {
+  // The installed program in the sandbox's environment.
+  std::unique_ptr<testkit::WebDriverSession> start_installed(const testkit::LauncherSandbox& sandbox,
+                                                             const fs::path& program) {
     testkit::WebDriverOptions options;
-    options.binary = sandbox.home() / ".local/share/Zarno Launcher/zarno-launcher";
+    options.binary = program;
     options.env = sandbox.environment();
     auto session = testkit::WebDriverSession::start(options);
     EXPECT_TRUE(session.ok()) << session.error();
@@ -160,6 +162,7 @@ class WholeLauncherRoad : public ::testing::Test {
 
   testkit::TempDir dir_;
   testkit::LauncherSandbox first_{dir_.path() / "first"};
+  testkit::LauncherSandbox second_{dir_.path() / "second"};
   testkit::ScopedDatabase db_;
   testkit::ScopedEnv db_name_{"DB_NAME", db_.name()};
   testkit::ScopedEnv db_ssl_{"DB_SSL", "false"};
@@ -172,6 +175,7 @@ class WholeLauncherRoad : public ::testing::Test {
   const fs::path tour_ = testkit::binary_dir() / "e2e-tour";
   std::unique_ptr<testkit::WebDriverSession> page_;
   const Account ali_{"RoadAli", "parola123"};
+  const Account veli_{"RoadVeli", "sifre456"};
 };
 
 TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
@@ -184,7 +188,7 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   ASSERT_TRUE(fs::is_regular_file(first_.home() / ".local/share/applications/zarno-url-handler.desktop"));
 
   // 2. The installed launcher starts and shows its licence, then the sign-in card.
-  page_ = start_installed(first_);
+  page_ = start_installed(first_, install_folder() / "zarno-launcher");
   ASSERT_TRUE(page_);
   expect(*page_, "getComputedStyle(document.getElementById('eula-overlay')).display !== 'none'");
   ASSERT_NO_FATAL_FAILURE(screenshot(*page_, "01-installed-launcher-licence"));
@@ -269,11 +273,52 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   EXPECT_EQ(testkit::read_file(*mods.begin()), jar);
   click(*page_, "#mods-manager-close");
 
+  // 8. A second account in a second launcher (its own HOME and local API port, the same database) adds the
+  // first as a friend; they exchange a message and an invitation, and both windows show them.
+  auto veli_page = start_installed(second_, install_folder() / "zarno-launcher");
+  ASSERT_TRUE(veli_page);
+  auto& veli = *veli_page;
+  ASSERT_TRUE(testkit::accept_eula_if_asked(veli).ok());
+  ASSERT_NO_FATAL_FAILURE(register_and_sign_in(veli, veli_));
+  click(veli, "#friends-toggle-btn");
+  click(veli, "#open-add-friend-btn");
+  type(veli, "#add-friend-input", ali_.name);
+  click(veli, "#add-friend-submit-btn");
+  expect(veli, "getComputedStyle(document.getElementById('add-friend-overlay')).display === 'none'");
+
+  auto& ali = *page_;
+  click(ali, "#friends-toggle-btn");  // opening the drawer reloads the lists
+  click(ali, ".friends-tab[data-tab=\"requests\"]");
+  const std::string request = "#friend-requests-list .friend-request[data-friend=\"" + veli_.name + "\"]";
+  ASSERT_TRUE(ali.wait_for_element(request, kStep).ok());
+  ASSERT_NO_FATAL_FAILURE(screenshot(ali, "10-friend-request"));
+  click(ali, request + " [data-respond=\"accept\"]");
+  click(ali, ".friends-tab[data-tab=\"online\"]");
+  const std::string friend_row = "#friends-drawer .friend-item[data-friend=\"" + veli_.name + "\"]";
+  click(ali, friend_row);
+  type(ali, "#chat-input", "Merhaba Veli, yolda misin?");
+  click(ali, "#chat-send-btn");
+  expect(ali, "document.getElementById('chat-drawer-body').textContent.includes('Merhaba Veli, yolda misin?')");
+
+  // Veli's drawer, opened again, lists the new friend; the chat shows the message.
+  click(veli, "#friends-toggle-btn");
+  click(veli, "#friends-toggle-btn");
+  click(veli, "#friends-drawer .friend-item[data-friend=\"" + ali_.name + "\"]");
+  expect(veli, "document.getElementById('chat-drawer-body').textContent.includes('Merhaba Veli, yolda misin?')");
+  click(veli, "#chat-invite-btn");
+  click(veli, "#invite-send-btn");
+  expect(veli, "document.querySelector('#chat-drawer-body .chat-invite-card') !== null");
+  ASSERT_NO_FATAL_FAILURE(screenshot(veli, "11-second-window-chat-and-invitation"));
+  // Ali's open chat shows the invitation card (read there, it raises no toast).
+  expect(ali, "document.querySelector('#chat-drawer-body .chat-invite-card') !== null");
+  ASSERT_NO_FATAL_FAILURE(screenshot(ali, "12-first-window-invitation"));
+  veli_page.reset();
+
   // 9. A link given to a second start of the program reaches the running launcher and opens its view.
   const platform::CapturedRun handed = run({(install_folder() / "zarno-launcher").string(), "zarno://tab/settings"});
   EXPECT_EQ(handed.status.code, 0) << handed.err;
   expect(*page_, "getComputedStyle(document.getElementById('view-settings')).display !== 'none'");
-  ASSERT_NO_FATAL_FAILURE(screenshot(*page_, "11-link-opened-settings"));
+  ASSERT_NO_FATAL_FAILURE(screenshot(*page_, "13-link-opened-settings"));
 
   // 10. The uninstaller removes the program and its desktop entries; the user's data stays.
   page_.reset();
