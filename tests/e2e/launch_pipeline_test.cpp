@@ -160,7 +160,7 @@ class LaunchPipeline : public ::testing::Test {
   void publish_version(const std::vector<std::string>& extra_jvm = {}, std::optional<int> java_major = 17,
                        bool serve_library = true, const std::string& id = kGameVersion) {
     files_.serve_manifest(Json::array({testkit::serve_standin_version(
-        files_, dir_.path(), {.id = id, .jvm_args = extra_jvm, .java_major = java_major, .serve_library = serve_library})}));
+        files_, {.id = id, .jvm_args = extra_jvm, .java_major = java_major, .serve_library = serve_library})}));
   }
 
   // The Fabric meta service offers one loader whose profile starts the stand-in.

@@ -4,7 +4,7 @@
 
 #include "common/digest.h"
 #include "support/test_support.h"
-#include "support/zip_builder.h"
+#include "support/raw_zip.h"
 
 namespace testkit {
 
@@ -31,14 +31,13 @@ void route_game_files(fakes::UrlRewrite& rewrite, const fakes::GameFilesFake& fi
   }
 }
 
-Json serve_standin_version(fakes::GameFilesFake& files, const fs::path& scratch, const StandInVersion& version) {
+Json serve_standin_version(fakes::GameFilesFake& files, const StandInVersion& version) {
   const std::string client = read_file(ZARNO_STANDIN_GAME_JAR);
   const std::string client_url = std::string(kMeta) + "/v1/objects/client/" + version.id + "/client.jar";
   files.serve(client_url, client);
 
-  const fs::path library_zip = scratch / "alpha.jar";
-  write_zip(library_zip, {{"alpha.txt", "alpha"}});
-  const std::string library = read_file(library_zip);
+  // The same bytes every time: versions served one after the other share the library.
+  const std::string library = RawZip().file("alpha.txt", "alpha").bytes();
   const std::string library_path = "com/example/alpha/1.0/alpha-1.0.jar";
   const std::string library_url = std::string(kLibraries) + "/" + library_path;
   if (version.serve_library) files.serve(library_url, library);

@@ -30,6 +30,6 @@ struct StandInVersion {
 
 // Serves the version's JSON, its client (the stand-in game), one library and one asset; returns the
 // version's manifest entry (serve the manifest with every entry).
-Json serve_standin_version(fakes::GameFilesFake& files, const fs::path& scratch, const StandInVersion& version);
+Json serve_standin_version(fakes::GameFilesFake& files, const StandInVersion& version);
 
 }  // namespace testkit

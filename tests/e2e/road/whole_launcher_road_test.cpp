@@ -96,6 +96,10 @@ class WholeLauncherRoad : public ::testing::Test {
   void screenshot(testkit::WebDriverSession& page, const std::string& name) {
     expect(page, "document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)");
     ASSERT_TRUE(page.save_screenshot(tour_ / (name + ".png")).ok()) << name;
+    std::cout << "road: " << name << " at " << seconds_so_far() << " s" << std::endl;
+  }
+  long seconds_so_far() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count();
   }
 
   platform::CapturedRun run(std::vector<std::string> argv) {
@@ -173,6 +177,7 @@ class WholeLauncherRoad : public ::testing::Test {
   fakes::WebApiFake web_api_{rewrite_};
   Gate asset_gate_;  // after the fakes: opened before they stop
   const fs::path tour_ = testkit::binary_dir() / "e2e-tour";
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::unique_ptr<testkit::WebDriverSession> page_;
   const Account ali_{"RoadAli", "parola123"};
   const Account veli_{"RoadVeli", "sifre456"};
@@ -204,9 +209,9 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   ASSERT_NO_FATAL_FAILURE(screenshot(*page_, "03-signed-in"));
 
   // 4. A profile of the stand-in game is added and played: download progress, then the game's lines.
-  Json sleeping = testkit::serve_standin_version(files_, dir_.path(), {.id = "1.20.1", .jvm_args = {"-Dstandin.sleep=600000"}});
+  Json sleeping = testkit::serve_standin_version(files_, {.id = "1.20.1", .jvm_args = {"-Dstandin.sleep=600000"}});
   Json crashing = testkit::serve_standin_version(
-      files_, dir_.path(),
+      files_,
       {.id = "1.20.2", .jvm_args = {"-Dstandin.crash=true", "-Dstandin.logLine=java.lang.OutOfMemoryError: Java heap space"}});
   files_.serve_manifest(Json::array({sleeping, crashing}));
   const std::string asset_url = files_.asset_url(files_.add_asset("sound bytes"));
@@ -334,6 +339,16 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   for (const char* entry : {"zarno-launcher.desktop", "zarno-launcher-uninstall.desktop", "zarno-url-handler.desktop"}) {
     EXPECT_FALSE(fs::exists(first_.home() / ".local/share/applications" / entry)) << entry;
   }
+  std::cout << "road: uninstalled at " << seconds_so_far() << " s" << std::endl;
+  // Outside the data root only the debug log and the emptied desktop settings stay.
+  std::set<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(first_.home())) {
+    const std::string relative = fs::relative(entry.path(), first_.home()).string();
+    if (!relative.starts_with(".morvadi")) left.insert(relative);
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"zarno-debug.log", ".config", ".config/mimeapps.list", ".local", ".local/share",
+                                         ".local/share/applications"}));
+  EXPECT_EQ(testkit::read_file(first_.home() / ".config/mimeapps.list").find("zarno"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(*mods.begin()));
   EXPECT_TRUE(fs::is_directory(data_root() / "versions" / "1.20.1"));
 }
