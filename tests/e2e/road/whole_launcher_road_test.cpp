@@ -75,20 +75,26 @@ class WholeLauncherRoad : public ::testing::Test {
   fs::path install_folder() const { return first_.home() / ".local/share/Zarno Launcher"; }
   fs::path data_root() const { return first_.home() / ".morvadi"; }
 
+  // Every step builds on the ones before: after a fatal failure the page helpers do nothing, so the road
+  // ends at once instead of timing out step by step.
   void click(testkit::WebDriverSession& page, const std::string& css) {
+    if (HasFatalFailure()) return;
     Status clicked = page.click(css, kStep);
     ASSERT_TRUE(clicked.ok()) << css << ": " << clicked.error();
   }
   void type(testkit::WebDriverSession& page, const std::string& css, const std::string& text) {
+    if (HasFatalFailure()) return;
     auto field = page.wait_for_element(css, kStep);
     ASSERT_TRUE(field.ok()) << css << ": " << field.error();
     ASSERT_TRUE(page.type(*field, text).ok()) << css;
   }
   void expect(testkit::WebDriverSession& page, const std::string& expression) {
+    if (HasFatalFailure()) return;
     auto seen = page.wait_for(expression, kStep);
     ASSERT_TRUE(seen.ok()) << seen.error();
   }
   void run_script(testkit::WebDriverSession& page, const std::string& script, Json arguments = Json::array()) {
+    if (HasFatalFailure()) return;
     auto ran = page.execute(script, std::move(arguments));
     ASSERT_TRUE(ran.ok()) << ran.error();
   }
@@ -148,6 +154,7 @@ class WholeLauncherRoad : public ::testing::Test {
     click(*page_, ".add-ver-engine-card[data-engine=\"" + engine + "\"]");
     type(*page_, "#new-version-name-input", name);
     click(*page_, "#btn-save-new-version");
+    if (HasFatalFailure()) return "";
     const std::string card = "[...document.querySelectorAll('#versions-list-grid .ver-card')].find((c) => "
                              "c.querySelector('.ver-card__name').textContent === " + Json(name).dump() + ")";
     auto id = page_->wait_for("(" + card + ")?.dataset.version", kStep);
