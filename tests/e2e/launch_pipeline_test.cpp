@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "commands/app_backend.h"
-#include "common/digest.h"
 #include "common/json.h"
 #include "core/config.h"
 #include "core/config_play_stats.h"
@@ -26,6 +25,7 @@
 #include "launch/launch.h"
 #include "launch/zarno_launch.h"
 #include "server_api/database.h"
+#include "support/standin_versions.h"
 #include "support/test_db.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -38,15 +38,6 @@ using namespace std::chrono_literals;
 constexpr auto kLaunchWait = 180s;
 constexpr const char* kGameVersion = "1.20.1";
 constexpr const char* kFabricLoader = "0.16.10";
-
-fs::path jdk17_java() {
-  const fs::path debian = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
-  if (fs::exists(debian)) return debian;
-  const char* home = std::getenv("JAVA_HOME");
-  return home ? fs::path(home) / "bin" / "java" : fs::path("/usr/bin/java");
-}
-
-std::string real_url(std::string_view base, const std::string& path) { return std::string(base) + path; }
 
 struct Event {
   std::string name;
@@ -153,11 +144,7 @@ class LaunchPipeline : public ::testing::Test {
       : backend_{DiscordRpcHandle::start_with_sink([this](const RpcCmd& cmd) { recorder_.presence(cmd); }),
                  [this](const std::string& name, const Json& payload) { recorder_.emit(name, payload); },
                  [this](WindowAction action) { recorder_.window(action); }, make_running_game_slot()} {
-    for (std::string_view base : {network_config_meta(), network_config_libraries(), network_config_resources(),
-                                  std::string_view("https://maven.fabricmc.net")}) {
-      const std::string fake = files_.fake_path(std::string(base) + "/");
-      rewrite_.add(std::string(base), files_.server.origin() + fake.substr(0, fake.size() - 1));
-    }
+    testkit::route_game_files(rewrite_, files_);
     rewrite_.add(std::string(fakes::FabricMeta::kPrimaryOrigin), fabric_.primary)
         .add(std::string(fakes::FabricMeta::kMirrorOrigin), fabric_.mirror)
         .add("https://api.adoptium.net", dead_)
@@ -169,57 +156,11 @@ class LaunchPipeline : public ::testing::Test {
     zarno_launch::set_java_system_roots_for_tests(std::nullopt);
   }
 
-  static std::string_view network_config_meta() { return "https://piston-meta.mojang.com"; }
-  static std::string_view network_config_libraries() { return "https://libraries.minecraft.net"; }
-  static std::string_view network_config_resources() { return "https://resources.download.minecraft.net"; }
-
   // Publishes the game version in the manifest: the stand-in as client jar, one library, one asset.
   void publish_version(const std::vector<std::string>& extra_jvm = {}, std::optional<int> java_major = 17,
                        bool serve_library = true, const std::string& id = kGameVersion) {
-    const std::string client = testkit::read_file(ZARNO_STANDIN_GAME_JAR);
-    const std::string client_url = real_url(network_config_meta(), "/v1/objects/client/client.jar");
-    files_.serve(client_url, client);
-
-    const fs::path library_zip = dir_ / "alpha.jar";
-    testkit::write_zip(library_zip, {{"alpha.txt", "alpha"}});
-    const std::string library = testkit::read_file(library_zip);
-    const std::string library_path = "com/example/alpha/1.0/alpha-1.0.jar";
-    const std::string library_url = real_url(network_config_libraries(), "/" + library_path);
-    if (serve_library) files_.serve(library_url, library);
-
-    const std::string asset_hash = files_.add_asset("sound bytes");
-    const std::string index = Json{{"objects", {{"minecraft/sounds/a.ogg", {{"hash", asset_hash}, {"size", 11}}}}}}.dump();
-    const std::string index_url = real_url(network_config_meta(), "/v1/packages/index/5.json");
-    files_.serve(index_url, index);
-
-    Json jvm = Json::array({"-Djava.library.path=${natives_directory}"});
-    for (const std::string& arg : extra_jvm) jvm.push_back(arg);
-    jvm.insert(jvm.end(), {"-cp", "${classpath}"});
-    Json version = {
-        {"id", id},
-        {"type", "release"},
-        {"mainClass", "standin.Game"},
-        {"assets", "5"},
-        {"assetIndex", {{"id", "5"}, {"url", index_url}, {"sha1", digest::sha1_hex(index)}, {"size", index.size()},
-                        {"totalSize", 11}}},
-        {"downloads", {{"client", {{"url", client_url}, {"sha1", digest::sha1_hex(client)}, {"size", client.size()}}}}},
-        {"libraries", Json::array({{{"name", "com.example:alpha:1.0"},
-                                    {"downloads", {{"artifact", {{"path", library_path},
-                                                                 {"url", library_url},
-                                                                 {"sha1", digest::sha1_hex(library)},
-                                                                 {"size", library.size()}}}}}}})},
-        {"arguments",
-         {{"game", Json::array({"--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",
-                                "${game_directory}", "--accessToken", "${auth_access_token}"})},
-          {"jvm", jvm}}},
-    };
-    if (java_major) version["javaVersion"] = {{"component", "java-runtime-gamma"}, {"majorVersion", *java_major}};
-    const std::string text = version.dump();
-    const std::string url = real_url(network_config_meta(), "/v1/packages/" + digest::sha1_hex(text) + "/" + id + ".json");
-    files_.serve(url, text);
-    files_.serve_manifest(Json::array(
-        {{{"id", id}, {"type", "release"}, {"url", url}, {"sha1", digest::sha1_hex(text)},
-          {"releaseTime", "2023-06-12T13:25:51+00:00"}, {"time", "2023-06-12T13:25:51+00:00"}}}));
+    files_.serve_manifest(Json::array({testkit::serve_standin_version(
+        files_, {.id = id, .jvm_args = extra_jvm, .java_major = java_major, .serve_library = serve_library})}));
   }
 
   // The Fabric meta service offers one loader whose profile starts the stand-in.
@@ -245,7 +186,7 @@ class LaunchPipeline : public ::testing::Test {
             {"quickPlayServer", nullptr},
             {"resolution", "854x480"},
             {"fullscreen", false},
-            {"javaPath", jdk17_java().string()},
+            {"javaPath", testkit::jdk17_java().string()},
             {"closeOnLaunch", true},
             {"discordRpc", true},
             {"devConsole", false},

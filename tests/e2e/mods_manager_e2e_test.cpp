@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "fakes/modrinth_fake.h"
+#include "support/launcher_page.h"
 #include "support/raw_zip.h"
 #include "support/test_support.h"
 #include "support/webdriver.h"
@@ -13,23 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The page searches Modrinth itself; its search and version list come from here, while the jar
-// download goes through the launcher and so to the fake. The user is signed in.
-constexpr const char* kPageModrinth = R"js(
-  const [downloadUrl] = arguments;
-  const answers = {
-    '/v2/search': { hits: [{ slug: 'sodium', project_id: 'AANobbMI', title: 'Sodium', description: 'Hız', downloads: 10 }], total_hits: 1 },
-    '/v2/project/sodium/version': [{ id: 'v1', files: [{ url: downloadUrl, filename: 'sodium-fabric-0.6.jar', primary: true }] }],
-  };
-  const pageFetch = window.fetch;
-  window.fetch = (address, init) => {
-    const url = new URL(String(address));
-    if (url.origin === 'https://api.modrinth.com' && answers[url.pathname]) {
-      return Promise.resolve(new Response(JSON.stringify(answers[url.pathname]), { headers: { 'Content-Type': 'application/json' } }));
-    }
-    return pageFetch(address, init);
-  };
-  // A signed-in user: the sign-in overlay no longer covers the page.
+// A signed-in user: the sign-in overlay no longer covers the page.
+constexpr const char* kSignedInManager = R"js(
   localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ali', token: 't0k', isOffline: false }));
   restoreStoredSession();
   openModManagerModal({ id: '1.21.4', type: 'Fabric', name: 'E2E Fabric', uuid: 'inst_e2e' });
@@ -48,12 +34,11 @@ TEST(ModsManagerWindow, InstallsAModFromModrinthAndShowsItInstalled) {
   ASSERT_TRUE(session.ok()) << session.error();
   auto& page = **session;
   ASSERT_TRUE(page.wait_for_element("#view-home").ok());
-  if (page.wait_for_element("#eula-overlay", 5s).ok()) {
-    ASSERT_TRUE(page.click("#eula-accept-checkbox").ok());
-    ASSERT_TRUE(page.click("#eula-confirm-btn").ok());
-  }
+  auto eula = testkit::accept_eula_if_asked(page);
+  ASSERT_TRUE(eula.ok()) << eula.error();
 
-  auto opened = page.execute(kPageModrinth, Json::array({fakes::ModrinthFake::download_url("sodium", "sodium-fabric-0.6.jar")}));
+  auto opened = page.execute(std::string(testkit::kPageModrinthSodium) + kSignedInManager,
+                             Json::array({fakes::ModrinthFake::download_url("sodium", "sodium-fabric-0.6.jar")}));
   ASSERT_TRUE(opened.ok()) << opened.error();
   auto tab = page.click("[data-mods-tab=\"modrinth\"]", 20s);
   ASSERT_TRUE(tab.ok()) << tab.error();
