@@ -321,7 +321,8 @@ describe('accounts', () => {
       assert.equal(await s.page.textContent('#home-greeting-name'), 'Misafir');
       await waitFor(() => s.host.invokes('clear-login-credentials').length === 1, 'the native store cleared');
       assert.deepEqual(s.host.sends('set-discord-activity').at(-1).payload, { username: null, details: 'Giriş Ekranında' });
-      await s.tick(60000);
+      // A jump: a heartbeat left running would still fire once in it.
+      await s.skip(60000);
       await flush(s);
       assert.equal(s.host.invokes('ostrel-heartbeat').length, 2);
 
