@@ -218,9 +218,11 @@ describe('home layout', () => {
     friends: ['Ali', 'Berk', 'Can', 'Deniz', 'Ece'].map((username, i) => ({ username, status: i % 2 ? 'offline' : 'online' })) };
 
   it('keeps friend rows and the whole greeting in view at the usual window sizes', async () => {
-    for (const viewport of [{ width: 1280, height: 720 }, { width: 1600, height: 1000 }]) {
-      await withPage({ viewport, storage: SIGNED_IN, answers: { 'get-friends': FRIENDS } }, async (s) => {
-        await waitFor(() => s.page.evaluate(() => document.querySelectorAll('#home-friends-card-body .home-friend-row').length === 5), 'the rows');
+    // One page, resized between the cases.
+    await withPage({ storage: SIGNED_IN, answers: { 'get-friends': FRIENDS } }, async (s) => {
+      await waitFor(() => s.page.evaluate(() => document.querySelectorAll('#home-friends-card-body .home-friend-row').length === 5), 'the rows');
+      for (const viewport of [{ width: 1280, height: 720 }, { width: 1600, height: 1000 }]) {
+        await s.page.setViewportSize(viewport);
         const boxes = await s.page.evaluate(() => {
           const box = (el) => { const r = el.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, height: r.height }; };
           const body = box(document.getElementById('home-friends-card-body'));
@@ -233,8 +235,8 @@ describe('home layout', () => {
         assert.ok(boxes.fullyShown >= 2, where + ': ' + JSON.stringify(boxes));
         assert.ok(boxes.card.bottom <= boxes.windowHeight, where);
         assert.ok(boxes.greeting.top >= boxes.hero.top, where + ': greeting cut off');
-      });
-    }
+      }
+    });
   });
 
   it('paints the hero art as a plain cover background, not on a layer of its own', async () => {

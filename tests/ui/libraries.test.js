@@ -103,6 +103,37 @@ describe('libraries served by the launcher', () => {
     }
   });
 
+  it('skin boxes show the launcher\'s own body picture when the skin service cannot be reached', async () => {
+    const picture = (s, id) => s.page.evaluate((i) => {
+      const img = document.getElementById(i);
+      return { src: img.getAttribute('src'), drawn: img.complete && img.naturalWidth > 0 };
+    }, id);
+    const placeholder = { src: 'assets/skin-placeholder.svg', drawn: true };
+    const shows = async (s, id) => {
+      await waitFor(async () => (await picture(s, id)).drawn, id + ' drawn').catch(() => {});
+      assert.deepEqual(await picture(s, id), placeholder, id);
+    };
+    // The sign-in overlay (before and after a name is typed) and the home showcase.
+    for (const [storage, id, name] of [[ACCEPTED, 'auth-skin-fallback', 'Deniz'], [SIGNED_IN, 'home-skin-fallback-img', null]]) {
+      const refused = [];
+      const offline = { match: /^(?!http:\/\/zarevuvo\.localhost\/)/, handle: (route, url) => { refused.push(url); return route.abort('internetdisconnected'); } };
+      const s = await openPage(browser, { storage, routes: [offline] });
+      try {
+        await s.settle();
+        await shows(s, id);
+        if (name) {
+          await s.page.fill('#login-username', name);
+          await shows(s, id);
+        }
+        const bodies = refused.filter((url) => url.includes('/armor/body/'));
+        assert.ok(bodies.some((url) => url.includes('/MHF_Steve/')), 'Steve\'s picture is tried before the placeholder: ' + bodies.join(', '));
+        if (name) assert.ok(bodies.some((url) => url.includes('/' + name + '/')), 'the typed name\'s picture is tried: ' + bodies.join(', '));
+      } finally {
+        await s.close();
+      }
+    }
+  });
+
   it('loads both libraries and tells the page when the skin viewer is ready', async () => {
     const s = await openPage(browser, { storage: ACCEPTED, libraries: 'all' });
     try {

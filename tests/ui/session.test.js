@@ -68,10 +68,13 @@ describe('sign-in', () => {
       { user: 'Deniz', password: 'x', answer: { success: false }, text: 'Giriş başarısız.', calls: 1 },
       { user: 'Deniz', password: 'x', answer: 'throw', text: 'Bağlantı hatası oluştu. Sunucuya erişilemiyor.', calls: 1 },
     ];
-    for (const c of cases) {
-      const answers = { 'leaderos-login': c.answer === 'throw' ? HOLD : c.answer };
-      await withPage({ answers }, async (s) => {
-        await s.settle();
+    // One page: each case starts from an empty message, with its own answer.
+    await withPage({}, async (s) => {
+      await s.settle();
+      for (const c of cases) {
+        s.host.answers['leaderos-login'] = c.answer === 'throw' ? HOLD : c.answer;
+        await s.page.evaluate(() => setAuthMessage(''));
+        const callsBefore = s.host.invokes('leaderos-login').length;
         await signIn(s, c.user, c.password);
         if (c.answer === 'throw') {
           await waitFor(() => s.host.held.size === 1, 'the held sign-in');
@@ -81,12 +84,13 @@ describe('sign-in', () => {
           await s.page.evaluate((i) => window.__zarnoRejectRpc(i, 'bağlantı koptu'), id);
         }
         await waitFor(async () => (await bannerText(s)) === c.text, c.text);
-        assert.equal(s.host.invokes('leaderos-login').length, c.calls);
+        await flush(s);
+        assert.equal(s.host.invokes('leaderos-login').length - callsBefore, c.calls, c.text);
         assert.equal(await stored(s, 'zarno-session'), null);
         assert.equal(await s.page.isDisabled('#do-login-btn'), false);
         assert.equal(await shown(s, 'auth-overlay'), 'flex');
-      });
-    }
+      }
+    });
   });
 
   it('registers: checks the fields, then copies the name to the login tab 1,500 ms after success', async () => {
@@ -317,7 +321,8 @@ describe('accounts', () => {
       assert.equal(await s.page.textContent('#home-greeting-name'), 'Misafir');
       await waitFor(() => s.host.invokes('clear-login-credentials').length === 1, 'the native store cleared');
       assert.deepEqual(s.host.sends('set-discord-activity').at(-1).payload, { username: null, details: 'Giriş Ekranında' });
-      await s.tick(60000);
+      // A jump: a heartbeat left running would still fire once in it.
+      await s.skip(60000);
       await flush(s);
       assert.equal(s.host.invokes('ostrel-heartbeat').length, 2);
 

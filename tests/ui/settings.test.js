@@ -288,10 +288,12 @@ describe('update check', () => {
       { answer: { success: false }, status: 'Kontrol edilemedi (12:00) • Bağlantı sağlanamadı', toast: 'Güncelleme sunucusuna ulaşılamadı.' },
       { answer: 'throw', status: 'Güncellemeler denetleniyor...', toast: 'Güncelleme kontrolü sırasında hata oluştu.' },
     ];
-    for (const c of cases) {
-      await withPage({ storage: { 'zarno-settings': { autoUpdateCheck: false } }, answers: { 'check-for-updates': c.answer === 'throw' ? HOLD : c.answer } }, async (s) => {
-        await s.settle();
-        await openPane(s, 'general');
+    // One page: each case clicks again with its own answer (every case's toast differs).
+    await withPage({ storage: { 'zarno-settings': { autoUpdateCheck: false } } }, async (s) => {
+      await s.settle();
+      await openPane(s, 'general');
+      for (const [i, c] of cases.entries()) {
+        s.host.answers['check-for-updates'] = c.answer === 'throw' ? HOLD : c.answer;
         await s.page.click('#btn-check-updates-now');
         if (c.answer === 'throw') {
           await waitFor(() => s.host.held.size === 1, 'the held check');
@@ -302,9 +304,9 @@ describe('update check', () => {
         await waitFor(async () => (await toastText(s)) === c.toast, c.toast);
         assert.equal(await text(s, 'update-check-status-desc'), c.status);
         assert.equal((await text(s, 'btn-check-updates-now')).trim(), 'Şimdi Denetle');
-        assert.deepEqual(s.host.invokes('check-for-updates')[0].args, [{ force: true, customUrl: '' }]);
-      });
-    }
+        assert.deepEqual(s.host.invokes('check-for-updates').map((m) => m.args), Array(i + 1).fill([{ force: true, customUrl: '' }]), c.toast);
+      }
+    });
   });
 
   it('checks a custom update address, refuses other schemes and clears it', async () => {
@@ -394,11 +396,13 @@ describe('system optimiser', () => {
       { answer: { success: false, error: 'yok' }, toast: 'Optimizasyon uygulanamadı: Optimizasyon hesaplanamadı' },
       { answer: 'throw', toast: 'Optimizasyon uygulanamadı: bağlantı koptu' },
     ];
-    for (const c of cases) {
-      await withPage({ answers: { 'apply-system-optimization': c.answer === 'throw' ? HOLD : c.answer } }, async (s) => {
-        await s.settle();
-        await openPane(s, 'minecraft');
-        const before = await ramState(s);
+    // One page: nothing changes after a case, so the next one starts as the first did.
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      const before = await ramState(s);
+      for (const c of cases) {
+        s.host.answers['apply-system-optimization'] = c.answer === 'throw' ? HOLD : c.answer;
         await s.page.click('#btn-apply-sys-optimize');
         if (c.answer === 'throw') {
           await waitFor(() => s.host.held.size === 1, 'the held optimisation');
@@ -406,10 +410,10 @@ describe('system optimiser', () => {
           await s.page.evaluate((i) => window.__zarnoRejectRpc(i, 'bağlantı koptu'), id);
         }
         await waitFor(async () => (await toastText(s)) === c.toast, c.toast);
-        assert.deepEqual(await ramState(s), before);
+        assert.deepEqual(await ramState(s), before, c.toast);
         assert.equal(await s.page.isDisabled('#btn-apply-sys-optimize'), false);
-      });
-    }
+      }
+    });
   });
 });
 

@@ -605,11 +605,12 @@ describe('polls', () => {
       const snapshot = () => channels.map((c) => count(s, c));
       await setHidden(s, true);
       const before = snapshot();
-      await s.tick(60000);
+      // Jumps: every poll falls due in each of them, so one that ignored the hidden page would show.
+      await s.skip(60000);
       await s.page.evaluate('0');
       assert.deepEqual(snapshot(), before);
       await setHidden(s, false);
-      await s.tick(20000);
+      await s.skip(20000);
       await waitFor(() => snapshot().every((n, i) => n > before[i]), 'polls resumed');
     });
   });
@@ -637,7 +638,9 @@ describe('polls', () => {
       await s.page.evaluate('0');
       const loads = count(s, 'get-friends');
       assert.ok(loads >= 2);
-      await s.tick(30000);
+      // A jump: a second retry or a loop would still fire once in it.
+      await s.skip(30000);
+      await s.page.evaluate('0');
       assert.equal(count(s, 'get-friends'), loads);
       assert.equal(count(s, 'presence-ping'), 0);
       fail = false;

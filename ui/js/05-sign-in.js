@@ -28,11 +28,21 @@ function updateAuthPlayerTag(name) {
   showBodyRender($('auth-skin-fallback'), name);
 }
 
-// Flat body picture of a player (Steve's when the name's fails).
+// The launcher's own body picture, for when the skin service cannot be reached.
+const SKIN_PLACEHOLDER = 'assets/skin-placeholder.svg';
+
+// Flat body picture of a player: Steve's when the name's fails, the launcher's own when both fail.
 function showBodyRender(img, name) {
   if (!img) return;
-  img.onerror = () => { img.onerror = null; img.src = avatarUrl('armor/body', 'MHF_Steve', '120.png'); };
-  img.src = avatarUrl('armor/body', name || 'MHF_Steve', '120.png');
+  const sources = [...new Set([avatarUrl('armor/body', name || 'MHF_Steve', '120.png'),
+    avatarUrl('armor/body', 'MHF_Steve', '120.png'), SKIN_PLACEHOLDER])];
+  let next = 0;
+  img.onerror = () => {
+    next += 1;
+    if (next === sources.length - 1) img.onerror = null;
+    img.src = sources[next];
+  };
+  img.src = sources[0];
 }
 
 // Two tabs with a panel each: shows the second pair when `second` is true.

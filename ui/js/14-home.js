@@ -155,8 +155,7 @@ function showcaseUser() {
 function showHomeSkinFallback() {
   const img = $('home-skin-fallback-img');
   if (!img) return;
-  img.onerror = () => { img.onerror = null; img.src = avatarUrl('armor/body', 'MHF_Steve', '120.png'); };
-  img.src = avatarUrl('armor/body', showcaseUser(), '120.png');
+  showBodyRender(img, showcaseUser());
   img.classList.add('is-visible');
 }
 

@@ -86,9 +86,17 @@ function fileUnder(root, urlPath) {
   return file.startsWith(root + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile() ? file : null;
 }
 
+// Debian's headless shell when installed: the same engine without the desktop browser around it,
+// which costs a page start a good part less processor time.
+const CHROMIUM_BINARIES = ['/usr/bin/chromium-headless-shell', '/usr/bin/chromium'];
+
+function chromiumBinary() {
+  return process.env.ZARNO_CHROMIUM || CHROMIUM_BINARIES.find((file) => fs.existsSync(file)) || CHROMIUM_BINARIES.at(-1);
+}
+
 async function launchBrowser() {
   return chromium.launch({
-    executablePath: process.env.ZARNO_CHROMIUM || '/usr/bin/chromium',
+    executablePath: chromiumBinary(),
     args: ['--no-sandbox', '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run', '--font-render-hinting=none'],
   });
