@@ -36,7 +36,9 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 
 // glibc keeps up to 128 KiB..32 MiB of freed memory at the top of its heap (the limit grows with
 // the largest block freed); the web process frees a great deal while the page starts, about 9 MB
-// of which it kept. Processes started while this lives return anything over 128 KiB.
+// of which it kept. Processes started while this lives return anything over 128 KiB. The variable
+// is new, so it goes last in the environment and taking it out moves no other variable under a
+// thread that reads the environment meanwhile.
 class HeapTrimmedChildren {
  public:
   HeapTrimmedChildren() : set_(g_getenv(kName) == nullptr) {
