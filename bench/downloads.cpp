@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/resource.h>
+
 #include "common/digest.h"
 #include "common/network_config.h"
 #include "fakes/game_files_fake.h"
@@ -31,6 +33,17 @@ long long bytes_read() {
     if (key == "rchar:") return value;
   }
   return -1;
+}
+
+// Processor seconds used so far by this process and its finished children (curl, sha1sum): unlike the
+// wall time, hardly moved by other work on the machine.
+double cpu_seconds() {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  rusage self{};
+  rusage children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
 std::string random_bytes(std::mt19937& rng, std::size_t size) {
@@ -117,6 +130,7 @@ std::vector<download::DownloadTask> all_tasks(const Synthetic& s, const fs::path
 struct Figures {
   double min = 0;
   double median = 0;
+  double cpu = 0;  // median processor seconds
   long long requests = 0;
   long long read = -1;
 };
@@ -125,20 +139,25 @@ struct Figures {
 template <class Prepare, class Work>
 Figures repeat(int runs, fakes::GameFilesFake& fake, Prepare prepare, Work work) {
   std::vector<double> times;
+  std::vector<double> cpu;
   Figures out;
   for (int i = 0; i < runs; ++i) {
     prepare();
     fake.server.clear_requests();
     long long before = bytes_read();
+    double cpu_before = cpu_seconds();
     auto start = Clock::now();
     work();
     times.push_back(seconds_since(start));
+    cpu.push_back(cpu_seconds() - cpu_before);
     out.read = bytes_read() - before;
     out.requests = static_cast<long long>(fake.server.total_count());
   }
   std::sort(times.begin(), times.end());
+  std::sort(cpu.begin(), cpu.end());
   out.min = times.front();
   out.median = times[times.size() / 2];
+  out.cpu = cpu[cpu.size() / 2];
   return out;
 }
 
@@ -151,9 +170,11 @@ int main() {
   testkit::TempDir work;
   const fs::path root = work / "root";
 
-  std::printf("%-52s %6s %10s %10s %10s %14s\n", "case", "runs", "min s", "median s", "requests", "bytes read");
+  std::printf("%-52s %6s %10s %10s %10s %10s %14s\n", "case", "runs", "min s", "median s", "cpu s", "requests",
+              "bytes read");
   auto row = [](const char* name, int runs, const Figures& f) {
-    std::printf("%-52s %6d %10.4f %10.4f %10lld %14lld\n", name, runs, f.min, f.median, f.requests, f.read);
+    std::printf("%-52s %6d %10.4f %10.4f %10.4f %10lld %14lld\n", name, runs, f.min, f.median, f.cpu, f.requests, f.read);
+    return f;
   };
   auto nothing = [] {};
   auto ensure = [&] {
@@ -162,13 +183,17 @@ int main() {
   };
 
   auto curl_dir = work / "curl";
-  row("baseline: curl --parallel-max 12 + sha1sum", 3,
-      repeat(3, fake, [&] { fs::remove_all(curl_dir); }, [&] { curl_baseline(fake, s, curl_dir); }));
-  row("fresh install (ensure_version_files)", 3, repeat(3, fake, [&] { fs::remove_all(root); }, ensure));
+  // Five runs each: on a shared machine single runs swing by a third, the minimum far less.
+  Figures curl = row("baseline: curl --parallel-max 12 + sha1sum", 5,
+                     repeat(5, fake, [&] { fs::remove_all(curl_dir); }, [&] { curl_baseline(fake, s, curl_dir); }));
+  Figures fresh = row("fresh install (ensure_version_files)", 5, repeat(5, fake, [&] { fs::remove_all(root); }, ensure));
   row("re-check with the stamp", 9, repeat(9, fake, nothing, ensure));
   row("re-check without the stamp (hashes every file)", 3,
       repeat(3, fake, [&] { fs::remove(download::stamp_path(root, s.version.id)); }, ensure));
   row("baseline: sha1sum of the same files (1 thread)", 3, repeat(3, fake, nothing, [&] { sha1sum_all(root); }));
+
+  std::printf("%-52s %6s %10.2f %10.2f %10.2f\n", "fresh install / baseline", "", fresh.min / curl.min,
+              fresh.median / curl.median, fresh.cpu / curl.cpu);
 
   // Latency: the first 400 files again, now small and answered 20 ms late; the pool's 12 workers against one.
   Synthetic small = s;

@@ -7,8 +7,11 @@ Each run starts the launcher with a fresh HOME and then MiniBrowser on a small l
 counts as painted when a strip of it that the splash never covers stops being one flat colour
 (checked on screenshots of the root window: the same rule for both programs). The launcher reports
 its own moments on standard error when ZARNO_STARTUP_TIMES is set. PSS is summed over the program
-and all its descendants (the WebKit processes) 10 s after start."""
+and all its descendants (the WebKit processes) 10 s after start; "alone" is the same group's memory
+counted as if no other program shared its libraries (see alone_mb), which other work on the machine
+does not move."""
 
+import array
 import ctypes
 import ctypes.util
 import os
@@ -117,6 +120,45 @@ def pss_mb(pids):
     return total / 1024.0, {k: round(v / 1024.0) for k, v in parts.items()}
 
 
+_MAPPING = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$")
+_PFN_MASK = (1 << 55) - 1
+
+
+def alone_mb(pids):
+    """Memory of the processes as if nothing else ran: PSS moves with every other program that maps
+    the same libraries (another WebKit program halves the share of libwebkit2gtk's pages), so this
+    counts each physical page of a file or shared mapping once over the group (page frame numbers
+    from /proc/PID/pagemap, readable by root only) and private memory by its PSS. None when the
+    frame numbers cannot be read."""
+    frames, private_kb = set(), 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps") as f:
+                smaps = f.read().splitlines()
+            pagemap = open(f"/proc/{p}/pagemap", "rb")
+        except OSError:
+            continue
+        with pagemap:
+            mapping = None
+            for line in smaps:
+                m = _MAPPING.match(line)
+                if m:
+                    mapping = (int(m.group(1), 16), int(m.group(2), 16), m.group(3))
+                elif line.startswith("Pss:") and int(line.split()[1]) > 0:
+                    start, end, name = mapping
+                    if not name.startswith("/"):
+                        private_kb += int(line.split()[1])
+                        continue
+                    pagemap.seek(start // 4096 * 8)
+                    entries = array.array("Q")
+                    entries.frombytes(pagemap.read((end - start) // 4096 * 8))
+                    present = [e & _PFN_MASK for e in entries if e >> 63]
+                    if present and not any(present):
+                        return None
+                    frames.update(present)
+    return (private_kb + len(frames) * 4) / 1024.0
+
+
 def stop(proc):
     pids = descendants(proc.pid)
     for p in reversed(pids):
@@ -138,11 +180,13 @@ def watch(argv, env, strip, window_of=None):
     err = tempfile.TemporaryFile()
     start = now_ms()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
-    painted, pss, parts = None, None, {}
+    painted, pss, parts, alone = None, None, {}, None
     while proc.poll() is None:
         elapsed = now_ms() - start
         if pss is None and elapsed >= PSS_AFTER * 1000:
-            pss, parts = pss_mb(descendants(proc.pid))
+            pids = descendants(proc.pid)
+            pss, parts = pss_mb(pids)
+            alone = alone_mb(pids)
         if pss is not None and (painted is not None or elapsed >= PAINT_TIMEOUT * 1000):
             break
         if painted is None:
@@ -153,7 +197,7 @@ def watch(argv, env, strip, window_of=None):
         time.sleep(0.02 if painted is None else 0.2)
     stop(proc)
     err.seek(0)
-    return start, painted, err.read().decode(errors="replace"), pss, parts
+    return start, painted, err.read().decode(errors="replace"), pss, parts, alone
 
 
 def run_launcher(launcher):
@@ -168,14 +212,14 @@ def run_launcher(launcher):
     x, y = (SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2
     strip = (x, y + WINDOW_H - STRIP, WINDOW_W, STRIP)
     try:
-        start, painted, err, pss, parts = watch([launcher], env, strip)
+        start, painted, err, pss, parts, alone = watch([launcher], env, strip)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     moments = {}
     for m in re.finditer(r"^startup-time (\S+) (\d+)$", err, re.M):
         moments.setdefault(m.group(1), float(m.group(2)) - start)
     return {"splash": moments.get("splash"), "window": moments.get("window"), "ready": moments.get("page-ready"),
-            "painted": painted, "pss": pss, "parts": parts}
+            "painted": painted, "pss": pss, "parts": parts, "alone": alone}
 
 
 def minibrowser_window():
@@ -196,10 +240,10 @@ def run_minibrowser(minibrowser, page):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
     try:
-        _, painted, _, pss, parts = watch([minibrowser, "file://" + page], env, None, minibrowser_window)
+        _, painted, _, pss, parts, alone = watch([minibrowser, "file://" + page], env, None, minibrowser_window)
     finally:
         shutil.rmtree(home, ignore_errors=True)
-    return {"painted": painted, "pss": pss, "parts": parts}
+    return {"painted": painted, "pss": pss, "parts": parts, "alone": alone}
 
 
 def ms(value):
@@ -229,8 +273,8 @@ def main():
             if a["painted"] and b["painted"]:
                 ratios.append(a["painted"] / b["painted"])
             print(f"run {i + 1}: launcher splash {ms(a['splash'])} page-ready {ms(a['ready'])} window {ms(a['window'])} "
-                  f"painted {ms(a['painted'])} PSS {ms(a['pss'])} {a['parts']}; "
-                  f"MiniBrowser painted {ms(b['painted'])} PSS {ms(b['pss'])} {b['parts']}", flush=True)
+                  f"painted {ms(a['painted'])} PSS {ms(a['pss'])} {a['parts']} alone {ms(a['alone'])}; "
+                  f"MiniBrowser painted {ms(b['painted'])} PSS {ms(b['pss'])} {b['parts']} alone {ms(b['alone'])}", flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"startup ({runs} runs)                  min    median")
@@ -241,6 +285,8 @@ def main():
     print(f"  painted ratio (launcher/MB)   " + (f"{min(ratios):7.2f} {statistics.median(ratios):9.2f}" if ratios else "-"))
     print(f"  launcher PSS at 10 s (MB)     {summary([r['pss'] for r in ours])}")
     print(f"  MiniBrowser PSS at 10 s (MB)  {summary([r['pss'] for r in theirs])}")
+    print(f"  launcher alone at 10 s (MB)   {summary([r['alone'] for r in ours])}")
+    print(f"  MiniBrowser alone at 10 s (MB){summary([r['alone'] for r in theirs])}")
 
 
 if __name__ == "__main__":

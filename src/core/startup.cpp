@@ -18,6 +18,7 @@
 #include "core/webview_bridge.h"
 #include "core/webview_host.h"
 #include "platform/gui.h"
+#include "platform/memory.h"
 #include "platform/single_instance.h"
 #include "platform/ui_loop.h"
 #include "server_api/embedded_server.h"
@@ -188,6 +189,7 @@ void run(const std::vector<std::string>& arguments) {
   hooks.after_page_ready = [pending_links] {
     startup_times::mark("page-ready");
     pending_links->open();
+    platform::release_free_heap();
   };
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));

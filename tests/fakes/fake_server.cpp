@@ -159,7 +159,9 @@ std::string FakeServer::origin() const { return "http://127.0.0.1:" + std::to_st
 std::string FakeServer::url(std::string_view path) const { return origin() + std::string(path); }
 
 Route& FakeServer::on(const std::string& method, const std::string& path, Reply reply) {
-  return on(method, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+  // Shared, so that looking the route up (under the lock) copies no body.
+  auto shared = std::make_shared<const Reply>(std::move(reply));
+  return on(method, path, [shared](const RecordedRequest&) { return *shared; });
 }
 
 Route& FakeServer::on(const std::string& method, const std::string& path, Handler handler) {
@@ -230,7 +232,10 @@ void FakeServer::handle(const httplib::Request& request, httplib::Response& resp
                                   });
     return;
   }
-  response.set_content(reply.body, reply.content_type);
+  // What set_content does, without a copy of the body.
+  response.body = std::move(reply.body);
+  response.headers.erase("Content-Type");
+  response.set_header("Content-Type", reply.content_type);
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

@@ -50,8 +50,8 @@ describe('news', () => {
   it('an empty answer shows the built-in items cut to two cards', async () => {
     await withPage({ storage: ACCEPTED, answers: { 'get-db-news': { success: true, news: [] } } }, async (s) => {
       assert.deepEqual(await newsCards(s), [
-        { cls: 'news-card-bento', badge: 'Duyuru', title: 'SEZON 4 BAŞLADI!', desc: 'Yeni zindanlar, Zarno zırhları ve geliştirilmiş ekonomi aktif edildi.', bg: 'url("assets/versions/2.png")' },
-        { cls: 'news-card-bento', badge: 'Güncelleme', title: 'Zarno Pack Sürüm Güncellemesi', desc: 'FPS optimizasyonları ve yeni shader paketleri kütüphaneye eklendi.', bg: 'url("assets/versions/3.png")' },
+        { cls: 'news-card-bento', badge: 'Duyuru', title: 'SEZON 4 BAŞLADI!', desc: 'Yeni zindanlar, Zarno zırhları ve geliştirilmiş ekonomi aktif edildi.', bg: 'url("assets/sized/640/assets/versions/2.png")' },
+        { cls: 'news-card-bento', badge: 'Güncelleme', title: 'Zarno Pack Sürüm Güncellemesi', desc: 'FPS optimizasyonları ve yeni shader paketleri kütüphaneye eklendi.', bg: 'url("assets/sized/640/assets/versions/3.png")' },
       ]);
     });
   });

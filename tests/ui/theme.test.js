@@ -291,8 +291,8 @@ describe('wallpaper', () => {
       return out;
     });
     assert.deepEqual(got, {
-      custom: 'default', customImage: 'url("assets/versions/7.png")', pref: 'default', cleared: [null, null],
-      space: true, fallback: 'url("assets/versions/1.png")', storedFilter: 'blur(5px) brightness(0.60)',
+      custom: 'default', customImage: 'url("assets/sized/1440/assets/versions/7.png")', pref: 'default', cleared: [null, null],
+      space: true, fallback: 'url("assets/sized/1440/assets/versions/1.png")', storedFilter: 'blur(5px) brightness(0.60)',
     });
   });
 
@@ -308,7 +308,7 @@ describe('wallpaper', () => {
 
     await s.page.$eval('#set-bg-blur', (el) => { el.value = '4'; el.dispatchEvent(new Event('input', { bubbles: true })); });
     await s.page.$eval('#set-bg-brightness', (el) => { el.value = '80'; el.dispatchEvent(new Event('input', { bubbles: true })); });
-    assert.deepEqual(await backdrop(), { image: 'url("assets/versions/9.png")', filter: 'blur(4px) brightness(0.8)' });
+    assert.deepEqual(await backdrop(), { image: 'url("assets/sized/1440/assets/versions/9.png")', filter: 'blur(4px) brightness(0.8)' });
     assert.deepEqual(await s.page.evaluate(() => [
       localStorage.getItem('zarno-wallpaper-pref'), localStorage.getItem('zarno-bg-blur'), localStorage.getItem('zarno-bg-brightness'),
       document.getElementById('bg-blur-value').textContent, document.getElementById('bg-brightness-value').textContent,
@@ -321,6 +321,23 @@ describe('wallpaper', () => {
       return document.querySelector('.horizon-bg-canvas').style.backgroundImage;
     });
     assert.doesNotMatch(got, /url\("https:\/\/evil/);
+  });
+
+  it('shows the copy of a built-in picture nearest its size; a larger window swaps backdrop and hero to the picture itself', async () => {
+    const picked = await s.page.evaluate(() => [
+      sizedImage('assets/versions/12.png', 74), sizedImage('assets/versions/3.png', 520), sizedImage('wallpaper-pop.jpg', 1423),
+      sizedImage('assets/versions/3.png', 1500), sizedImage('assets/versions/13.png', 74), sizedImage('https://cdn.example/a.png', 74),
+    ]);
+    assert.deepEqual(picked, ['assets/sized/192/assets/versions/12.png', 'assets/sized/640/assets/versions/3.png',
+      'assets/sized/1440/wallpaper-pop.jpg', 'assets/versions/3.png', 'assets/versions/13.png', 'https://cdn.example/a.png']);
+
+    const images = () => s.page.evaluate(() => ['.horizon-bg-canvas', '.bento-hero-bg'].map((sel) => document.querySelector(sel).style.backgroundImage));
+    await s.page.evaluate(() => { applyWallpaper('default', 0, 100); showVersionBanner('assets/versions/5.png'); });
+    assert.deepEqual(await images(), Array(2).fill('url("assets/sized/1440/assets/versions/5.png")'));
+    await s.page.setViewportSize({ width: 1920, height: 1080 });
+    await s.page.waitForFunction(() => document.querySelector('.bento-hero-bg').style.backgroundImage === 'url("assets/versions/5.png")');
+    assert.deepEqual(await images(), Array(2).fill('url("assets/versions/5.png")'));
+    await s.page.setViewportSize({ width: 1280, height: 720 });
   });
 });
 

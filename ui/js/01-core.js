@@ -48,6 +48,32 @@ function avatarUrl(kind, name, size) {
 
 function $(id) { return document.getElementById(id); }
 
+// A picture is decoded at the size of its file whatever size it is shown at, so the big built-in
+// pictures have smaller copies (scripts/make-image-sizes; same widths and pictures): the smallest
+// copy at least cssWidth device pixels wide, else the picture itself.
+const SIZED_IMAGE_WIDTHS = [192, 640, 1440];
+const SIZED_IMAGE_SOURCES = /^(assets\/versions\/([1-9]|1[0-2])\.png|wallpaper-pop\.jpg)$/;
+
+function sizedImage(address, cssWidth) {
+  const source = String(address ?? '');
+  if (!SIZED_IMAGE_SOURCES.test(source)) return source;
+  const needed = cssWidth * (window.devicePixelRatio || 1);
+  const width = SIZED_IMAGE_WIDTHS.find((w) => w >= needed);
+  return width ? 'assets/sized/' + width + '/' + source : source;
+}
+
+// The widest each kind of card shows its picture (style.css, in a maximised window).
+const NEWS_CARD_WIDTH = 520;
+const WALLPAPER_CARD_WIDTH = 360;
+const VERSION_STAGE_WIDTH = 400;
+const VERSION_THUMB_WIDTH = 74;
+
+// Width a picture needs to cover the window-sized backdrop (4 % larger than the window) and the
+// home hero; banners are about 1.9 times as wide as high.
+function windowPictureWidth() {
+  return Math.max(window.innerWidth, window.innerHeight * 1.9) * 1.04;
+}
+
 
 function escapeHtml(text) {
   if (text === null || text === undefined) return '';

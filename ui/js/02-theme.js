@@ -258,6 +258,20 @@ function cssUrl(address) {
   return 'url("' + String(address).replace(/["\\\n\r]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '")';
 }
 
+// The backdrop and the home hero show the copy of their picture that covers the window; a resize
+// that needs another copy swaps it (initWallpaperControls).
+function setWindowPicture(el, address) {
+  el.dataset.picture = address;
+  el.style.backgroundImage = cssUrl(sizedImage(address, windowPictureWidth()));
+}
+
+function refreshWindowPictures() {
+  document.querySelectorAll('.horizon-bg-canvas[data-picture], .bento-hero-bg[data-picture]').forEach((el) => {
+    const image = cssUrl(sizedImage(el.dataset.picture, windowPictureWidth()));
+    if (el.style.backgroundImage !== image) el.style.backgroundImage = image;
+  });
+}
+
 function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
   let mode = String(storedOr(wallpaper, 'zarno-wallpaper-pref', 'default'));
   if (mode === 'custom') mode = 'default';
@@ -269,13 +283,16 @@ function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
   const brightness = clampNumber(storedOr(bgBrightness, 'zarno-bg-brightness', 96), 40, 115, 96);
   const filter = wallpaperFilter(blur, brightness);
 
-  let image;
-  if (mode === 'default') image = cssUrl(window.__zarnoActiveVersionBanner || 'assets/versions/1.png');
-  else if (Object.prototype.hasOwnProperty.call(ZARNO_WALLPAPER_GRADIENTS, mode)) image = ZARNO_WALLPAPER_GRADIENTS[mode];
-  else image = cssUrl(mode);
+  const gradient = Object.prototype.hasOwnProperty.call(ZARNO_WALLPAPER_GRADIENTS, mode) ? ZARNO_WALLPAPER_GRADIENTS[mode] : '';
+  const picture = mode === 'default' ? window.__zarnoActiveVersionBanner || 'assets/versions/1.png' : mode;
 
   document.querySelectorAll('.horizon-bg-canvas').forEach((el) => {
-    el.style.backgroundImage = image;
+    if (gradient) {
+      delete el.dataset.picture;
+      el.style.backgroundImage = gradient;
+    } else {
+      setWindowPicture(el, picture);
+    }
     el.style.backgroundSize = 'cover';
     el.style.backgroundPosition = 'center';
     el.style.filter = filter;
@@ -330,6 +347,7 @@ function initWallpaperControls() {
     input.addEventListener('change', saveSettingsIfPresent);
   }
 
+  window.addEventListener('resize', refreshWindowPictures);
   const applied = applyWallpaper();
   if (select && ZARNO_WALLPAPER_LABELS[applied.mode]) select.value = applied.mode;
   markWallpaperCard(applied.mode);

@@ -134,7 +134,7 @@ function versionRowHtml(v, index, activeId) {
   return html`<div class="ver-card${active ? ' is-active' : ''}" data-version="${fullId}" data-index="${index}"
       data-vtype="${engine.toLowerCase()}" data-vsearch="${[versionDisplayName(v), v.id, engine].join(' ').toLowerCase()}"
       data-banner="${versionBanner(v, index)}">
-    <img class="ver-card__thumb" src="${safeUrl(versionBanner(v, index), 'assets/versions/1.png')}" alt="">
+    <img class="ver-card__thumb" src="${sizedImage(safeUrl(versionBanner(v, index), 'assets/versions/1.png'), VERSION_THUMB_WIDTH)}" alt="">
     <div class="ver-card__text">
       <span class="ver-card__name">${versionDisplayName(v)}</span>
       <span class="ver-card__meta">${v.id} · ${engine}</span>
@@ -238,10 +238,10 @@ function showVersionBanner(banner) {
   if (!address) return;
   window.__zarnoActiveVersionBanner = banner;
   const card = document.querySelector('.wallpaper-preset-card[data-wallpaper="default"]');
-  if (card) card.style.setProperty('--wp', cssUrl(banner));
+  if (card) card.style.setProperty('--wp', cssUrl(sizedImage(banner, WALLPAPER_CARD_WIDTH)));
   if ((localStorage.getItem('zarno-wallpaper-pref') || 'default') !== 'default') return;
   applyWallpaper('default');
-  document.querySelectorAll('.bento-hero-bg').forEach((el) => { el.style.backgroundImage = cssUrl(banner); });
+  document.querySelectorAll('.bento-hero-bg').forEach((el) => setWindowPicture(el, banner));
 }
 
 function activeVersionRecord() {
@@ -258,7 +258,7 @@ function renderVersionStage(v, fullId, bannerOverride) {
   const row = document.querySelector('.ver-card[data-version="' + CSS.escape(fullId || '') + '"]');
   const banner = bannerOverride || v.banner || row?.dataset.banner || 'assets/versions/1.png';
   const bannerEl = $('ver-stage-banner');
-  if (bannerEl) bannerEl.style.backgroundImage = cssUrl(safeUrl(banner, 'assets/versions/1.png'));
+  if (bannerEl) bannerEl.style.backgroundImage = cssUrl(sizedImage(safeUrl(banner, 'assets/versions/1.png'), VERSION_STAGE_WIDTH));
   const locked = isProtectedZarnoPack(v);
   const show = (id, visible) => { const el = $(id); if (el) el.style.display = visible ? '' : 'none'; };
   show('ver-stage-lock', locked);
@@ -373,7 +373,7 @@ function renderHomeVersionDropdown(list) {
     const fullId = getVersionFullId(v, index);
     const locked = isProtectedZarnoPack(v);
     return html`<button class="home-ver-option${fullId === active ? ' active' : ''}" type="button" data-version="${fullId}" data-index="${index}">
-      <img class="home-ver-option__thumb" src="${safeUrl(versionBanner(v, index), 'assets/versions/1.png')}" alt="">
+      <img class="home-ver-option__thumb" src="${sizedImage(safeUrl(versionBanner(v, index), 'assets/versions/1.png'), VERSION_THUMB_WIDTH)}" alt="">
       <span class="home-ver-option__name">${locked ? html`<i class="fa-solid fa-lock"></i> Zarno Pack` : versionDisplayName(v)}</span>
       <span class="home-ver-option__tag">${v.special ? 'Paket' : v.id + ' · ' + v.type}</span>
     </button>`;

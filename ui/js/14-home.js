@@ -45,7 +45,7 @@ function newsCard(item, index) {
   const desc = String(item.desc ?? '').trim() || 'Zarno Network hakkında en güncel gelişmeler ve yama notları.';
   const date = newsDateOf([item.title, item.desc, item.date].join(' '));
   const badge = (index === 0 ? 'Duyuru' : 'Güncelleme') + (date ? ' · ' + date : '');
-  const image = index % 2 === 0 ? 'assets/versions/2.png' : 'assets/versions/3.png';
+  const image = sizedImage(index % 2 === 0 ? 'assets/versions/2.png' : 'assets/versions/3.png', NEWS_CARD_WIDTH);
   return html`<article class="news-card-bento" style="background-image: url('${image}')">
     <span class="news-card-badge">${badge}</span><div class="news-card-title">${title}</div><div class="news-card-desc">${desc}</div></article>`;
 }
