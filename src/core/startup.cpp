@@ -108,6 +108,7 @@ platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowAc
 }
 
 void run(const std::vector<std::string>& arguments) {
+  platform::trim_heap_of_web_processes();
   std::optional<std::string> link = config::extract_zarno_deeplink_arg(arguments);
   const Result<std::filesystem::path> lock_path = platform::single_instance_lock_path();
   std::unique_ptr<platform::InstanceLock> instance;

@@ -2,9 +2,11 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "support/test_support.h"
 
@@ -66,6 +68,17 @@ TEST(Spawn, EnvironmentAndWorkingFolder) {
   auto run = platform::run_captured(options, 10s);
   ASSERT_TRUE(run.ok());
   EXPECT_EQ(run->out, "1:unset:/tmp\n");
+}
+
+// The web view's processes return freed heap; the game and every other program the launcher starts
+// must not inherit that setting.
+TEST(Spawn, TheWebProcessesHeapSettingIsNotPassedOn) {
+  if (std::getenv("MALLOC_TRIM_THRESHOLD_") != nullptr) GTEST_SKIP() << "set by the caller, so every process keeps it";
+  platform::trim_heap_of_web_processes();
+  ASSERT_NE(std::getenv("MALLOC_TRIM_THRESHOLD_"), nullptr);
+  auto run = platform::run_captured(sh("echo \"[${MALLOC_TRIM_THRESHOLD_-unset}]\""), 10s);
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->out, "[unset]\n");
 }
 
 TEST(Spawn, MissingProgramIsAnError) {

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/heap_trim.h"
+
 extern char** environ;
 
 namespace platform {
@@ -130,7 +132,7 @@ std::vector<std::string> build_environment(const SpawnOptions& options) {
     return false;
   };
   for (char** e = environ; *e; ++e) {
-    if (!overridden(*e)) env.emplace_back(*e);
+    if (!overridden(*e) && !is_web_process_only_variable(*e)) env.emplace_back(*e);
   }
   for (const auto& [k, v] : options.env_set) env.push_back(k + "=" + v);
   return env;

@@ -34,27 +34,6 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
   return software_gl_only() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 }
 
-// glibc keeps up to 128 KiB..32 MiB of freed memory at the top of its heap (the limit grows with
-// the largest block freed); the web process frees a great deal while the page starts, about 9 MB
-// of which it kept. Processes started while this lives return anything over 128 KiB. The variable
-// is new, so it goes last in the environment and taking it out moves no other variable under a
-// thread that reads the environment meanwhile.
-class HeapTrimmedChildren {
- public:
-  HeapTrimmedChildren() : set_(g_getenv(kName) == nullptr) {
-    if (set_) g_setenv(kName, "131072", FALSE);
-  }
-  ~HeapTrimmedChildren() {
-    if (set_) g_unsetenv(kName);
-  }
-  HeapTrimmedChildren(const HeapTrimmedChildren&) = delete;
-  HeapTrimmedChildren& operator=(const HeapTrimmedChildren&) = delete;
-
- private:
-  static constexpr const char* kName = "MALLOC_TRIM_THRESHOLD_";
-  bool set_;
-};
-
 class GtkWebView;
 
 // Evaluation callbacks outlive nothing: they only carry the error reporter.
@@ -111,11 +90,7 @@ class GtkWebView final : public WebView {
 
     gtk_container_add(GTK_CONTAINER(gtk::native_window(window)), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    {
-      // The web process starts with this load and inherits our environment (the game must not).
-      HeapTrimmedChildren trimmed;
-      webkit_web_view_load_uri(view_, spec_.start_url.c_str());
-    }
+    webkit_web_view_load_uri(view_, spec_.start_url.c_str());
   }
 
   ~GtkWebView() override {
