@@ -14,7 +14,7 @@ namespace zarno_api {
 
 namespace {
 
-std::string web_api_url(std::string_view query) {
+std::string web_api_query_url(std::string_view query) {
   return std::string(network_config::web_origin()) + "/launcher/api.php?" + std::string(query);
 }
 
@@ -122,7 +122,7 @@ Json musics_answer(Json list) { return Json{{"success", true}, {"musics", std::m
 }  // namespace
 
 Json fetch_clans() {
-  return run_web_call({.request = http::Request::get(web_api_url("action=get_clans")),
+  return run_web_call({.request = http::Request::get(web_api_query_url("action=get_clans")),
                        .timeout_secs = 5,
                        .cooldown_answer = offline_list_answer("clans"),
                        .failure = failure_with("message", {{"data", {{"clans", Json::array()}}}})});
@@ -130,7 +130,7 @@ Json fetch_clans() {
 
 Json fetch_quests(const std::string& username) {
   return run_web_call(
-      {.request = http::Request::get(web_api_url("action=get_quests&username=" + text::percent_encode(username))),
+      {.request = http::Request::get(web_api_query_url("action=get_quests&username=" + text::percent_encode(username))),
        .timeout_secs = 5,
        .cooldown_answer = offline_list_answer("quests"),
        .failure = failure_with("message", {{"data", {{"quests", Json::array()}}}})});
@@ -148,7 +148,7 @@ Json fetch_db_news() {
 }
 
 Json redeem_promo_code(const std::string& username, const std::string& code) {
-  return run_web_call({.request = http::Request::post_json(web_api_url("action=claim_promo"),
+  return run_web_call({.request = http::Request::post_json(web_api_query_url("action=claim_promo"),
                                                            Json{{"promo_code", code}, {"username", username}}),
                        .timeout_secs = 6,
                        .cooldown_answer = std::nullopt,
@@ -156,7 +156,7 @@ Json redeem_promo_code(const std::string& username, const std::string& code) {
 }
 
 Json claim_daily_reward(const std::string& username) {
-  return run_web_call({.request = http::Request::post_json(web_api_url("action=claim_daily_reward"),
+  return run_web_call({.request = http::Request::post_json(web_api_query_url("action=claim_daily_reward"),
                                                            Json{{"username", username}}),
                        .timeout_secs = 6,
                        .cooldown_answer = std::nullopt,
@@ -164,7 +164,7 @@ Json claim_daily_reward(const std::string& username) {
 }
 
 Json fetch_top_loaders(const std::optional<std::string>& auth_base) {
-  auto board = fetch_web_json(5, web_api_url("action=get_leaderboard"));
+  auto board = fetch_web_json(5, web_api_query_url("action=get_leaderboard"));
   if (!board) {
     if (auto base = filled_base(auth_base)) board = fetch_json(6, *base + "/api/top-loaders");
   }
@@ -186,7 +186,7 @@ Json ostrel_heartbeat(const std::string& username, const std::string& token,
 }
 
 Json fetch_launcher_musics() {
-  if (auto body = fetch_web_json(4, web_api_url("action=get_music"))) {
+  if (auto body = fetch_web_json(4, web_api_query_url("action=get_music"))) {
     if (auto list = music_list(*body, {{"musics"}, {"music"}, {"data", "musics"}, {"data", "music"}})) return musics_answer(*list);
   }
   if (auto body = fetch_json(3, config::friends_api_base() + "/api/music/list")) {
