@@ -30,7 +30,7 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-std::string text_of(const Json& payload, const char* key) {
+std::string payload_text(const Json& payload, const char* key) {
   return payload.is_object() && payload.contains(key) && payload[key].is_string() ? payload[key].get<std::string>()
                                                                                   : "";
 }
@@ -114,7 +114,7 @@ void DiscordIpcFake::serve(int fd) {
     } else if (frame.opcode == 0) {
       answer(fd, 1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
     } else if (frame.opcode == 1) {
-      Json reply = {{"cmd", text_of(frame.payload, "cmd")}, {"nonce", text_of(frame.payload, "nonce")}};
+      Json reply = {{"cmd", payload_text(frame.payload, "cmd")}, {"nonce", payload_text(frame.payload, "nonce")}};
       if (refuse) {
         reply["evt"] = "ERROR";
         reply["data"] = {{"code", 4000}, {"message", "refused"}};
@@ -175,7 +175,7 @@ std::vector<Json> DiscordIpcFake::wait_until(const std::function<bool(const std:
   for (;;) {
     std::vector<Json> found;
     for (const IpcFrame& frame : frames_) {
-      if (frame.opcode == 1 && text_of(frame.payload, "cmd") == "SET_ACTIVITY")
+      if (frame.opcode == 1 && payload_text(frame.payload, "cmd") == "SET_ACTIVITY")
         found.push_back(activity_of(frame.payload));
     }
     if (done(found) || changed_.wait_until(lock, deadline) == std::cv_status::timeout) return found;

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string run_tool(const std::vector<std::string>& argv) {
+std::string tool_output(const std::vector<std::string>& argv) {
   platform::SpawnOptions options;
   options.argv = argv;
   Result<platform::CapturedRun> run = platform::run_captured(options, 20s);
@@ -22,13 +22,13 @@ std::string run_tool(const std::vector<std::string>& argv) {
 }
 
 std::string find_window() {
-  const std::string out = run_tool({"xdotool", "search", "--onlyvisible", "--name", "^Zarno Launcher Kurulumu$"});
+  const std::string out = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^Zarno Launcher Kurulumu$"});
   return out.substr(0, out.find('\n'));
 }
 
 // The window's picture as the X server shows it.
 image::Rgba screenshot(const std::string& window) {
-  Result<image::Rgba> picture = image::decode_png(run_tool({"import", "-window", window, "png:-"}));
+  Result<image::Rgba> picture = image::decode_png(tool_output({"import", "-window", window, "png:-"}));
   return picture ? *picture : image::Rgba{};
 }
 
@@ -51,7 +51,7 @@ bool wait_until(Ready ready, std::chrono::seconds timeout) {
 constexpr std::array<int, 3> kBadgeGreen{0x10, 0xB9, 0x81};
 
 void click(const std::string& window, int x, int y) {
-  run_tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+  tool_output({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 // The setup program for a user of its own (HOME in a temporary folder).

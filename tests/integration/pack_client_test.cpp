@@ -31,7 +31,7 @@ const std::vector<std::pair<std::string, std::string>> kClientMods = {
     {"iris", "iris-fabric-1.8.8+mc1.21.4.jar"},      {"lithium", "lithium-fabric-0.15.0+mc1.21.4.jar"},
     {"modmenu", "modmenu-13.0.3.jar"}};
 
-Names names_in(const fs::path& folder) {
+Names file_names_in(const fs::path& folder) {
   Names names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -86,9 +86,9 @@ TEST_F(ClientPack, EditionOfAYearNumberedVersionLivesInTheCoreFolder) {
 
   Names expected = {"zarno-core-26.2-1.0.0.jar"};
   for (const auto& [slug, file] : kCoreMods) expected.insert(file);
-  EXPECT_EQ(names_in(core), expected);
+  EXPECT_EQ(file_names_in(core), expected);
   EXPECT_EQ(read_file(core / "zarno-core-26.2-1.0.0.jar"), assets::zarno_core_26_2_jar_bytes());
-  EXPECT_EQ(names_in(root() / "zarno-cache" / "mods" / "26.2").size(), kCoreMods.size());
+  EXPECT_EQ(file_names_in(root() / "zarno-cache" / "mods" / "26.2").size(), kCoreMods.size());
   EXPECT_FALSE(fs::exists(instance() / "mods"));
   for (const char* folder : {"resourcepacks", "shaderpacks", "datapacks"}) EXPECT_TRUE(fs::is_empty(instance() / folder));
   EXPECT_FALSE(fs::exists(root() / "mods" / "zarno-guard-26.2-1.0.0.jar"));
@@ -119,20 +119,20 @@ TEST_F(ClientPack, ClientVersionKeepsItsJarAndModsInTheInstanceAndSharesTheCache
   ASSERT_TRUE(install("1.21.4", instance()).ok());
   Names expected = {"zarno-client-1.0.0.jar"};
   for (const auto& [slug, file] : kClientMods) expected.insert(file);
-  EXPECT_EQ(names_in(instance() / "mods"), expected);
+  EXPECT_EQ(file_names_in(instance() / "mods"), expected);
   EXPECT_EQ(read_file(instance() / "mods" / "zarno-client-1.0.0.jar"), assets::zarno_client_jar_bytes());
   EXPECT_FALSE(fs::exists(root() / "zarno-core"));
 
   // Another instance of the same version copies every mod from the cache.
   const std::size_t downloads = modrinth.download_requests();
   ASSERT_TRUE(install("1.21.4", instance("second")).ok());
-  EXPECT_EQ(names_in(instance("second") / "mods"), expected);
+  EXPECT_EQ(file_names_in(instance("second") / "mods"), expected);
   EXPECT_EQ(modrinth.download_requests(), downloads);
 
   // Other launches take the network jar out again.
   pack::disable_zarno_client(instance("second"));
   expected.erase("zarno-client-1.0.0.jar");
-  EXPECT_EQ(names_in(instance("second") / "mods"), expected);
+  EXPECT_EQ(file_names_in(instance("second") / "mods"), expected);
 }
 
 TEST_F(ClientPack, UnreachableModsAreLeftOutAndAnEmptyKeptListRemovesTheModsFolder) {
@@ -213,8 +213,8 @@ TEST_F(ClientPack, BadAnswersAndBadFilesInstallNothing) {
            {"lithium", "lithium"}, {"krypton", "krypton"}}) {
     EXPECT_EQ(ensure(slug, key), std::nullopt) << slug;
   }
-  EXPECT_TRUE(names_in(target()).empty());
-  EXPECT_TRUE(names_in(cache()).empty());
+  EXPECT_TRUE(file_names_in(target()).empty());
+  EXPECT_TRUE(file_names_in(cache()).empty());
   EXPECT_FALSE(fs::exists(root() / "lithium-fabric-0.15.jar"));
   EXPECT_NE(log().find("[Modrinth] Rejected iris-fabric-1.8.jar"), std::string::npos);
 }
