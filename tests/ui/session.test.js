@@ -5,7 +5,7 @@
 const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { pageRunner, waitFor, loadJsonFixture, FIXED_TIME, HOLD } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture, finishAnimations, FIXED_TIME, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
 const DAY_MS = 86400000;
@@ -453,6 +453,8 @@ describe('sign-in dialog', () => {
     await withPage({}, async (s) => {
       await s.settle();
       await s.page.evaluate(() => openAuthModal());
+      // The card's entrance runs on real time; a loaded machine would measure it half done.
+      await finishAnimations(s.page);
       const box = () => s.page.evaluate(() => { const r = document.querySelector('.auth-card').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
       const first = await box();
       for (const step of ['#auth-tab-register', 'message', '#auth-tab-login', 'message']) {

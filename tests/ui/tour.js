@@ -5,7 +5,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { launchBrowser, openPage, loadJsonFixture, NETWORK, REPO, UI_DIR } = require('./support/harness');
+const { launchBrowser, openPage, loadJsonFixture, finishAnimations, NETWORK, REPO, UI_DIR } = require('./support/harness');
 const { FakeModrinth } = require('./support/modrinth');
 
 const OUT = path.resolve(process.argv[2] || process.env.ZARNO_TOUR_DIR || path.join(REPO, 'build', 'ui-tour'));
@@ -405,14 +405,6 @@ SCREENS.push(
   { name: 'profile-history', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('history') },
   { name: 'servers-hub', storage: SIGNED_IN, answers: HUB_ANSWERS, act: (page) => page.click('#servers-hub-toggle-btn') },
 );
-
-// Lets the page's CSS transitions and one-shot animations end now instead of waiting for them in
-// real time (endless ones, like spinners, keep running).
-const finishAnimations = (page) => page.evaluate(() => {
-  for (const animation of document.getAnimations()) {
-    if (animation.effect && animation.effect.getComputedTiming().endTime !== Infinity) animation.finish();
-  }
-});
 
 // The page settles as in the tests (splash gone, answers delivered), but in 100 ms jumps: the 3D skin
 // viewers draw in software WebGL on every animation frame the clock runs, 20 frames instead of 120.

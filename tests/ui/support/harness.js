@@ -348,7 +348,17 @@ function pageRunner({ before, after }, { prepare = (options) => options, settle 
   };
 }
 
+// Lets the page's CSS transitions and one-shot animations end now instead of waiting for them in
+// real time (endless ones, like spinners, keep running).
+function finishAnimations(page) {
+  return page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      if (animation.effect && animation.effect.getComputedTiming().endTime !== Infinity) animation.finish();
+    }
+  });
+}
+
 module.exports = {
   NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, LIBRARIES, FIXED_TIME, HOLD,
-  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor,
+  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor, finishAnimations,
 };
