@@ -12,7 +12,6 @@ namespace ipc_handlers {
 
 namespace {
 
-// Friends' roles come from the same lookup as the page's own role requests.
 Json username_query(const InvokeArgs& args) { return Json{{"username", args.text("username")}}; }
 
 Json user_and_friend(const InvokeArgs& args) {
@@ -41,8 +40,9 @@ void add_passthrough_posts(ChannelTable& table) {
 }  // namespace
 
 void add_social_channels(ChannelTable& table) {
+  // Friends' roles come from the same lookup as the page's own role requests.
   table.invokes["get-friends"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_get_friends(args.text_first(), [](const std::string& name) { return zarno_api::fetch_user_role(name); });
+    return handle_get_friends(args.text_first(), zarno_api::fetch_user_role);
   };
   table.invokes["get-blocked-users"] = [](const AppBackend&, const InvokeArgs& args) {
     return proxy_get("/api/friends/blocked", {{"username", args.text_first()}},

@@ -18,6 +18,7 @@ bool is_blank(std::string_view s);
 std::size_t space_length_at(std::string_view s, std::size_t i);
 
 std::string to_lower_ascii(std::string_view s);
+std::string to_upper_ascii(std::string_view s);
 // Lower case of the Latin, Greek and Cyrillic letters (İ becomes "i̇" as in Unicode's full mapping);
 // other characters and invalid bytes are kept.
 std::string to_lower_unicode(std::string_view s);

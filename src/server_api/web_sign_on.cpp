@@ -22,14 +22,6 @@ const char* const kFindCode =
 const char* const kAccountColumns =
     "SELECT id, username, email, role, is_banned, IFNULL(CAST(credits AS CHAR), '0.00') FROM users ";
 
-std::string upper_ascii(std::string_view value) {
-  std::string out(value);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The code's account by its id; by its stored name only when no account has that id.
 Result<std::optional<DbRow>> find_code_account(DbConnection& connection, std::int64_t user_id,
                                                const std::string& username) {
@@ -46,7 +38,7 @@ Result<std::optional<DbRow>> find_code_account(DbConnection& connection, std::in
 }  // namespace
 
 JsonAnswer route_web_sso_exchange(const std::string& code) {
-  std::string normalized = upper_ascii(text::trim(code));
+  std::string normalized = text::to_upper_ascii(text::trim(code));
   if (normalized.size() < kMinCodeBytes || normalized.size() > kMaxCodeBytes) {
     return json_failure(400, "Geçersiz SSO kodu.");
   }

@@ -55,8 +55,7 @@ std::string presence_client_id() {
 
 Status apply_activity(discord_ipc::Client& client, const std::optional<std::string>& username,
                       const std::optional<std::string>& state, std::int64_t start_time) {
-  return client.set_activity(discord_presence::build_activity(
-      username, state, start_time, [](const std::string& name) { return zarno_api::fetch_user_role(name); }));
+  return client.set_activity(discord_presence::build_activity(username, state, start_time, zarno_api::fetch_user_role));
 }
 
 // Holds the connection; the connect step is silent when the program is not there.

@@ -35,12 +35,6 @@ constexpr std::string_view kSsoSignedIn = "Web oturumu ile giriş yapıldı!";
 
 Json failure(std::string_view message) { return Json{{"success", false}, {"message", message}}; }
 
-// The value at a JSON pointer; nullptr when there is none.
-const Json* value_at(const Json& value, const char* pointer) {
-  const Json::json_pointer at(pointer);
-  return value.contains(at) ? &value.at(at) : nullptr;
-}
-
 // The user record of an answer: "/data/user", or (where allowed) "data" itself; an empty object when
 // there is none or it is not an object.
 const Json& user_record(const Json& answer, bool data_itself_counts) {
@@ -242,10 +236,7 @@ Json leaderos_register(const std::string& username, const std::string& password,
 }
 
 Json exchange_web_sso_code(const std::string& code, const DiscordRpcHandle& rpc) {
-  std::string upper(text::trim(code));
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = text::to_upper_ascii(text::trim(code));
   if (upper.size() < 6 || upper.size() > 16) return failure(kBadSsoCode);
 
   std::optional<Json> accepted = web_sso_exchange(upper);

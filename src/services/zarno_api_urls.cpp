@@ -30,12 +30,15 @@ std::string answer_message(const Json& answer, std::string_view fallback) {
   return std::string(fallback);
 }
 
-std::optional<std::string> filled_text_at(const Json& answer, const char* pointer) {
+const Json* value_at(const Json& value, const char* pointer) {
   const Json::json_pointer at(pointer);
-  if (!answer.contains(at)) return std::nullopt;
-  const Json& value = answer.at(at);
-  if (!value.is_string() || text::is_blank(value.get_ref<const std::string&>())) return std::nullopt;
-  return value.get<std::string>();
+  return value.contains(at) ? &value.at(at) : nullptr;
+}
+
+std::optional<std::string> filled_text_at(const Json& answer, const char* pointer) {
+  const Json* value = value_at(answer, pointer);
+  if (!value || !value->is_string() || text::is_blank(value->get_ref<const std::string&>())) return std::nullopt;
+  return value->get<std::string>();
 }
 
 }  // namespace zarno_api

@@ -21,6 +21,8 @@ std::string local_api_url(std::string_view path);
 bool answer_succeeded(const Json& answer);
 // The answer's "message" when it is a text, else the fallback.
 std::string answer_message(const Json& answer, std::string_view fallback);
+// The value at a JSON pointer; nullptr when there is none.
+const Json* value_at(const Json& value, const char* pointer);
 // A text at the JSON pointer that is not blank after trimming, as it stands.
 std::optional<std::string> filled_text_at(const Json& answer, const char* pointer);
 

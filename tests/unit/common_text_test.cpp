@@ -13,8 +13,9 @@ TEST(Text, TrimsAsciiAndUnicodeWhiteSpace) {
   EXPECT_EQ(text::trim("\xff "), "\xff");  // invalid bytes are not white space
 }
 
-TEST(Text, LowerCasesAsciiOnly) {
+TEST(Text, ChangesTheCaseOfAsciiLettersOnly) {
   EXPECT_EQ(text::to_lower_ascii("AbÇ-Z"), "abÇ-z");
+  EXPECT_EQ(text::to_upper_ascii("aBç-z"), "ABç-Z");
   EXPECT_TRUE(text::iequals_ascii("Notch", "nOTCH"));
   EXPECT_TRUE(text::starts_with_ci("ZARNO://x", "zarno://"));
 }

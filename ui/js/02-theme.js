@@ -262,14 +262,13 @@ function cssUrl(address) {
 // that needs another copy swaps it (initWallpaperControls).
 function setWindowPicture(el, address) {
   el.dataset.picture = address;
-  el.style.backgroundImage = cssUrl(sizedImage(address, windowPictureWidth()));
+  const image = cssUrl(sizedImage(address, windowPictureWidth()));
+  if (el.style.backgroundImage !== image) el.style.backgroundImage = image;
 }
 
 function refreshWindowPictures() {
-  document.querySelectorAll('.horizon-bg-canvas[data-picture], .bento-hero-bg[data-picture]').forEach((el) => {
-    const image = cssUrl(sizedImage(el.dataset.picture, windowPictureWidth()));
-    if (el.style.backgroundImage !== image) el.style.backgroundImage = image;
-  });
+  document.querySelectorAll('.horizon-bg-canvas[data-picture], .bento-hero-bg[data-picture]')
+    .forEach((el) => setWindowPicture(el, el.dataset.picture));
 }
 
 function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
