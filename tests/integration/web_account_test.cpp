@@ -73,6 +73,25 @@ Json local_signed_in(const std::string& name) {
 
 Json failure(const std::string& message) { return {{"success", false}, {"message", message}}; }
 
+// One table case's services, without the back-off: the web API answers the action with the reply or
+// cannot be reached at all; the local store answers the path or has no route for it.
+struct CaseServices {
+  LocalStore local;
+  fakes::UrlRewrite rewrite;
+  fakes::WebApiFake web{rewrite};
+
+  CaseServices(const std::string& action, const std::optional<Reply>& reply, std::string_view path,
+               const std::optional<Answer>& answer) {
+    zarno_api::clear_zarno_web_cooldown();
+    if (answer) local.answer(path, answer->status, answer->body);
+    if (reply) {
+      web.answer(action, *reply);
+    } else {
+      web.server.stop();
+    }
+  }
+};
+
 class WebAccount : public ::testing::Test {
  protected:
   WebAccount() : web_(rewrite_) { zarno_api::clear_zarno_web_cooldown(); }
@@ -157,16 +176,8 @@ TEST_F(WebAccount, OnlyAnUnreachableOrFailingWebApiSendsTheSignInToTheLocalStore
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    zarno_api::clear_zarno_web_cooldown();
-    LocalStore local;
-    if (c.local) local.answer(kLogin, c.local->status, c.local->body);
-    fakes::UrlRewrite rewrite;
-    fakes::WebApiFake web(rewrite);
-    if (c.web) {
-      web.answer("auth_login", *c.web);
-    } else {
-      web.server.stop();
-    }
+    CaseServices services("auth_login", c.web, kLogin, c.local);
+    const LocalStore& local = services.local;
     EXPECT_EQ(zarno_api::leaderos_login("Kaan", "pw", presence_.handle), c.expected);
     EXPECT_EQ(local.inputs(kLogin).size(), c.local_logins);
     // A sign-in from the local store is never copied back into it.
@@ -283,18 +294,9 @@ TEST_F(WebAccount, RegistrationAnswersTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    zarno_api::clear_zarno_web_cooldown();
-    LocalStore local;
-    if (c.local) local.answer(kRegister, c.local->status, c.local->body);
-    fakes::UrlRewrite rewrite;
-    fakes::WebApiFake web(rewrite);
-    if (c.web) {
-      web.answer("auth_register", *c.web);
-    } else {
-      web.server.stop();
-    }
+    CaseServices services("auth_register", c.web, kRegister, c.local);
     EXPECT_EQ(zarno_api::leaderos_register("Ayşe", "pass", "a@example.org"), c.expected);
-    EXPECT_EQ(local.inputs(kRegister).size(), c.local_calls);
+    EXPECT_EQ(services.local.inputs(kRegister).size(), c.local_calls);
   }
 }
 
