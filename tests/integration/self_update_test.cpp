@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "commands/self_update.h"
@@ -52,9 +53,19 @@ struct Events {
   }
 };
 
+// A death test's child runs the fixture anew in a fresh process; it works in the folder its parent names
+// here, so the parent can look at what the child left.
+constexpr const char* kParentFolderVariable = "ZARNO_SELF_UPDATE_TEST_DIR";
+
+fs::path test_folder(std::optional<testkit::TempDir>& own) {
+  if (const char* parent = std::getenv(kParentFolderVariable)) return parent;
+  return own.emplace().path();
+}
+
 struct SelfUpdateTest : ::testing::Test {
-  testkit::TempDir temp;
-  testkit::ScopedEnv tmpdir{"TMPDIR", temp.path().string()};
+  std::optional<testkit::TempDir> own_folder;  // none in a death test's child
+  fs::path temp = test_folder(own_folder);
+  testkit::ScopedEnv tmpdir{"TMPDIR", temp.string()};
   testkit::ScopedEnv log{"ZARNO_STANDIN_LOG", (temp / "started.log").string()};
   FakeServer updates;
   FakeServer site;
@@ -79,7 +90,7 @@ struct SelfUpdateTest : ::testing::Test {
 
   std::vector<fs::path> update_folders() const {
     std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(temp.path())) {
+    for (const auto& entry : fs::directory_iterator(temp)) {
       if (entry.path().filename().string().starts_with("zarno-update-")) folders.push_back(entry.path());
     }
     return folders;
@@ -131,7 +142,7 @@ TEST_F(SelfUpdateTest, OneDownloadAtATime) {
   EXPECT_EQ(updates.count("/slow"), 1u);
 }
 
-// Runs in a child process: the download, the start of the setup program and the exit 0.7 s later.
+// Runs in a child process (started anew, with its own servers): the download, the start of the setup program and the exit 0.7 s later.
 void update_then_wait_for_exit(SelfUpdateTest& test) {
   Json answer = test.start(std::string("  ") + kSetupUrl + " ");
   std::vector<Json> progress = test.events.of("update-progress");
@@ -146,7 +157,11 @@ TEST_F(SelfUpdateTest, VerifiedSetupProgramStartsDetachedAndTheLauncherExits) {
   const std::string program = setup_program(kMinimumSize);  // the smallest size accepted
   publish(digest::sha256_hex(program));
   updates.on_get(kSetupPath, Reply::bytes(program));
-  GTEST_FLAG_SET(death_test_style, "fast");
+  // A forked copy of this process would inherit the locks that the servers' threads hold at that moment
+  // (the sanitizer's allocator among them) and could hang in the first thread it starts; a fresh process
+  // runs the statement instead.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testkit::ScopedEnv parent_folder{kParentFolderVariable, temp.string()};
   EXPECT_EXIT(update_then_wait_for_exit(*this), ::testing::ExitedWithCode(0), "");
 
   std::string started;
