@@ -142,7 +142,8 @@ TEST_F(SelfUpdateTest, OneDownloadAtATime) {
   EXPECT_EQ(updates.count("/slow"), 1u);
 }
 
-// Runs in a child process (started anew, with its own servers): the download, the start of the setup program and the exit 0.7 s later.
+// Runs in a child process (started anew, with servers of its own): the download, the start of the setup
+// program and the exit 0.7 s later.
 void update_then_wait_for_exit(SelfUpdateTest& test) {
   Json answer = test.start(std::string("  ") + kSetupUrl + " ");
   std::vector<Json> progress = test.events.of("update-progress");
