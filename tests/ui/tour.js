@@ -362,6 +362,8 @@ const openMods = (tab, instance = MOD_INSTANCE) => async (page) => {
   await pause(1500);
 };
 const MOD_SCREEN = { storage: SHELL, answers: MOD_ANSWERS, modrinth: true };
+// The mods manager screens share one page and the gallery screens another (the drawer is shot over the
+// home screen, not over the manager); the empty OptiFine profile has answers of its own.
 const MOD_SCREENS = [
   { name: 'mods-installed', act: openMods(null) },
   { name: 'mods-modrinth', act: openMods('modrinth') },
