@@ -1,6 +1,8 @@
 // Screenshot tour: one PNG per screen, for a reviewer to look at every screen of the page.
 // Usage: node tour.js [output folder] [part k/n]   (default: build/ui-tour in the repository, the whole tour)
-// Later front-end features add their screens to SCREENS.
+// Later front-end features add their screens to SCREENS. A screen marked samePage is shot on the page
+// of the screen before it (no new page start): its act must bring the page to its screen both from
+// there and from a fresh page, with the same storage, answers and routes.
 'use strict';
 
 const fs = require('node:fs');
@@ -155,17 +157,24 @@ const SESSION_SCREENS = [
   { name: 'web-sso-dialog', storage: ACCEPTED, act: async (page) => { await page.evaluate(() => openWebSsoModal()); await page.fill('#web-sso-code-input', 'AB12CD34'); } },
   { name: 'account-popover', storage: SIGNED_IN, act: (page) => page.click('#account-dropdown-btn') },
   { name: 'account-manager', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, act: (page) => page.evaluate(() => openAccountManagerModal()) },
-  { name: 'account-manager-add', storage: SIGNED_IN, act: (page) => page.evaluate(() => { openAccountManagerModal(); switchAccountManagerTab('add'); }) },
-  ...SETTINGS_PANES.map((key) => ({
+  { name: 'account-manager-add', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, samePage: true, act: (page) => page.evaluate(() => { openAccountManagerModal(); switchAccountManagerTab('add'); }) },
+  ...SETTINGS_PANES.map((key, i) => ({
     name: 'settings-pane-' + key,
     storage: SIGNED_IN,
     answers: Object.assign({}, JAVA_ANSWERS, STORAGE_ANSWERS),
+    samePage: i > 0,
     act: async (page) => {
       await clickSettingsPane(page, key);
       if (key === 'changelog') await page.click('.changelog-entry__head');
     },
   })),
-  { name: 'settings-search', storage: SIGNED_IN, act: async (page) => { await clickSettingsPane(page, 'general'); await page.fill('#settings-search-input', 'güncelleme'); } },
+  {
+    name: 'settings-search',
+    storage: SIGNED_IN,
+    answers: Object.assign({}, JAVA_ANSWERS, STORAGE_ANSWERS),
+    samePage: true,
+    act: async (page) => { await clickSettingsPane(page, 'general'); await page.fill('#settings-search-input', 'güncelleme'); },
+  },
   { name: 'update-dialog', storage: SIGNED_IN, answers: UPDATE_ANSWERS, act: (page) => page.evaluate(() => performUpdateCheck({ manual: true })) },
 ];
 
@@ -215,9 +224,12 @@ const GIF_ROUTE = [{ match: /^https:\/\/media\.tenor\.com\//, body: fs.readFileS
 const SCREENS = [
   { name: 'shell-home', storage: SHELL },
   { name: 'eula-gate', storage: {} },
-  ...PALETTES.map(([accent, slug]) => ({
+  ...PALETTES.map(([accent, slug], i) => ({
     name: 'theme-' + slug,
-    storage: Object.assign({ 'zarno-selected-accent': accent }, SHELL),
+    storage: SHELL,
+    samePage: i > 0,
+    // The palette tokens as the page's first script writes them from the stored accent.
+    act: (page) => page.evaluate((color) => window.__zarevUvolyPaletteTokens(color, ''), accent),
   })),
   { name: 'settings-appearance', storage: SHELL, act: (page) => showSettingsPane(page, 'hud') },
   {
@@ -235,22 +247,23 @@ const SCREENS = [
   // Versions and instances, launch and console, diagnostics.
   { name: 'view-versions', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page) => page.click('.nav-tab[data-tab="versions"]') },
   {
-    name: 'view-versions-custom-profile',
-    storage: Object.assign({ 'zarno-selected-version': '1.20.1-OptiFine-inst_ab12cd34' }, SIGNED_IN),
-    answers: TOUR_INSTANCES,
-    act: (page) => page.click('.nav-tab[data-tab="versions"]'),
-  },
-  { name: 'home-version-picker', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page) => page.click('#home-version-picker-btn') },
-  {
     name: 'add-version-dialog',
     storage: SIGNED_IN,
     answers: TOUR_INSTANCES,
+    samePage: true,
     act: async (page) => {
       await page.click('.nav-tab[data-tab="versions"]');
       await page.click('#btn-add-version-modal');
       await page.click('.add-ver-choice[data-id="1.20.1"]');
     },
   },
+  {
+    name: 'view-versions-custom-profile',
+    storage: Object.assign({ 'zarno-selected-version': '1.20.1-OptiFine-inst_ab12cd34' }, SIGNED_IN),
+    answers: TOUR_INSTANCES,
+    act: (page) => page.click('.nav-tab[data-tab="versions"]'),
+  },
+  { name: 'home-version-picker', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page) => page.click('#home-version-picker-btn') },
   { name: 'view-game-console', storage: SIGNED_IN, answers: TOUR_INSTANCES, act: (page, host, tick) => replayLaunch(page, host, tick) },
   {
     name: 'launch-downloading',
@@ -310,6 +323,7 @@ const SCREENS = [
     storage: SOCIAL_SESSION,
     answers: SOCIAL_ANSWERS,
     routes: GIF_ROUTE,
+    samePage: true,
     act: async (page) => {
       await page.evaluate(() => openChat('Şule', 'online', 'VIP'));
       await page.click('#emoji-toggle-btn');
@@ -348,18 +362,15 @@ const openMods = (tab, instance = MOD_INSTANCE) => async (page) => {
   await pause(1500);
 };
 const MOD_SCREEN = { storage: SHELL, answers: MOD_ANSWERS, modrinth: true };
+// The mods manager screens share one page and the gallery screens another (the drawer is shot over the
+// home screen, not over the manager); the empty OptiFine profile has answers of its own.
 const MOD_SCREENS = [
   { name: 'mods-installed', act: openMods(null) },
   { name: 'mods-modrinth', act: openMods('modrinth') },
   { name: 'mods-shaders', act: openMods('shaders') },
   { name: 'mods-resourcepacks', act: openMods('resourcepacks') },
   { name: 'mods-protected-pack', act: openMods(null, { id: '26.2', type: 'Sodium', name: 'Zarno Pack', uuid: 'zarno-pack-default', locked: true }) },
-  {
-    name: 'mods-optifine-empty',
-    answers: Object.assign({}, MOD_ANSWERS, { 'get-installed-mods': [], 'check-mod-updates': { success: true, checkedCount: 0, updates: [] } }),
-    act: openMods(null, { id: '1.20.1', type: 'OptiFine', name: 'OptiFine 1.20.1', uuid: 'inst_tour0002' }),
-  },
-  { name: 'gallery-screenshots', act: async (page) => { await page.evaluate(() => openGalleryDrawer('screenshots')); await pause(1500); } },
+  { name: 'gallery-screenshots', samePage: false, act: async (page) => { await page.evaluate(() => openGalleryDrawer('screenshots')); await pause(1500); } },
   { name: 'gallery-skins', act: async (page) => { await page.evaluate(() => openGalleryDrawer('skins')); await pause(1000); } },
   {
     name: 'gallery-lightbox',
@@ -369,7 +380,13 @@ const MOD_SCREENS = [
       await pause(1000);
     },
   },
-].map((screen) => Object.assign({}, MOD_SCREEN, screen));
+  {
+    name: 'mods-optifine-empty',
+    samePage: false,
+    answers: Object.assign({}, MOD_ANSWERS, { 'get-installed-mods': [], 'check-mod-updates': { success: true, checkedCount: 0, updates: [] } }),
+    act: openMods(null, { id: '1.20.1', type: 'OptiFine', name: 'OptiFine 1.20.1', uuid: 'inst_tour0002' }),
+  },
+].map((screen, i) => Object.assign({ samePage: i > 0 }, MOD_SCREEN, screen));
 SCREENS.push(...MOD_SCREENS);
 
 // Profile, realms, leaderboards and the servers hub with the mock host's answers.
@@ -398,12 +415,12 @@ const HUB_ANSWERS = {
 };
 SCREENS.push(
   { name: 'home-dashboard', storage: SIGNED_IN, answers: HUB_ANSWERS },
+  { name: 'servers-hub', storage: SIGNED_IN, answers: HUB_ANSWERS, samePage: true, act: (page) => page.click('#servers-hub-toggle-btn') },
   { name: 'profile-overview', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('overview') },
-  { name: 'profile-realms', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('servers') },
-  { name: 'profile-realm-duels', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('servers', 'duels') },
-  { name: 'profile-leaderboards', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('leaderboards') },
-  { name: 'profile-history', storage: SIGNED_IN, answers: PROFILE_ANSWERS, act: openProfile('history') },
-  { name: 'servers-hub', storage: SIGNED_IN, answers: HUB_ANSWERS, act: (page) => page.click('#servers-hub-toggle-btn') },
+  { name: 'profile-realms', storage: SIGNED_IN, answers: PROFILE_ANSWERS, samePage: true, act: openProfile('servers') },
+  { name: 'profile-realm-duels', storage: SIGNED_IN, answers: PROFILE_ANSWERS, samePage: true, act: openProfile('servers', 'duels') },
+  { name: 'profile-leaderboards', storage: SIGNED_IN, answers: PROFILE_ANSWERS, samePage: true, act: openProfile('leaderboards') },
+  { name: 'profile-history', storage: SIGNED_IN, answers: PROFILE_ANSWERS, samePage: true, act: openProfile('history') },
 );
 
 // The page settles as in the tests (splash gone, answers delivered), but in 100 ms jumps: the 3D skin
@@ -412,13 +429,30 @@ async function settleInJumps(s) {
   for (let i = 0; i < 20; i++) await s.skip(100);
 }
 
+// What a page is opened with, as text (answer functions and route patterns by their source).
+const pageSetup = (screen) => JSON.stringify([screen.storage, screen.answers, screen.routes, !!screen.modrinth],
+  (key, value) => (typeof value === 'function' || value instanceof RegExp ? String(value) : value));
+
+// The screens in runs that share one page: each run starts with a screen not marked samePage.
+function pageRuns(screens) {
+  const runs = [];
+  for (const screen of screens) {
+    if (!screen.samePage || !runs.length) { runs.push([screen]); continue; }
+    if (pageSetup(screen) !== pageSetup(runs.at(-1)[0])) throw new Error(screen.name + ': samePage with another page setup');
+    runs.at(-1).push(screen);
+  }
+  return runs;
+}
+
 // ZARNO_TOUR_ONLY=<regular expression> limits the tour to the screens whose names match; a part
-// "k/n" (third argument) takes every n-th screen from the k-th, so pieces of the tour run side by side.
-function chosenScreens(part) {
+// "k/n" (third argument) takes every n-th run of screens from the k-th, so pieces of the tour run
+// side by side.
+function chosenRuns(part) {
   const only = process.env.ZARNO_TOUR_ONLY ? new RegExp(process.env.ZARNO_TOUR_ONLY) : null;
   const [k, n] = (part || '1/1').split('/').map(Number);
   if (!(n >= 1 && k >= 1 && k <= n)) throw new Error('tour part must be k/n: ' + part);
-  return SCREENS.filter((sc, i) => i % n === k - 1 && (!only || only.test(sc.name)));
+  return pageRuns(SCREENS).filter((run, i) => i % n === k - 1)
+    .map((run) => run.filter((sc) => !only || only.test(sc.name))).filter((run) => run.length);
 }
 
 async function main() {
@@ -426,34 +460,42 @@ async function main() {
   const browser = await launchBrowser();
   const problems = [];
   let session = null;
+  // Opens the run's page, in the last run's context unless that run changed the context.
+  const startPage = async (options) => {
+    if (session && session.reusableFor(options)) {
+      await session.reopen(options);
+    } else {
+      if (session) await session.close().catch((err) => problems.push(err.message));
+      session = await openPage(browser, options);
+      await session.grant(['clipboard-read', 'clipboard-write']);
+    }
+    await settleInJumps(session);
+  };
   try {
-    for (const screen of chosenScreens(process.argv[3])) {
-      const modrinth = screen.modrinth ? new FakeModrinth() : null;
-      const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : screen.routes || [];
-      const options = { storage: screen.storage, answers: screen.answers, routes, libraries: 'all' };
-      // The page is reopened in the last screen's context unless that screen changed the context.
-      if (session && session.reusableFor(options)) {
-        await session.reopen(options);
-      } else {
-        if (session) await session.close().catch((err) => problems.push(err.message));
-        session = await openPage(browser, options);
-        await session.grant(['clipboard-read', 'clipboard-write']);
-      }
-      const s = session;
-      try {
-        await settleInJumps(s);
-        if (screen.act) await screen.act(s.page, s.host, s.tick, s.skip);
-        await s.tick(50);
-        await finishAnimations(s.page);
-        await pause(150);
-        const file = path.join(OUT, screen.name + '.png');
-        await s.page.screenshot({ path: file });
-        console.log('tour: ' + file);
-        s.check();
-      } catch (err) {
-        problems.push(screen.name + ': ' + err.message);
-        await s.close().catch(() => {});
-        session = null;
+    for (const run of chosenRuns(process.argv[3])) {
+      const first = run[0];
+      const modrinth = first.modrinth ? new FakeModrinth() : null;
+      const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : first.routes || [];
+      const options = { storage: first.storage, answers: first.answers, routes, libraries: 'all' };
+      let opened = false;
+      for (const screen of run) {
+        try {
+          if (!opened || !session) await startPage(options);
+          opened = true;
+          const s = session;
+          if (screen.act) await screen.act(s.page, s.host, s.tick, s.skip);
+          await s.tick(50);
+          await finishAnimations(s.page);
+          await pause(150);
+          const file = path.join(OUT, screen.name + '.png');
+          await s.page.screenshot({ path: file });
+          console.log('tour: ' + file);
+          s.check();
+        } catch (err) {
+          problems.push(screen.name + ': ' + err.message);
+          if (session) await session.close().catch(() => {});
+          session = null;
+        }
       }
     }
   } finally {

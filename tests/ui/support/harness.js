@@ -158,6 +158,17 @@ function seedStorageScript(seed) {
   return '(' + write.toString() + ')(' + JSON.stringify(seed || {}) + ');';
 }
 
+// Nothing is painted while a page loads: each frame drawn between the first byte and the load event
+// (a new one for every file that arrives) would be rastered in software for nobody, a good part of
+// a page start's processor time. The page is laid out and runs as usual, and shows at its load event,
+// before any test or screenshot looks at it.
+function hiddenUntilLoadScript() {
+  const hide = () => document.documentElement.style.setProperty('visibility', 'hidden', 'important');
+  if (document.documentElement) hide();
+  else new MutationObserver((changes, observer) => { if (document.documentElement) { hide(); observer.disconnect(); } }).observe(document, { childList: true });
+  window.addEventListener('load', () => document.documentElement.style.removeProperty('visibility'), { once: true });
+}
+
 // Page methods after which the context is no longer the harness's own: the next test gets a new one.
 const ALTERING = new Set(['addInitScript', 'exposeBinding', 'exposeFunction', 'route', 'routeFromHAR', 'on', 'once',
   'addListener', 'prependListener', 'context', 'setExtraHTTPHeaders', 'emulateMedia', 'addLocatorHandler', 'clock']);
@@ -186,6 +197,7 @@ async function openPage(browser, options = {}) {
   await page.addInitScript(() => {
     window.ipc = { postMessage: (text) => window.__zarnoTestHostPost(String(text)) };
   });
+  await page.addInitScript(hiddenUntilLoadScript);
   await page.addInitScript({ content: bridgeScriptSource() });
   await page.addInitScript({ content: 'if (!sessionStorage.getItem("__zarnoSeeded")) ' + seedStorageScript(options.storage) });
   if (options.clock !== false) {
