@@ -5,7 +5,7 @@
 const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { waitFor, loadJsonFixture } = require('./support/harness');
+const { waitFor, loadJsonFixture, finishAnimations } = require('./support/harness');
 const { SIGNED_IN: BASE, signedInPageRunner, press, toast } = require('./support/launch_pages');
 
 const PACK = {
@@ -282,6 +282,8 @@ describe('home version picker', () => {
   it('opens below when there is room, above otherwise, within the window edges', async () => {
     const store = instanceStore([PACK, OPTIFINE]);
     await withPage({ answers: store.answers }, async (s) => {
+      // The view's entrance moves it with a transform, which fixed children follow while it runs.
+      await finishAnimations(s.page);
       const place = (top, left) => s.page.evaluate(([t, l]) => {
         const btn = document.getElementById('home-version-picker-btn');
         Object.assign(btn.style, { position: 'fixed', top: t + 'px', left: l + 'px' });
