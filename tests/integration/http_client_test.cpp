@@ -243,7 +243,8 @@ std::optional<unsigned long> flags_of_connection_from(int port) {
     while (inode.empty() && std::getline(rows, row)) {
       std::istringstream fields(row);
       std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-      if (f.size() > 9 && std::stoi(f[1].substr(f[1].find(':') + 1), nullptr, 16) == port) inode = f[9];
+      // Closed connections that used the same port linger in TIME_WAIT with no descriptor (inode 0).
+      if (f.size() > 9 && std::stoi(f[1].substr(f[1].find(':') + 1), nullptr, 16) == port && f[9] != "0") inode = f[9];
     }
   }
   if (inode.empty()) return std::nullopt;
