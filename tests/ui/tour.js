@@ -477,11 +477,9 @@ async function main() {
       const modrinth = first.modrinth ? new FakeModrinth() : null;
       const routes = modrinth ? modrinth.routes.concat([LOCAL_FILES]) : first.routes || [];
       const options = { storage: first.storage, answers: first.answers, routes, libraries: 'all' };
-      let opened = false;
       for (const screen of run) {
         try {
-          if (!opened || !session) await startPage(options);
-          opened = true;
+          if (screen === first || !session) await startPage(options);
           const s = session;
           if (screen.act) await screen.act(s.page, s.host, s.tick, s.skip);
           await s.tick(50);

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// True for the "NAME=value" environment entry that only the web view's processes are meant to inherit.
-bool is_web_process_only_variable(std::string_view entry);
+// True for the environment variable that only the web view's processes are meant to inherit.
+bool is_web_process_only_variable(std::string_view name);
 
 }  // namespace platform

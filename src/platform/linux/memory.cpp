@@ -12,7 +12,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kTrimVariable = "MALLOC_TRIM_THRESHOLD_";
-constexpr std::string_view kTrimEntryPrefix = "MALLOC_TRIM_THRESHOLD_=";
 bool set_for_web_processes = false;  // written once before any thread starts
 
 }  // namespace
@@ -27,8 +26,6 @@ void trim_heap_of_web_processes() {
   set_for_web_processes = ::setenv(kTrimVariable, "131072", 0) == 0;
 }
 
-bool is_web_process_only_variable(std::string_view entry) {
-  return set_for_web_processes && entry.starts_with(kTrimEntryPrefix);
-}
+bool is_web_process_only_variable(std::string_view name) { return set_for_web_processes && name == kTrimVariable; }
 
 }  // namespace platform

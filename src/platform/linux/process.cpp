@@ -121,8 +121,9 @@ class PosixChild final : public ChildProcess {
 
 std::vector<std::string> build_environment(const SpawnOptions& options) {
   std::vector<std::string> env;
-  auto overridden = [&](const std::string& entry) {
+  auto left_out = [&](const std::string& entry) {
     std::string name = entry.substr(0, entry.find('='));
+    if (is_web_process_only_variable(name)) return true;
     for (const auto& u : options.env_unset) {
       if (u == name) return true;
     }
@@ -132,7 +133,7 @@ std::vector<std::string> build_environment(const SpawnOptions& options) {
     return false;
   };
   for (char** e = environ; *e; ++e) {
-    if (!overridden(*e) && !is_web_process_only_variable(*e)) env.emplace_back(*e);
+    if (!left_out(*e)) env.emplace_back(*e);
   }
   for (const auto& [k, v] : options.env_set) env.push_back(k + "=" + v);
   return env;
