@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/single_instance.h"
 #include "platform/ui_loop.h"
+#include "platform/webview.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
 #include "server_api/web_bridge_routes.h"
@@ -109,6 +110,7 @@ platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowAc
 
 void run(const std::vector<std::string>& arguments) {
   platform::trim_heap_of_web_processes();
+  platform::keep_gl_out_of_the_launcher_process();
   std::optional<std::string> link = config::extract_zarno_deeplink_arg(arguments);
   const Result<std::filesystem::path> lock_path = platform::single_instance_lock_path();
   std::unique_ptr<platform::InstanceLock> instance;

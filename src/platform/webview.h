@@ -50,4 +50,10 @@ class WebView {
 
 Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spec);
 
+// Where the web view paints without GL compositing, keeps the GL driver (software GL loads a whole
+// compiler) out of the launcher's own process: only the web process that draws the page's WebGL loads
+// it. The programs the launcher starts do not inherit these settings. Call it before any thread
+// starts: it changes the environment.
+void keep_gl_out_of_the_launcher_process();
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/webview.h"
 #include "support/test_support.h"
 
 namespace {
@@ -70,15 +71,29 @@ TEST(Spawn, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(run->out, "1:unset:/tmp\n");
 }
 
-// The web view's processes return freed heap; the game and every other program the launcher starts
-// must not inherit that setting.
-TEST(Spawn, TheWebProcessesHeapSettingIsNotPassedOn) {
-  if (std::getenv("MALLOC_TRIM_THRESHOLD_") != nullptr) GTEST_SKIP() << "set by the caller, so every process keeps it";
-  platform::trim_heap_of_web_processes();
-  ASSERT_NE(std::getenv("MALLOC_TRIM_THRESHOLD_"), nullptr);
-  auto run = platform::run_captured(sh("echo \"[${MALLOC_TRIM_THRESHOLD_-unset}]\""), 10s);
-  ASSERT_TRUE(run.ok()) << run.error();
-  EXPECT_EQ(run->out, "[unset]\n");
+// The heap and GL settings are meant for the launcher and its web view's processes; the game and every
+// other program the launcher starts must not inherit them. A variable the user set stays for all.
+TEST(Spawn, TheWebViewsSettingsAreNotPassedOn) {
+  const std::vector<std::string> variables = {"MALLOC_TRIM_THRESHOLD_", "GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER",
+                                              "WEBKIT_WEB_RENDER_DEVICE_FILE"};
+  std::vector<std::string> set_by_us;
+  for (const auto& name : variables) {
+    if (std::getenv(name.c_str()) == nullptr) set_by_us.push_back(name);
+  }
+  if (set_by_us.empty()) GTEST_SKIP() << "all set by the caller, so every process keeps them";
+  {
+    testkit::ScopedEnv software_gl{"ZARNO_ACCELERATED_COMPOSITING", "0"};  // as on a machine without a GPU
+    platform::trim_heap_of_web_processes();
+    platform::keep_gl_out_of_the_launcher_process();
+  }
+
+  for (const auto& name : set_by_us) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(std::getenv(name.c_str()), nullptr);
+    auto run = platform::run_captured(sh("echo \"[${" + name + "-unset}]\""), 10s);
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run->out, "[unset]\n");
+  }
 }
 
 TEST(Spawn, MissingProgramIsAnError) {

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/heap_trim.h"
+#include "platform/linux/web_view_environment.h"
 
 extern char** environ;
 
@@ -123,7 +123,7 @@ std::vector<std::string> build_environment(const SpawnOptions& options) {
   std::vector<std::string> env;
   auto left_out = [&](const std::string& entry) {
     std::string name = entry.substr(0, entry.find('='));
-    if (is_web_process_only_variable(name)) return true;
+    if (is_web_view_only_variable(name)) return true;
     for (const auto& u : options.env_unset) {
       if (u == name) return true;
     }

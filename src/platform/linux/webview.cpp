@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/linux/gtk_window.h"
+#include "platform/linux/web_view_environment.h"
 
 namespace platform {
 
@@ -14,24 +15,8 @@ namespace {
 
 GdkRGBA to_rgba(Rgb c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0}; }
 
-// GL drawn by the processor alone (no render node, or Mesa told to use software) makes accelerated
-// compositing slower than WebKit's own painting and costs a GL context and its buffers.
-bool software_gl_only() {
-  const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
-  if (forced && *forced && g_strcmp0(forced, "0") != 0) return true;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().starts_with("renderD")) return false;
-  }
-  return true;
-}
-
-// ZARNO_ACCELERATED_COMPOSITING=1 or 0 overrides the choice made from the machine.
 WebKitHardwareAccelerationPolicy acceleration_policy() {
-  const char* chosen = g_getenv("ZARNO_ACCELERATED_COMPOSITING");
-  if (chosen && g_strcmp0(chosen, "1") == 0) return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-  if (chosen && g_strcmp0(chosen, "0") == 0) return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-  return software_gl_only() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  return accelerated_compositing() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 class GtkWebView;
@@ -216,6 +201,15 @@ Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spe
   std::error_code ec;
   std::filesystem::create_directories(spec.data_dir, ec);  // a failure shows up when the view stores data
   return std::unique_ptr<WebView>(std::make_unique<GtkWebView>(window, std::move(spec)));
+}
+
+void keep_gl_out_of_the_launcher_process() {
+  if (accelerated_compositing()) return;
+  set_for_web_view("GDK_GL", "disable");  // GTK would probe GLX when it opens the display
+  // WebKit's launcher side would start EGL to choose a DMA-BUF renderer and to find the render node
+  // for the web process; painting without compositing needs neither.
+  set_for_web_view("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  set_for_web_view("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
 }
 
 }  // namespace platform
