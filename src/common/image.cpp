@@ -178,20 +178,21 @@ std::vector<Taps> taps_for(const Kernel& kernel, int source_size, int target_siz
 struct Plane {
   int width = 0;
   int height = 0;
-  std::vector<double> v;  // premultiplied RGBA
-  double* at(int x, int y) { return &v[(static_cast<std::size_t>(y) * width + x) * 4]; }
+  std::vector<float> v;  // premultiplied RGBA; float keeps 8-bit channels exact at half the memory of double
+  float* at(int x, int y) { return &v[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
 Plane resample_horizontal(const Kernel& kernel, Plane& in, int width) {
-  Plane out{width, in.height, std::vector<double>(static_cast<std::size_t>(width) * in.height * 4)};
+  Plane out{width, in.height, std::vector<float>(static_cast<std::size_t>(width) * in.height * 4)};
   const std::vector<Taps> taps = taps_for(kernel, in.width, width);
   for (int y = 0; y < in.height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Taps& t = taps[static_cast<std::size_t>(x)];
-      double* o = out.at(x, y);
+      float* o = out.at(x, y);
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const double* s = in.at(t.first + static_cast<int>(k), y);
-        for (int c = 0; c < 4; ++c) o[c] += s[c] * t.weights[k];
+        const float* s = in.at(t.first + static_cast<int>(k), y);
+        const float w = t.weights[k];
+        for (int c = 0; c < 4; ++c) o[c] += s[c] * w;
       }
     }
   }
@@ -199,16 +200,15 @@ Plane resample_horizontal(const Kernel& kernel, Plane& in, int width) {
 }
 
 Plane resample_vertical(const Kernel& kernel, Plane& in, int height) {
-  Plane out{in.width, height, std::vector<double>(static_cast<std::size_t>(in.width) * height * 4)};
+  Plane out{in.width, height, std::vector<float>(static_cast<std::size_t>(in.width) * height * 4)};
   const std::vector<Taps> taps = taps_for(kernel, in.height, height);
   for (int y = 0; y < height; ++y) {
     const Taps& t = taps[static_cast<std::size_t>(y)];
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      for (int x = 0; x < in.width; ++x) {
-        const double* s = in.at(x, t.first + static_cast<int>(k));
-        double* o = out.at(x, y);
-        for (int c = 0; c < 4; ++c) o[c] += s[c] * t.weights[k];
-      }
+      const float w = t.weights[k];
+      const float* s = in.at(0, t.first + static_cast<int>(k));
+      float* o = out.at(0, y);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(in.width) * 4; ++i) o[i] += s[i] * w;
     }
   }
   return out;
@@ -218,9 +218,9 @@ std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std
 
 Rgba resize_with(const Kernel& kernel, const Rgba& source, int width, int height) {
   if (width < 1 || height < 1 || source.width < 1 || source.height < 1) return {};
-  Plane plane{source.width, source.height, std::vector<double>(source.pixels.size())};
+  Plane plane{source.width, source.height, std::vector<float>(source.pixels.size())};
   for (std::size_t i = 0; i < source.pixels.size(); i += 4) {
-    const double alpha = source.pixels[i + 3] / 255.0;
+    const float alpha = source.pixels[i + 3] / 255.0f;
     for (int c = 0; c < 3; ++c) plane.v[i + c] = source.pixels[i + c] * alpha;
     plane.v[i + 3] = source.pixels[i + 3];
   }
@@ -228,7 +228,7 @@ Rgba resize_with(const Kernel& kernel, const Rgba& source, int width, int height
   Plane done = resample_vertical(kernel, wide, height);
   Rgba out{width, height, std::vector<std::uint8_t>(done.v.size())};
   for (std::size_t i = 0; i < done.v.size(); i += 4) {
-    const double alpha = std::clamp(done.v[i + 3], 0.0, 255.0);
+    const double alpha = std::clamp(static_cast<double>(done.v[i + 3]), 0.0, 255.0);
     const double unmultiply = alpha > 0 ? 255.0 / alpha : 0.0;
     for (int c = 0; c < 3; ++c) out.pixels[i + c] = to_byte(done.v[i + c] * unmultiply);
     out.pixels[i + 3] = to_byte(alpha);
