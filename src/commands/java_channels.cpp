@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDefaultGameVersion = "26.2";
+constexpr std::string_view kJavaDefaultGameVersion = "26.2";
 
 std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.string()); }
 
@@ -62,10 +62,10 @@ void add_java_channels(ChannelTable& table) {
   };
   table.invokes["list-java-runtimes"] = [](const AppBackend&, const InvokeArgs&) { return handle_list_java_runtimes(); };
   table.invokes["check-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return check_java(args.text("mcVersion", kDefaultGameVersion));
+    return check_java(args.text("mcVersion", kJavaDefaultGameVersion));
   };
   table.invokes["install-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return install_java(args.text("mcVersion", kDefaultGameVersion));
+    return install_java(args.text("mcVersion", kJavaDefaultGameVersion));
   };
   table.invokes["browse-java-exe"] = [](const AppBackend&, const InvokeArgs&) { return handle_browse_java_exe(); };
   table.invokes["apply-game-tweak"] = [](const AppBackend&, const InvokeArgs& args) {

@@ -10,20 +10,20 @@ namespace {
 
 constexpr std::uint64_t kUploadTimeoutSecs = 10;
 
-Json failure(const std::string& error) { return Json{{"success", false}, {"error", error}}; }
+Json upload_failure(const std::string& error) { return Json{{"success", false}, {"error", error}}; }
 
 }  // namespace
 
 Json handle_upload_mclogs(const std::string& log_text) {
   auto client = zarno_api::http_client(kUploadTimeoutSecs);
-  if (!client) return failure(client.error());
+  if (!client) return upload_failure(client.error());
   // The paste is public: tokens and passwords in the log never leave the machine.
   auto request = http::Request::post_form(std::string(network_config::log_paste_api_base()) + "/1/log",
                                           {{"content", redact::secrets(log_text)}});
   auto response = client->send(request);
-  if (!response) return failure(response.error());
+  if (!response) return upload_failure(response.error());
   auto answer = response->json();
-  if (!answer) return failure(answer.error());
+  if (!answer) return upload_failure(answer.error());
   return *answer;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kInvalidName = "Geçersiz dosya adı";
+constexpr std::string_view kInvalidScreenshotName = "Geçersiz dosya adı";
 constexpr std::string_view kNotFound = "Dosya bulunamadı";
 constexpr std::string_view kSkinNotFound = "Skin dosyası bulunamadı";
 
@@ -41,7 +41,7 @@ std::uint64_t millis_since_epoch(const fs::directory_entry& entry) {
   return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
 }
 
-Json failure(std::string_view message) { return Json{{"success", false}, {"message", message}}; }
+Json file_failure(std::string_view message) { return Json{{"success", false}, {"message", message}}; }
 
 // True when path lies directly in one of the folders the gallery lists, spelled as the listing spells them.
 bool in_screenshot_folder(const fs::path& game_root, const fs::path& path) {
@@ -81,32 +81,33 @@ Json handle_get_screenshots(const fs::path& game_root) {
 Json handle_delete_screenshot(const fs::path& game_root, const std::string& entry_path) {
   fs::path path(entry_path);
   if (!path.is_absolute() || !path.has_filename() || path.filename() == "." || path.filename() == "..") {
-    return failure(kInvalidName);
+    return file_failure(kInvalidScreenshotName);
   }
-  if (!in_screenshot_folder(game_root, path)) return failure(kInvalidName);
+  if (!in_screenshot_folder(game_root, path)) return file_failure(kInvalidScreenshotName);
   std::error_code ec;
   fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status)) return failure(kNotFound);
-  if (!fs::is_regular_file(status)) return failure(kInvalidName);
-  if (!fs::remove(path, ec)) return failure(ec ? ec.message() : std::string(kNotFound));
+  if (!fs::exists(status)) return file_failure(kNotFound);
+  if (!fs::is_regular_file(status)) return file_failure(kInvalidScreenshotName);
+  if (!fs::remove(path, ec)) return file_failure(ec ? ec.message() : std::string(kNotFound));
   return Json{{"success", true}};
 }
 
 Json handle_update_skin(const fs::path& game_root, const std::string& source_path) {
   std::error_code ec;
-  if (source_path.empty() || !fs::is_regular_file(source_path, ec)) return failure(kSkinNotFound);
-  if (fs::file_size(source_path, ec) > kMaxSkinBytes || ec) return failure("Skin dosyası çok büyük (en fazla 1 MB).");
+  if (source_path.empty() || !fs::is_regular_file(source_path, ec)) return file_failure(kSkinNotFound);
+  if (fs::file_size(source_path, ec) > kMaxSkinBytes || ec)
+    return file_failure("Skin dosyası çok büyük (en fazla 1 MB).");
   auto bytes = files::read_all(source_path);
-  if (!bytes) return failure(bytes.error());
+  if (!bytes) return file_failure(bytes.error());
   auto size = image::png_size(*bytes);
-  if (!size) return failure("Skin dosyası PNG değil.");
+  if (!size) return file_failure("Skin dosyası PNG değil.");
   if (size->width != 64 || (size->height != 64 && size->height != 32)) {
-    return failure("Skin 64x64 veya 64x32 piksel olmalı.");
+    return file_failure("Skin 64x64 veya 64x32 piksel olmalı.");
   }
-  if (!image::decode_png(*bytes)) return failure("Skin dosyası PNG değil.");
+  if (!image::decode_png(*bytes)) return file_failure("Skin dosyası PNG değil.");
   fs::path skin = game_root / "skin.png";
   Status written = files::write_atomic(skin, *bytes);
-  if (!written) return failure(written.error());
+  if (!written) return file_failure(written.error());
   return Json{{"success", true}, {"url", assets::local_file_url(skin)}};
 }
 

@@ -39,7 +39,7 @@ const char* const kReactionsHead =
     "reacted_by_me FROM message_reactions mr WHERE mr.message_id IN (";
 const char* const kReactionsTail = ") GROUP BY mr.message_id, mr.emoji";
 
-const char* const kInsertMessage = "INSERT INTO messages (sender_id, receiver_id, message_text) VALUES (?, ?, ?)";
+const char* const kInsertDirectMessage = "INSERT INTO messages (sender_id, receiver_id, message_text) VALUES (?, ?, ?)";
 
 const char* const kMessageOfPair =
     "SELECT id FROM messages WHERE id = ? AND ((sender_id = ? AND receiver_id = ?) OR (sender_id = ? AND "
@@ -136,7 +136,7 @@ HttpAnswer route_send_message(const std::string& sender, const std::string& rece
   auto blocked = is_blocked(connection, from, to);
   if (!blocked) return failure_answer(500, db_err_message(blocked.error()));
   if (*blocked) return failure_answer(403, "Bu kullanıcıya mesaj gönderemezsiniz.");
-  auto inserted = connection.execute(kInsertMessage, {from, to, text});
+  auto inserted = connection.execute(kInsertDirectMessage, {from, to, text});
   if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
   return respond_json(200, {{"success", true}});
 }
@@ -181,7 +181,7 @@ HttpAnswer route_invite_friend(const std::string& username, const std::string& f
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
   auto relation = relation_between(connection, me, other);
   if (!relation || *relation != Relation::Friends) return failure_answer(403, "Yalnızca arkadaşlarını davet edebilirsin.");
-  auto inserted = connection.execute(kInsertMessage, {me, other, "[INVITE:" + server_name + "]"});
+  auto inserted = connection.execute(kInsertDirectMessage, {me, other, "[INVITE:" + server_name + "]"});
   if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
   return respond_json(200, {{"success", true}, {"message", friend_name + ", " + server_name + " sunucusuna davet edildi."}});
 }

@@ -30,7 +30,7 @@ const char* const kGuildQuery =
     "SELECT g.name, COALESCE(g.level, 1), COALESCE(m.rank_name, 'MEMBER'), COALESCE(g.xp, 0), "
     "COALESCE(g.kills, 0), COALESCE(g.tag, '') FROM ostguild_members m JOIN ostguild_guilds g "
     "ON g.name = m.guild_name WHERE LOWER(m.name) = LOWER(?) LIMIT 1";
-const char* const kLoginQuery =
+const char* const kLoginHistoryQuery =
     "SELECT login_at, logout_at, duration_seconds, used_zarno_launcher, world_name, masked_ip, server_id "
     "FROM survival_login_history WHERE LOWER(username) = LOWER(?) ORDER BY login_at DESC LIMIT 15";
 const char* const kLauncherLogQuery =
@@ -175,7 +175,7 @@ Json login_entry(std::int64_t login_at, std::int64_t logout_at, std::int64_t dur
 
 // The game servers' login history; without any, the launcher's own sign-in log.
 void read_logins(TolerantReads& reads, const std::string& name, Profile& profile) {
-  for (const DbRow& row : reads.rows(kLoginQuery, {name})) {
+  for (const DbRow& row : reads.rows(kLoginHistoryQuery, {name})) {
     profile.logins.push_back(login_entry(row_i64(row, 0), row_i64(row, 1), row_i64(row, 2), row_i64(row, 3) != 0,
                                          row_str(row, 4), row_str(row, 5), row_str(row, 6)));
   }

@@ -7,7 +7,7 @@ namespace server_api {
 
 namespace {
 
-Json value_or(const Json& profile, const char* key, Json fallback) {
+Json profile_value_or(const Json& profile, const char* key, Json fallback) {
   auto found = profile.find(key);
   return found != profile.end() ? *found : fallback;
 }
@@ -20,11 +20,11 @@ std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, 
   // Keys in this fixed order, not sorted like the other answers.
   OrderedJson answer = OrderedJson::object();
   answer["success"] = true;
-  answer["dbConnected"] = value_or(profile, "dbConnected", false);
-  answer["username"] = value_or(profile, "username", std::string(name));
-  answer["serverStats"] = value_or(profile, "serverStats", Json::array());
-  answer["serverSummary"] = value_or(profile, "serverSummary", Json::object());
-  answer["fetchedAt"] = value_or(profile, "fetchedAt", 0);
+  answer["dbConnected"] = profile_value_or(profile, "dbConnected", false);
+  answer["username"] = profile_value_or(profile, "username", std::string(name));
+  answer["serverStats"] = profile_value_or(profile, "serverStats", Json::array());
+  answer["serverSummary"] = profile_value_or(profile, "serverSummary", Json::object());
+  answer["fetchedAt"] = profile_value_or(profile, "fetchedAt", 0);
   return {status, std::move(answer)};
 }
 

@@ -13,7 +13,7 @@ const char* const kNewestMessages =
     "SELECT sb.id, u.username, sb.message_text, sb.created_at FROM shoutbox_messages sb "
     "JOIN users u ON u.id = sb.sender_id ORDER BY sb.created_at DESC, sb.id DESC LIMIT 50";
 
-const char* const kInsertMessage = "INSERT INTO shoutbox_messages (sender_id, message_text) VALUES (?, ?)";
+const char* const kInsertShout = "INSERT INTO shoutbox_messages (sender_id, message_text) VALUES (?, ?)";
 
 HttpAnswer list_failure(const std::string& message) {
   return respond_json(500, {{"success", false}, {"message", message}, {"messages", Json::array()}});
@@ -40,7 +40,7 @@ HttpAnswer route_get_shoutbox() {
 HttpAnswer route_post_shoutbox(const std::string& username, const std::string& text) {
   auto opened = open_for_users({username});
   if (!opened) return failure_answer(500, opened.error());
-  auto inserted = opened->connection.execute(kInsertMessage, {opened->ids[0], text});
+  auto inserted = opened->connection.execute(kInsertShout, {opened->ids[0], text});
   if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
   return respond_json(200, {{"success", true}});
 }

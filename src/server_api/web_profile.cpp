@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint64_t kWebTimeoutSeconds = 5;
 
-const char* const kDefaultRole = "Oyuncu";
+const char* const kProfileDefaultRole = "Oyuncu";
 
 // A number that is not finite has no JSON form: null.
 Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
@@ -33,11 +33,11 @@ std::optional<Json> database_profile(const std::string& name) {
               {"username", row_str(row, 1)},
               {"credits", credits},
               {"rawCredits", finite_or_null(raw_credits)},
-              {"role", row_opt_str(row, 2).value_or(kDefaultRole)},
+              {"role", row_opt_str(row, 2).value_or(kProfileDefaultRole)},
               {"playtime", row_i64(row, 4)}};
 }
 
-Json value_or(const Json& object, const char* key, Json fallback) {
+Json user_value_or(const Json& object, const char* key, Json fallback) {
   if (!object.is_object()) return fallback;
   auto found = object.find(key);
   return found == object.end() ? fallback : *found;
@@ -62,11 +62,11 @@ std::optional<Json> web_api_profile(const std::string& name) {
   const Json& user = body->at(user_pointer);
   bool has_credits = user.is_object() && user.contains("credits");
   return Json{{"success", true},
-              {"username", value_or(user, "username", name)},
+              {"username", user_value_or(user, "username", name)},
               {"credits", has_credits ? credits_text(user.at("credits")) : "0"},
-              {"rawCredits", value_or(user, "credits", 0)},
-              {"role", value_or(user, "role", kDefaultRole)},
-              {"playtime", value_or(user, "total_playtime_minutes", 0)}};
+              {"rawCredits", user_value_or(user, "credits", 0)},
+              {"role", user_value_or(user, "role", kProfileDefaultRole)},
+              {"playtime", user_value_or(user, "total_playtime_minutes", 0)}};
 }
 
 }  // namespace
@@ -74,7 +74,8 @@ std::optional<Json> web_api_profile(const std::string& name) {
 JsonAnswer route_leaderos_profile(const std::string& name) {
   if (auto profile = database_profile(name)) return {200, std::move(*profile)};
   if (auto profile = web_api_profile(name)) return {200, std::move(*profile)};
-  return {200, {{"success", true}, {"username", name}, {"credits", "0.00"}, {"rawCredits", 0}, {"role", kDefaultRole}}};
+  return {200,
+          {{"success", true}, {"username", name}, {"credits", "0.00"}, {"rawCredits", 0}, {"role", kProfileDefaultRole}}};
 }
 
 HttpAnswer route_leaderos_profile_request(const RouteRequest& request) {

@@ -92,19 +92,19 @@ struct LocalApiBridge : ::testing::Test {
   Json store() const { return Json::parse(testkit::read_file(store_file())); }
 };
 
-Json body_of(const httplib::Result& answer) { return Json::parse(answer->body); }
+Json answer_json(const httplib::Result& answer) { return Json::parse(answer->body); }
 
 TEST_F(LocalApiBridge, WebLaunchFromTheNetworkSiteReachesThePageAndForeignSitesAreRefused) {
   const httplib::Headers site{{"Origin", std::string(network_config::web_origin())}, {"Sec-Fetch-Site", "cross-site"}};
   auto launched = post("/api/web/launch", {{"server", "  mc.example.org:25570 "}}, site);
   ASSERT_TRUE(launched);
   EXPECT_EQ(launched->status, 200);
-  EXPECT_EQ(body_of(launched), (Json{{"success", true}, {"server", "mc.example.org:25570"}}));
+  EXPECT_EQ(answer_json(launched), (Json{{"success", true}, {"server", "mc.example.org:25570"}}));
   EXPECT_EQ(launched->get_header_value("Access-Control-Allow-Origin"), network_config::web_origin());
 
   auto blank = post("/api/web/launch", {{"server", "   "}});
   ASSERT_TRUE(blank);
-  EXPECT_EQ(body_of(blank)["server"], network_config::game_host());
+  EXPECT_EQ(answer_json(blank)["server"], network_config::game_host());
 
   auto foreign = post("/api/web/launch", {{"server", "evil.example"}}, {{"Origin", "https://evil.example"}});
   ASSERT_TRUE(foreign);
@@ -121,14 +121,14 @@ TEST_F(LocalApiBridge, DeepLinksAreDispatchedAndLoggedWithoutTheirQuery) {
   auto opened = client().Post("/api/web/deeplink", "not json", "application/json");
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->status, 200);
-  Json answer = body_of(opened);
+  Json answer = answer_json(opened);
   EXPECT_EQ(answer["success"], true);
   EXPECT_EQ(answer["deeplink"]["uri"], "zarno://open");
   EXPECT_EQ(answer["deeplink"]["action"], "open");
 
   auto sso = post("/api/web/deeplink", {{"uri", " zarno://sso?token=SECRET-TOKEN-42&code=C0DE99 "}});
   ASSERT_TRUE(sso);
-  EXPECT_EQ(body_of(sso), (Json{{"success", true}, {"action", "sso-prompt"}}));
+  EXPECT_EQ(answer_json(sso), (Json{{"success", true}, {"action", "sso-prompt"}}));
 
   auto events = recorder->events_named("web-deeplink");
   ASSERT_EQ(events.size(), 2u);
@@ -157,7 +157,7 @@ TEST_F(LocalApiBridge, AccountListIsTheStoreWithoutPasswordsForAllowedCallersOnl
                                         .dump());
   auto listed = client().Get("/api/client/accounts", httplib::Headers{{"Origin", "zarevuvo://localhost"}});
   ASSERT_TRUE(listed);
-  EXPECT_EQ(body_of(listed), (Json{{"activeUsername", "Ali"},
+  EXPECT_EQ(answer_json(listed), (Json{{"activeUsername", "Ali"},
                                    {"accounts", {{{"username", "Ali"}, {"token", "tok-a"}, {"credits", "5"},
                                                   {"isOffline", false}}}},
                                    {"success", true}}));
@@ -186,7 +186,7 @@ TEST_F(LocalApiBridge, SwitchAccountAsksOnlyTheConfiguredAuthServiceForTheTicket
                        {{"username", " KAAN "}, {"edition", " zarno-test "}, {"ostrelUrl", chosen_by_caller.origin()}});
   ASSERT_TRUE(switched);
   ASSERT_EQ(switched->status, 200) << switched->body;
-  EXPECT_EQ(body_of(switched), (Json{{"success", true},
+  EXPECT_EQ(answer_json(switched), (Json{{"success", true},
                                      {"username", "Kaan"},
                                      {"uuid", config::offline_uuid("Kaan")},
                                      {"isOffline", false},
@@ -210,7 +210,7 @@ TEST_F(LocalApiBridge, SwitchAccountAsksOnlyTheConfiguredAuthServiceForTheTicket
   for (const char* name : {"ali", "Yeni"}) {
     auto offline = post("/api/client/switch-account", {{"username", name}});
     ASSERT_TRUE(offline);
-    Json answer = body_of(offline);
+    Json answer = answer_json(offline);
     EXPECT_EQ(answer["isOffline"], true) << name;
     EXPECT_TRUE(answer["ticket"].is_null()) << name;
   }
@@ -228,7 +228,7 @@ TEST_F(LocalApiBridge, SwitchAccountRefusesBadNamesBeforeTouchingAnything) {
     auto refused = post("/api/client/switch-account", body);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
-    EXPECT_EQ(body_of(refused), (Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}));
+    EXPECT_EQ(answer_json(refused), (Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}));
   }
   EXPECT_FALSE(fs::exists(store_file()));
   EXPECT_TRUE(recorder->events_named("account-switched").empty());
@@ -260,7 +260,7 @@ TEST_F(LocalApiBridge, TelemetryReachesTheLivePerformanceViewWhileFresh) {
   auto sent = post("/api/client/telemetry",
                    {{"fps", 144}, {"heapUsedMb", 900}, {"heapMaxMb", 4096}, {"pingMs", 35}, {"server", "Survival"}});
   ASSERT_TRUE(sent);
-  EXPECT_EQ(body_of(sent), (Json{{"success", true}}));
+  EXPECT_EQ(answer_json(sent), (Json{{"success", true}}));
   auto fresh = telemetry::sample_live_perf(game);
   EXPECT_TRUE(fresh.in_game_active);
   EXPECT_EQ(fresh.in_game_fps, 144u);
@@ -282,10 +282,10 @@ TEST_F(LocalApiBridge, PresenceNeedsAUserName) {
   auto blank = post("/api/presence/discord", {{"username", "  "}, {"details", "Lobide"}});
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->status, 500);
-  EXPECT_EQ(body_of(blank), (Json{{"success", false}, {"message", "Discord RPC aktif değil."}}));
+  EXPECT_EQ(answer_json(blank), (Json{{"success", false}, {"message", "Discord RPC aktif değil."}}));
   auto set = post("/api/presence/discord", {{"username", " Ali "}, {"details", 7}});
   ASSERT_TRUE(set);
-  EXPECT_EQ(body_of(set), (Json{{"success", true}}));
+  EXPECT_EQ(answer_json(set), (Json{{"success", true}}));
   ASSERT_TRUE(recorder->wait_for_presence(1));
   EXPECT_EQ(recorder->presence.size(), 1u);
   EXPECT_EQ(recorder->presence[0].username, "Ali");
@@ -295,7 +295,7 @@ TEST_F(LocalApiBridge, PresenceNeedsAUserName) {
 TEST_F(LocalApiBridge, MusicCommandsReachThePage) {
   auto play = post("/api/music/play", {{"url", " https://youtu.be/x "}});
   ASSERT_TRUE(play);
-  EXPECT_EQ(body_of(play), (Json{{"success", true}}));
+  EXPECT_EQ(answer_json(play), (Json{{"success", true}}));
   ASSERT_TRUE(client().Post("/api/music/pause", "", "application/json"));
   for (const Json& body : {Json{{"volume", 30}}, Json{{"val", 12.5}}, Json{{"volume", "30"}}, Json{{"volume", -3}},
                            Json::object()}) {
@@ -315,7 +315,7 @@ TEST_F(LocalApiBridge, MusicCommandsReachThePage) {
   auto list = client().Get("/api/music/list");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->status, 200);
-  EXPECT_EQ(body_of(list), (Json{{"success", false}, {"musics", Json::array()}}));
+  EXPECT_EQ(answer_json(list), (Json{{"success", false}, {"musics", Json::array()}}));
 }
 
 TEST_F(LocalApiBridge, VideoPageIsFramedOnlyByTheLaunchersPage) {
@@ -400,7 +400,7 @@ TEST_F(LocalApiBridge, CopyImageTakesOnlyScreenshotsOfTheDataRootOfASaneSize) {
     auto answer = post("/api/client/copy-image", c.body);
     ASSERT_TRUE(answer) << c.body.dump();
     EXPECT_EQ(answer->status, c.status) << c.body.dump();
-    EXPECT_EQ(body_of(answer), (Json{{"success", false}, {"message", c.message}})) << c.body.dump();
+    EXPECT_EQ(answer_json(answer), (Json{{"success", false}, {"message", c.message}})) << c.body.dump();
   }
 }
 
@@ -423,7 +423,7 @@ TEST_F(LocalApiMedia, MediaCoverAndControlReachTheSessionsPlayer) {
   ASSERT_TRUE(testkit::wait_until([&] {
     auto answer = client().Get("/api/client/media");
     if (!answer || answer->status != 200) return false;
-    state = body_of(answer);
+    state = answer_json(answer);
     return state["title"] == "Şarkı";
   }));
   EXPECT_EQ(state["success"], true);
@@ -447,7 +447,7 @@ TEST_F(LocalApiMedia, MediaCoverAndControlReachTheSessionsPlayer) {
   auto next = post("/api/client/media/control", {{"action", " Next "}});
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
-  EXPECT_EQ(body_of(next)["success"], true);
+  EXPECT_EQ(answer_json(next)["success"], true);
   ASSERT_TRUE(post("/api/client/media/control", {{"action", 5}}));
   ASSERT_TRUE(client().Post("/api/client/media/control", "", "application/json"));
   EXPECT_TRUE(testkit::wait_until([&] { return spotify.calls() == "Next\nPlayPause\nPlayPause\n"; }))
@@ -456,7 +456,7 @@ TEST_F(LocalApiMedia, MediaCoverAndControlReachTheSessionsPlayer) {
   auto unknown = post("/api/client/media/control", {{"action", "stop"}});
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
-  EXPECT_EQ(body_of(unknown), (Json{{"success", false}, {"message", "Geçersiz medya komutu."}}));
+  EXPECT_EQ(answer_json(unknown), (Json{{"success", false}, {"message", "Geçersiz medya komutu."}}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Recorder {
+struct RouteRecorder {
   std::vector<std::pair<std::string, Json>> events;
   std::vector<WindowAction> actions;
   EventEmitter emitter() {
@@ -54,7 +54,7 @@ TEST(WebDeeplink, DispatchesByAction) {
        {{"success", true}, {"action", "sso-prompt"}}},
   };
   for (const auto& c : cases) {
-    Recorder recorder;
+    RouteRecorder recorder;
     Json returned = server_api::dispatch_web_deeplink(c.link, DiscordRpcHandle::start(), recorder.emitter(),
                                                       recorder.window_action());
     ASSERT_EQ(recorder.events.size(), 1u) << c.link;
@@ -65,7 +65,7 @@ TEST(WebDeeplink, DispatchesByAction) {
   }
 
   // Any other action hands the whole parsed link over.
-  Recorder other;
+  RouteRecorder other;
   Json returned = server_api::dispatch_web_deeplink("zarno://profile/ali", DiscordRpcHandle::start(),
                                                     other.emitter(), other.window_action());
   ASSERT_EQ(other.events.size(), 1u);

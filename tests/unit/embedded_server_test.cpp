@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Recorder {
+struct RequestRecorder {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<std::string, Json>> events;
@@ -68,7 +68,7 @@ TEST(EmbeddedServer, OnlyRequestsForThisServerFromAllowedOriginsPass) {
 
 TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   testkit::ScopedHome home;
-  Recorder recorder;
+  RequestRecorder recorder;
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), recorder.emitter(),
                                                    recorder.window_action(), make_running_game_slot());
   ASSERT_TRUE(port);
@@ -105,7 +105,7 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
 // foreign ones and cross-site fetches without an Origin never do.
 TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
   testkit::ScopedHome home;
-  Recorder recorder;
+  RequestRecorder recorder;
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), recorder.emitter(),
                                                    recorder.window_action(), make_running_game_slot());
   ASSERT_TRUE(port);

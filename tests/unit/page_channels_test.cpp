@@ -49,14 +49,14 @@ std::set<std::string> bridge_channels(const std::string& kind) {
   return names;
 }
 
-struct Recorder {
+struct ChannelRecorder {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<WindowAction> actions;
   std::vector<RpcCmd> presence;
 };
 
-AppBackend recording_backend(const std::shared_ptr<Recorder>& recorder) {
+AppBackend recording_backend(const std::shared_ptr<ChannelRecorder>& recorder) {
   auto rpc = DiscordRpcHandle::start_with_sink([recorder](const RpcCmd& command) {
     std::lock_guard lock(recorder->mutex);
     recorder->presence.push_back(command);
@@ -157,7 +157,7 @@ TEST(PageChannels, ArgumentsAreReadByTheSharedRules) {
 
 TEST(PageChannels, ReadArgumentsReachTheServingCommand) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   // A blank host fails before any network work, and the answer names the port that was read.
   Json ping = backend.handle_invoke("ping-mc-server", Json::parse(R"([{"host": "  ", "port": 70000}])"));
   EXPECT_EQ(ping["port"], 4464);
@@ -236,7 +236,7 @@ Json guarded_args(const ipc_handlers::ChannelGuard& guard, const std::string& us
 
 TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   const auto guards = ipc_handlers::channel_guards();
   EXPECT_EQ(guards.size(), 19u);
   const auto& invokes = ipc_handlers::channel_table().invokes;
@@ -283,7 +283,7 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
 
 TEST(LocalRoutes, ProxiesAnswerWithTheRouteOrAsAnUnreachableServer) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   local_routes::clear_routes();
   EXPECT_EQ(backend.handle_invoke("get-shoutbox-messages", Json::array()),
             (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
@@ -309,7 +309,7 @@ struct OpenCase {
 };
 
 TEST(SendChannels, WindowChannelsAndTheStatusLine) {
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<ChannelRecorder>();
   auto backend = recording_backend(recorder);
   for (const char* channel : {"close-app", "minimize-app", "maximize-app", "drag-window", "open-devtools", "app-ready"}) {
     backend.handle_send(channel, Json{{"ignored", true}});
@@ -333,7 +333,7 @@ TEST(SendChannels, WindowChannelsAndTheStatusLine) {
 TEST(SendChannels, LinksAndFoldersReachTheOpenerAsOneArgument) {
   testkit::ScopedHome home;
   testkit::RecordingProgram opener("xdg-open");
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   fs::path root = home.data_root();
   fs::create_directories(root / "logs");
   testkit::write_file(root / "notes.txt", "x");
@@ -373,7 +373,7 @@ TEST(SendChannels, LinksAndFoldersReachTheOpenerAsOneArgument) {
 TEST(SendChannels, RefusedTargetsOpenNothing) {
   testkit::ScopedHome home;
   testkit::RecordingProgram opener("xdg-open");
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   fs::path root = home.data_root();
   fs::create_directories(root);
   const std::vector<OpenCase> refused = {
@@ -409,7 +409,7 @@ TEST(SendChannels, RefusedTargetsOpenNothing) {
 TEST(InvokeChannels, OpenDirectoryStaysInsideTheDataRoot) {
   testkit::ScopedHome home;
   testkit::RecordingProgram opener("xdg-open");
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   fs::path root = home.data_root();
   fs::create_directories(root);
   fs::create_directory_symlink(home.home(), root / "link-out");
@@ -448,7 +448,7 @@ TEST(InvokeChannels, OpenDirectoryStaysInsideTheDataRoot) {
 
 TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   fs::path root = home.data_root();
   testkit::write_file(root / "screenshots" / "a.png", "png");
   Json shots = backend.handle_invoke("get-screenshots", Json::array());
@@ -499,7 +499,7 @@ TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
 
 TEST(InvokeChannels, StoresAndSmallAnswers) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   fs::path root = home.data_root();
   EXPECT_TRUE(backend.handle_invoke("get-login-credentials", Json::array()).is_null());
   EXPECT_TRUE(backend.handle_invoke("get-saved-skin", Json::array()).is_null());
@@ -530,7 +530,7 @@ TEST(InvokeChannels, StoresAndSmallAnswers) {
 // The mod rows read positions 1 to 3 of the list; the asset rows read keys of the first argument.
 TEST(InvokeChannels, ModAndAssetRowsReachTheirCommandsWithThePagesArguments) {
   testkit::ScopedHome home;
-  auto backend = recording_backend(std::make_shared<Recorder>());
+  auto backend = recording_backend(std::make_shared<ChannelRecorder>());
   const fs::path instance = config::instance_dir("mine");
   testkit::write_file(instance / "mods" / "a.jar", "a");
   testkit::write_file(instance / "shaderpacks" / "s.zip", "s");

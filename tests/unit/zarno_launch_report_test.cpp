@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Events = std::vector<std::pair<std::string, Json>>;
 
-struct Recorder {
+struct ReportRecorder {
   std::mutex mutex;
   Events events;
   std::vector<bool> visibility;
@@ -34,7 +34,7 @@ struct Recorder {
 
 TEST(LaunchReporter, FailureSequenceShowsTheWindowAndClosesWithNull) {
   testkit::ScopedHome home;
-  Recorder recorder;
+  ReportRecorder recorder;
   std::size_t events_before_hook = 0;
   auto reporter = recorder.reporter([&] { events_before_hook = recorder.events.size(); });
   reporter.status("Sürüm dosyaları hazırlanıyor...");
@@ -53,7 +53,7 @@ TEST(LaunchReporter, FailureSequenceShowsTheWindowAndClosesWithNull) {
 
 TEST(LaunchReporter, RefusalReportsTheErrorWithoutClosingOrShowing) {
   testkit::ScopedHome home;
-  Recorder recorder;
+  ReportRecorder recorder;
   bool hook_ran = false;
   recorder.reporter([&] { hook_ran = true; }).refused("meşgul");
   EXPECT_EQ(recorder.events, (Events{{"launch-status-update", "HATA: meşgul"},
@@ -63,7 +63,7 @@ TEST(LaunchReporter, RefusalReportsTheErrorWithoutClosingOrShowing) {
 }
 
 TEST(LaunchReporter, GameLinesExitCodesAndProgress) {
-  Recorder recorder;
+  ReportRecorder recorder;
   auto reporter = recorder.reporter();
   reporter.game_line("[12:00:00] [Render thread/INFO]: ok");
   reporter.game_line("[ERR] boom");
@@ -80,7 +80,7 @@ TEST(LaunchReporter, GameLinesExitCodesAndProgress) {
 }
 
 TEST(LaunchReporter, ProgressFromManyWorkersArrivesWhole) {
-  Recorder recorder;
+  ReportRecorder recorder;
   auto progress = recorder.reporter().progress_callback();
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < 8; ++w) {
