@@ -184,7 +184,7 @@ const ALTERING = new Set(['addInitScript', 'exposeBinding', 'exposeFunction', 'r
 async function openPage(browser, options = {}) {
   const state = { options, host: null, unexpected: [], pageErrors: [], altered: false };
   const server = await startPageServer((route, url) => serveRequest(route, state.options, state.unexpected),
-    (url, err) => state.unexpected.push(url + ' (answering it failed: ' + (err && err.stack || err) + ')'));
+    (url, err) => state.host.failures.push('answering ' + url + ' failed: ' + (err && err.stack || err)));
   const context = await browser.newContext({
     proxy: { server: server.address },
     ignoreHTTPSErrors: true,
