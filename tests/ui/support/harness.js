@@ -1,6 +1,7 @@
 // Page test harness: Debian's Chromium driven by playwright-core, the ui/ folder served under the
-// launcher's page origin, the bridge script over a recording mock of the native host, every outside
-// request answered from a fixture or failing the test, a fixed clock and the Turkish locale.
+// launcher's page origin (by a local proxy server, support/page_server.js), the bridge script over a
+// recording mock of the native host, every outside request answered from a fixture or failing the
+// test, a fixed clock and the Turkish locale.
 // A page runner keeps one browser context per test file and reopens the page in it for each test
 // (storage, host, routes and clock reset), which costs a fraction of a new context.
 'use strict';
@@ -8,6 +9,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { startPageServer } = require('./page_server');
 
 const REPO = path.resolve(__dirname, '..', '..', '..');
 const UI_DIR = path.join(REPO, 'ui');
@@ -15,8 +17,8 @@ const FIXTURES = path.join(__dirname, '..', 'fixtures');
 const NODE_MODULES = path.join(__dirname, '..', 'node_modules');
 
 // The launcher answers the page under this origin (the asset server accepts it as a prefix, and the
-// bridge treats its host as the app's own); Chromium only lets tests route http(s), and *.localhost
-// is a secure context, like the launcher's own scheme.
+// bridge treats its host as the app's own); a proxy only sees http(s), and *.localhost is a secure
+// context, like the launcher's own scheme.
 const ORIGIN = 'http://zarevuvo.localhost';
 const PAGE_URL = ORIGIN + '/index.html';
 
@@ -180,7 +182,12 @@ const ALTERING = new Set(['addInitScript', 'exposeBinding', 'exposeFunction', 'r
 // (false: real time; else the clock is paused at the fixed time, or at time, and tests advance it),
 // allowPageErrors, viewport.
 async function openPage(browser, options = {}) {
+  const state = { options, host: null, unexpected: [], pageErrors: [], altered: false };
+  const server = await startPageServer((route, url) => serveRequest(route, state.options, state.unexpected),
+    (url, err) => state.host.failures.push('answering ' + url + ' failed: ' + (err && err.stack || err)));
   const context = await browser.newContext({
+    proxy: { server: server.address },
+    ignoreHTTPSErrors: true,
     locale: 'tr-TR',
     timezoneId: 'Europe/Istanbul',
     viewport: options.viewport || DEFAULT_VIEWPORT,
@@ -188,11 +195,9 @@ async function openPage(browser, options = {}) {
     serviceWorkers: 'block',
   });
   const page = await context.newPage();
-  const state = { options, host: null, unexpected: [], pageErrors: [], altered: false };
   state.host = new MockHost(page, options.answers || {});
   page.on('pageerror', (err) => state.pageErrors.push(String(err && err.stack || err)));
 
-  await context.route('**/*', (route) => serveRequest(route, state.options, state.unexpected));
   await page.exposeBinding('__zarnoTestHostPost', (source, text) => state.host.receive(String(text)));
   await page.addInitScript(() => {
     window.ipc = { postMessage: (text) => window.__zarnoTestHostPost(String(text)) };
@@ -268,6 +273,7 @@ async function openPage(browser, options = {}) {
     },
     async close() {
       await context.close();
+      await server.close();
       const found = problems();
       if (found.length) throw new Error(found.join('\n'));
     },
@@ -287,24 +293,22 @@ async function serveRequest(route, options, unexpected) {
   }
   if (url.startsWith(ORIGIN + '/')) {
     const { pathname } = new URL(url);
-    if (pathname === BLANK_PATH) return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: '<!DOCTYPE html><title></title>' });
+    if (pathname === BLANK_PATH) return route.fulfill({ contentType: 'text/html; charset=utf-8', body: '<!DOCTYPE html><title></title>', cache: true });
     const wanted = LIBRARY_SETS[options.libraries || 'icons'];
     if (!wanted) throw new Error('unknown libraries option: ' + options.libraries);
     const library = Object.keys(LIBRARIES).find((key) => pathname.startsWith(LIBRARIES[key].path));
     if (library && !wanted.includes(library)) return route.fulfill({ status: 404, contentType: 'text/plain; charset=utf-8', body: 'Not found' });
     const configured = configuredUiFile(path.join(UI_DIR, pathname.replace(/^\/+/, '')));
-    if (configured !== null) return route.fulfill({ status: 200, contentType: mimeOf(pathname), body: configured });
+    if (configured !== null) return route.fulfill({ contentType: mimeOf(pathname), body: configured, cache: true });
     const file = fileUnder(UI_DIR, pathname === '/' ? '/index.html' : pathname);
     if (!file) return route.fulfill({ status: 404, contentType: 'text/plain; charset=utf-8', body: 'Not found' });
-    return route.fulfill({ status: 200, contentType: mimeOf(file), body: fs.readFileSync(file),
-      headers: { 'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store' } });
+    return route.fulfill({ contentType: mimeOf(file), body: fs.readFileSync(file), headers: { 'Access-Control-Allow-Origin': '*' }, cache: true });
   }
   const fixture = OUTSIDE_FIXTURES.find((f) => f.match.test(url));
   if (fixture) {
     return route.fulfill({ status: 200, contentType: fixture.type, body: readFixture(fixture.file),
       headers: { 'Access-Control-Allow-Origin': '*' } });
   }
-  if (url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
   unexpected.push(url);
   return route.abort('blockedbyclient');
 }
