@@ -26,6 +26,9 @@ struct PageChannelsWindow : ::testing::Test {
   std::unique_ptr<testkit::WebDriverSession> page;
 
   void SetUp() override {
+    // The site answers the update check at start, as the real one does: a failed check would set the
+    // web back-off, and a sign-in during it asks the local store first (whose refusal stands).
+    web_api.server.on_get("/launcher/download/update.json", fakes::Reply::json({{"version", "2.7.3"}}));
     auto session = testkit::WebDriverSession::start_launcher(sandbox);
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
@@ -80,9 +83,6 @@ TEST_F(PageChannelsWindow, AnOutsideLinkOpensThroughTheDesktopOpener) {
 
 TEST_F(PageChannelsWindow, SigningInAtTheWebApiShowsTheSignedInShell) {
   web_api.add_account("Ali", "parola123", {{"role", "Kurucu"}, {"credits", "25.00"}});
-  // A failed update check at start would set the web back-off, and a sign-in during it asks the local store
-  // first (whose refusal stands): the site answers the check, as the real one does.
-  web_api.server.on_get("/launcher/download/update.json", fakes::Reply::json({{"version", "2.7.3"}}));
   if (page->wait_for_element("#eula-overlay", 5s).ok()) {
     click("#eula-accept-checkbox");
     click("#eula-confirm-btn");
