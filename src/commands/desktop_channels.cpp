@@ -47,7 +47,7 @@ void open_mods_folder(const Json& payload) {
   (void)config::open_folder_in_explorer(config::instance_dir(id) / "mods");
 }
 
-std::optional<std::string> filled_text(const Json& payload, std::string_view key) {
+std::optional<std::string> filled_payload_text(const Json& payload, std::string_view key) {
   if (!payload.is_object()) return std::nullopt;
   auto value = payload.find(key);
   if (value == payload.end() || !value->is_string()) return std::nullopt;
@@ -96,7 +96,7 @@ void add_desktop_channels(ChannelTable& table) {
   };
   table.sends["open-mods-folder"] = [](const AppBackend&, const Json& payload) { open_mods_folder(payload); };
   table.sends["set-discord-activity"] = [](const AppBackend& backend, const Json& payload) {
-    backend.rpc.set_activity(filled_text(payload, "username"), filled_text(payload, "details"));
+    backend.rpc.set_activity(filled_payload_text(payload, "username"), filled_payload_text(payload, "details"));
   };
 
   table.invokes["open-directory"] = [](const AppBackend&, const InvokeArgs& args) {

@@ -24,7 +24,7 @@ constexpr std::size_t kMaxIdChars = 40;
 constexpr std::string_view kFileName = "favorite_servers.json";
 
 // A text member that is not blank, cut to max_chars characters (the cut keeps the untrimmed text).
-std::optional<std::string> filled_text(const Json& entry, const char* key, std::size_t max_chars) {
+std::optional<std::string> filled_entry_text(const Json& entry, const char* key, std::size_t max_chars) {
   auto found = entry.find(key);
   if (found == entry.end() || !found->is_string()) return std::nullopt;
   const auto& value = found->get_ref<const std::string&>();
@@ -59,7 +59,7 @@ std::set<std::string> given_ids(const std::vector<Json>& considered) {
   std::set<std::string> ids;
   for (const Json& entry : considered) {
     if (!entry.is_object()) continue;
-    if (auto id = filled_text(entry, "id", kMaxIdChars)) ids.insert(*id);
+    if (auto id = filled_entry_text(entry, "id", kMaxIdChars)) ids.insert(*id);
   }
   return ids;
 }
@@ -92,8 +92,8 @@ std::vector<Json> sanitize_favorite_servers(const std::vector<Json>& page_list) 
     if (!host) continue;
     std::uint16_t port = port_of(entry);
     if (!seen_servers.insert(text::to_lower_ascii(*host) + ":" + std::to_string(port)).second) continue;
-    std::string name = filled_text(entry, "name", kMaxNameChars).value_or(*host);
-    std::string id = filled_text(entry, "id", kMaxIdChars).value_or("");
+    std::string name = filled_entry_text(entry, "name", kMaxNameChars).value_or(*host);
+    std::string id = filled_entry_text(entry, "id", kMaxIdChars).value_or("");
     if (id.empty()) id = fresh_id(records.size() + 1, taken_ids);
     records.push_back(Json{{"id", id}, {"name", name}, {"host", *host}, {"port", port}, {"pinned", pinned_of(entry)}});
   }

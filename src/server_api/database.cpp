@@ -425,7 +425,7 @@ void bind_column(const MYSQL_FIELD& field, MYSQL_BIND& bind, ColumnSlot& slot) {
   }
 }
 
-DbValue column_value(const MYSQL_BIND& bind, const ColumnSlot& slot) {
+DbValue bound_column_value(const MYSQL_BIND& bind, const ColumnSlot& slot) {
   if (slot.null) return DbValue();
   switch (bind.buffer_type) {
     case MYSQL_TYPE_LONGLONG:
@@ -483,7 +483,7 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
     DbRow row;
     for (unsigned i = 0; i < count; ++i) {
       if (slots[i].null || columns[i].buffer_type != MYSQL_TYPE_STRING) {
-        row.values.push_back(column_value(columns[i], slots[i]));
+        row.values.push_back(bound_column_value(columns[i], slots[i]));
         continue;
       }
       std::string bytes(slots[i].length, '\0');

@@ -99,7 +99,7 @@ class Discovery : public ::testing::Test {
   std::vector<java::JavaInstallation> discover() { return java::discover_javas(home.data_root(), {system.path()}); }
 };
 
-std::vector<fs::path> paths_of(const std::vector<java::JavaInstallation>& javas) {
+std::vector<fs::path> java_paths_of(const std::vector<java::JavaInstallation>& javas) {
   std::vector<fs::path> paths;
   for (const auto& j : javas) paths.push_back(j.path);
   return paths;
@@ -113,7 +113,7 @@ TEST_F(Discovery, SortsByMajorThenPathWithUnknownLast) {
   auto javas = discover();
   ASSERT_EQ(javas.size(), 4u);
   std::vector<fs::path> first_17s = {std::min(a17, b17), std::max(a17, b17)};
-  EXPECT_EQ(paths_of(javas), (std::vector<fs::path>{j21, first_17s[0], first_17s[1], unknown}));
+  EXPECT_EQ(java_paths_of(javas), (std::vector<fs::path>{j21, first_17s[0], first_17s[1], unknown}));
 }
 
 TEST_F(Discovery, ManagedRuntimesAreFoundUnderTheDataRoot) {
@@ -155,7 +155,7 @@ TEST_F(Discovery, SearchStopsAtAFoldersOwnRuntimeAndAtTheDepthLimit) {
   stand_in_java(system / "outer" / "nested", "openjdk version \"21\"\n");
   auto deep = stand_in_java(system / "a" / "b" / "c", "openjdk version \"11\"\n");
   stand_in_java(system / "a" / "b" / "c2" / "d", "openjdk version \"8\"\n");
-  EXPECT_EQ(paths_of(discover()), (std::vector<fs::path>{outer, deep}));
+  EXPECT_EQ(java_paths_of(discover()), (std::vector<fs::path>{outer, deep}));
 }
 
 TEST_F(Discovery, DetectedPathIsTheFirstRuntimeOrPlainJava) {

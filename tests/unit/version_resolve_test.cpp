@@ -39,7 +39,7 @@ class VersionRoot : public ::testing::Test {
   testkit::TempDir dir_;
 };
 
-std::vector<std::string> paths_of(const ResolvedVersion& v) {
+std::vector<std::string> library_paths_of(const ResolvedVersion& v) {
   std::vector<std::string> out;
   for (const ResolvedLibrary& lib : v.libraries) out.push_back((lib.is_native ? "native " : "") + lib.path);
   return out;
@@ -70,7 +70,7 @@ TEST_F(VersionRoot, PlainVersionOnWindows) {
   EXPECT_EQ(v.logging->argument, "-Dlog4j.configurationFile=${path}");
   EXPECT_EQ(v.logging->file->id, "client-1.12.xml");
   EXPECT_EQ(v.client_download->sha1, "0c3ec587af28e5a785c0b4a7b8a30f9a8f78f838");
-  EXPECT_EQ(paths_of(v), (std::vector<std::string>{
+  EXPECT_EQ(library_paths_of(v), (std::vector<std::string>{
                              "com/mojang/logging/1.1.1/logging-1.1.1.jar",
                              "org/ow2/asm/asm/9.3/asm-9.3.jar",
                              "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar",
@@ -85,7 +85,7 @@ TEST_F(VersionRoot, PlainVersionOnWindows) {
 
 TEST_F(VersionRoot, PlainVersionOnLinux) {
   ResolvedVersion v = resolve("1.20.1", linux_x64());
-  EXPECT_EQ(paths_of(v), (std::vector<std::string>{
+  EXPECT_EQ(library_paths_of(v), (std::vector<std::string>{
                              "com/mojang/logging/1.1.1/logging-1.1.1.jar",
                              "org/ow2/asm/asm/9.3/asm-9.3.jar",
                              "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar",
@@ -114,7 +114,7 @@ TEST_F(VersionRoot, LoaderProfileOverPlainVersion) {
         std::string("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-") + (target == &linux_x64() ? "linux" : "windows") +
             ".jar",
     };
-    EXPECT_EQ(paths_of(v), expected);
+    EXPECT_EQ(library_paths_of(v), expected);
     EXPECT_EQ(library_named(v, "org.ow2.asm:asm:9.7.1").url,
               "https://maven.fabricmc.net/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar");
     EXPECT_FALSE(library_named(v, "org.ow2.asm:asm:9.7.1").sha1.has_value());
@@ -137,7 +137,7 @@ TEST_F(VersionRoot, LegacyVersionWithNatives) {
   EXPECT_FALSE(win.has_jvm_args);
   EXPECT_TRUE(win.jvm_args.empty());
   EXPECT_EQ(win.assets, "1.8");
-  EXPECT_EQ(paths_of(win),
+  EXPECT_EQ(library_paths_of(win),
             (std::vector<std::string>{
                 "native org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209/"
                 "lwjgl-platform-2.9.4-nightly-20150209-natives-windows.jar",
@@ -156,7 +156,7 @@ TEST_F(VersionRoot, LegacyVersionWithNatives) {
   EXPECT_FALSE(library_named(win, "com.paulscode:librarylwjglopenal:20100824").url.has_value());
 
   ResolvedVersion lin = resolve("1.8.9", linux_x64());
-  EXPECT_EQ(paths_of(lin),
+  EXPECT_EQ(library_paths_of(lin),
             (std::vector<std::string>{
                 "native org/lwjgl/lwjgl/lwjgl-platform/2.9.4-nightly-20150209/"
                 "lwjgl-platform-2.9.4-nightly-20150209-natives-linux.jar",
@@ -264,7 +264,7 @@ TEST_F(VersionRoot, DuplicateLibrariesKeepTheFirst) {
       {"name": "g:a:1"}, {"name": "g:a:2"}, {"name": "g:a:1:natives-x"}, {"name": "g:b:1", "url": "https://r.example/"},
       {"name": "g:c:1", "natives": {"osx": "natives-osx"}}]})");
   ResolvedVersion v = resolve("dup");
-  EXPECT_EQ(paths_of(v), (std::vector<std::string>{"g/a/1/a-1.jar", "g/a/1/a-1-natives-x.jar", "g/b/1/b-1.jar"}));
+  EXPECT_EQ(library_paths_of(v), (std::vector<std::string>{"g/a/1/a-1.jar", "g/a/1/a-1-natives-x.jar", "g/b/1/b-1.jar"}));
   EXPECT_EQ(library_named(v, "g:b:1").url, "https://r.example/g/b/1/b-1.jar");
 }
 
