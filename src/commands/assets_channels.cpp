@@ -7,13 +7,13 @@
 #include "commands/instance_assets.h"
 #include "commands/file_downloads.h"
 #include "core/config.h"
+#include "core/config_instances.h"
 #include "core/config_links.h"
 
 namespace ipc_handlers {
 
 namespace {
 
-constexpr std::string_view kAssetsDefaultInstance = "default";
 constexpr std::string_view kDefaultAssetType = "mod";
 
 // Opens even the protected pack's folders: looking changes nothing.
@@ -24,7 +24,7 @@ Json handle_open_asset_folder(const std::string& instance, const std::string& ty
   return status_answer(config::open_folder_in_explorer(folder));
 }
 
-std::string instance_id(const InvokeArgs& args) { return args.text("instanceId", kAssetsDefaultInstance); }
+std::string instance_id(const InvokeArgs& args) { return args.text("instanceId", config::kDefaultInstanceId); }
 std::string asset_type(const InvokeArgs& args) { return args.text("assetType", kDefaultAssetType); }
 
 }  // namespace

@@ -26,7 +26,6 @@ constexpr std::string_view kRefusedDelete = "Zarno Pack korumalı sürümdür; m
 constexpr std::string_view kRefusedToggle = "Zarno Pack korumalı sürümdür; mod durumu değiştirilemez.";
 constexpr std::string_view kInvalidName = "Geçersiz dosya adı";
 constexpr std::string_view kDefaultPackVersion = "26.2-Sodium-zarno-pack-default";
-constexpr std::string_view kFallbackGameVersion = "26.2";
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -75,7 +74,7 @@ Status create_mods_dir(const fs::path& mods) {
 // The game version is the id's part before its first '-' when that starts with a digit.
 std::string pack_game_version(std::string_view version_id) {
   std::string_view head = version_id.substr(0, version_id.find('-'));
-  if (head.empty() || head.front() < '0' || head.front() > '9') return std::string(kFallbackGameVersion);
+  if (head.empty() || head.front() < '0' || head.front() > '9') return std::string(config::kDefaultGameVersion);
   return std::string(head);
 }
 

@@ -5,6 +5,7 @@
 #include "commands/small_queries.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/config_instances.h"
 #include "game/java.h"
 #include "launch/pack_options.h"
 
@@ -13,8 +14,6 @@ namespace ipc_handlers {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kJavaDefaultGameVersion = "26.2";
 
 std::string path_text(const fs::path& path) { return text::to_valid_utf8(path.string()); }
 
@@ -62,10 +61,10 @@ void add_java_channels(ChannelTable& table) {
   };
   table.invokes["list-java-runtimes"] = [](const AppBackend&, const InvokeArgs&) { return handle_list_java_runtimes(); };
   table.invokes["check-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return check_java(args.text("mcVersion", kJavaDefaultGameVersion));
+    return check_java(args.text("mcVersion", config::kDefaultGameVersion));
   };
   table.invokes["install-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return install_java(args.text("mcVersion", kJavaDefaultGameVersion));
+    return install_java(args.text("mcVersion", config::kDefaultGameVersion));
   };
   table.invokes["browse-java-exe"] = [](const AppBackend&, const InvokeArgs&) { return handle_browse_java_exe(); };
   table.invokes["apply-game-tweak"] = [](const AppBackend&, const InvokeArgs& args) {

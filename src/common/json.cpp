@@ -348,4 +348,10 @@ Result<StrictDocument> parse_strict_noting_duplicates(std::string_view text,
   return StrictParser(text, &duplicates).run();
 }
 
+Json member_or(const Json& object, std::string_view key, Json fallback) {
+  if (!object.is_object()) return fallback;
+  auto found = object.find(key);
+  return found == object.end() ? fallback : *found;
+}
+
 }  // namespace json_io

@@ -49,6 +49,9 @@ Result<Json> parse_strict_tree(std::string_view text);
 // "<message> at line L column C"
 std::string at_position(const std::string& message, SourcePos pos);
 
+// The member named key of an object, or fallback (also for a value that is not an object).
+Json member_or(const Json& object, std::string_view key, Json fallback);
+
 // Appends an escaped key or index to a JSON pointer.
 std::string pointer_child(const std::string& pointer, std::string_view key);
 std::string pointer_child(const std::string& pointer, std::size_t index);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kLockedPackUuid = "zarno-pack-default";
 
 Json locked_pack_entry() {
-  return Json{{"id", "26.2"},
+  return Json{{"id", kDefaultGameVersion},
               {"type", "Sodium"},
               {"name", "Zarno Pack"},
               {"banner", "assets/versions/1.png"},

@@ -9,6 +9,11 @@
 
 namespace config {
 
+// The game version of the network's pack, for requests that name none.
+inline constexpr std::string_view kDefaultGameVersion = "26.2";
+// The instance a request means when it names none.
+inline constexpr std::string_view kDefaultInstanceId = "default";
+
 // The stored list with the locked pack entry first; never writes.
 Json get_custom_instances();
 // Writes the page's list with the locked pack entry put back in front.

@@ -1,18 +1,10 @@
 #include "server_api/server_stats_route.h"
 
+#include "common/json.h"
 #include "server_api/player_profile.h"
 #include "server_api/statistics_reads.h"
 
 namespace server_api {
-
-namespace {
-
-Json profile_value_or(const Json& profile, const char* key, Json fallback) {
-  auto found = profile.find(key);
-  return found != profile.end() ? *found : fallback;
-}
-
-}  // namespace
 
 std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, bool force) {
   auto [status, profile] = route_survival_profile(name, force);
@@ -20,11 +12,11 @@ std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, 
   // Keys in this fixed order, not sorted like the other answers.
   OrderedJson answer = OrderedJson::object();
   answer["success"] = true;
-  answer["dbConnected"] = profile_value_or(profile, "dbConnected", false);
-  answer["username"] = profile_value_or(profile, "username", std::string(name));
-  answer["serverStats"] = profile_value_or(profile, "serverStats", Json::array());
-  answer["serverSummary"] = profile_value_or(profile, "serverSummary", Json::object());
-  answer["fetchedAt"] = profile_value_or(profile, "fetchedAt", 0);
+  answer["dbConnected"] = json_io::member_or(profile, "dbConnected", false);
+  answer["username"] = json_io::member_or(profile, "username", std::string(name));
+  answer["serverStats"] = json_io::member_or(profile, "serverStats", Json::array());
+  answer["serverSummary"] = json_io::member_or(profile, "serverSummary", Json::object());
+  answer["fetchedAt"] = json_io::member_or(profile, "fetchedAt", 0);
   return {status, std::move(answer)};
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/json.h"
 #include "server_api/db_helpers.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_urls.h"
@@ -37,12 +38,6 @@ std::optional<Json> database_profile(const std::string& name) {
               {"playtime", row_i64(row, 4)}};
 }
 
-Json user_value_or(const Json& object, const char* key, Json fallback) {
-  if (!object.is_object()) return fallback;
-  auto found = object.find(key);
-  return found == object.end() ? fallback : *found;
-}
-
 // A string stays as it is; any other value is its JSON text (12.5 gives "12.5").
 std::string credits_text(const Json& credits) {
   return credits.is_string() ? credits.get<std::string>() : json_io::dump(credits);
@@ -62,11 +57,11 @@ std::optional<Json> web_api_profile(const std::string& name) {
   const Json& user = body->at(user_pointer);
   bool has_credits = user.is_object() && user.contains("credits");
   return Json{{"success", true},
-              {"username", user_value_or(user, "username", name)},
+              {"username", json_io::member_or(user, "username", name)},
               {"credits", has_credits ? credits_text(user.at("credits")) : "0"},
-              {"rawCredits", user_value_or(user, "credits", 0)},
-              {"role", user_value_or(user, "role", kProfileDefaultRole)},
-              {"playtime", user_value_or(user, "total_playtime_minutes", 0)}};
+              {"rawCredits", json_io::member_or(user, "credits", 0)},
+              {"role", json_io::member_or(user, "role", kProfileDefaultRole)},
+              {"playtime", json_io::member_or(user, "total_playtime_minutes", 0)}};
 }
 
 }  // namespace

@@ -18,6 +18,16 @@ TEST(JsonDump, PrettyUsesTwoSpacesAndOrderedKeepsFieldOrder) {
   EXPECT_EQ(json_io::dump(sorted), "{\"alpha\":2,\"zeta\":1}");
 }
 
+TEST(JsonMember, FoundMemberOrFallback) {
+  const Json object = {{"role", "Kurucu"}, {"credits", nullptr}};
+  EXPECT_EQ(json_io::member_or(object, "role", "Oyuncu"), "Kurucu");
+  EXPECT_EQ(json_io::member_or(object, "credits", 0), nullptr);  // a present null is the member's value
+  EXPECT_EQ(json_io::member_or(object, "playtime", 0), 0);
+  for (const Json& not_object : {Json(nullptr), Json::array({"role"}), Json("role")}) {
+    EXPECT_EQ(json_io::member_or(not_object, "role", "Oyuncu"), "Oyuncu") << not_object.dump();
+  }
+}
+
 TEST(JsonLenient, UnreadableTextIsNullopt) {
   EXPECT_FALSE(json_io::parse_lenient("{oops").has_value());
   EXPECT_EQ(json_io::parse_lenient("[1,2]")->size(), 2u);
