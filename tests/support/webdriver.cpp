@@ -189,6 +189,14 @@ Status WebDriverSession::click(const std::string& css, std::chrono::milliseconds
   auto deadline = std::chrono::steady_clock::now() + timeout;
   auto element = wait_for_element(css, timeout);
   if (!element.ok()) return element.take_error();
+  // The click lands where the element was when the command began: on a drawer still sliding in it
+  // would hit the neighbour that has moved there since.
+  Json selector = css;
+  auto still = wait_for("(() => { for (let e = document.querySelector(" + selector.dump() +
+                            "); e; e = e.parentElement) { if (e.getAnimations().some((a) => a.playState === 'running'"
+                            " && a.effect?.getTiming().iterations !== Infinity)) return false; } return true; })()",
+                        timeout);
+  if (!still.ok()) return still.take_error();
   for (;;) {
     Status clicked = click(*element);
     bool covered = !clicked.ok() && (clicked.error().find("intercepted") != std::string::npos ||

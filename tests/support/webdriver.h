@@ -71,8 +71,8 @@ class WebDriverSession {
   Result<Element> wait_for_element(const std::string& css,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Status click(const Element& element);
-  // Waits for the selector, then clicks it as soon as nothing covers it (a dialog still moving in,
-  // for example, intercepts clicks for a moment).
+  // Waits for the selector and for it to stand still, then clicks it as soon as nothing covers it (a
+  // dialog still moving in, for example, intercepts clicks for a moment).
   Status click(const std::string& css, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Status type(const Element& element, const std::string& text);
   Result<std::string> text(const Element& element);
