@@ -1407,9 +1407,11 @@
     }, 900);
   }
 
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', init, { once: true });
-  } else {
+  // A deferred script runs while the document is still "interactive", before DOMContentLoaded, whose
+  // listeners must come after the renderer's own.
+  if (document.readyState === 'complete') {
     init();
+  } else {
+    document.addEventListener('DOMContentLoaded', init, { once: true });
   }
 })();
