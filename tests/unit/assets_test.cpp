@@ -79,7 +79,8 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
   }
 }
 
-// index.html loads every page script of ui/js, in the order of their names, and each is served as written.
+// index.html loads every page script of ui/js, deferred, in the order of their names, and each is served as
+// written.
 TEST(AssetServer, ServesEveryPageScriptThePageLoads) {
   std::vector<std::string> on_disk;
   for (const fs::directory_entry& entry : fs::directory_iterator(testkit::source_dir() / "ui" / "js")) {
@@ -89,7 +90,7 @@ TEST(AssetServer, ServesEveryPageScriptThePageLoads) {
   ASSERT_FALSE(on_disk.empty());
 
   const std::string page = source_file("ui/index.html");
-  const std::string tag = "<script src=\"js/";
+  const std::string tag = "<script defer src=\"js/";
   std::vector<std::string> loaded;
   for (std::size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
     const std::size_t begin = at + tag.size() - 3;
