@@ -109,7 +109,7 @@ platform::HandOver take_hand_overs(std::shared_ptr<PendingLinks> links, WindowAc
 }
 
 void run(const std::vector<std::string>& arguments) {
-  platform::trim_heap_of_web_processes();
+  platform::keep_web_processes_lean();
   platform::keep_gl_out_of_the_launcher_process();
   std::optional<std::string> link = config::extract_zarno_deeplink_arg(arguments);
   const Result<std::filesystem::path> lock_path = platform::single_instance_lock_path();

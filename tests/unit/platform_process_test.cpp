@@ -71,11 +71,11 @@ TEST(Spawn, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(run->out, "1:unset:/tmp\n");
 }
 
-// The heap and GL settings are meant for the launcher and its web view's processes; the game and every
+// The heap, script compiler and GL settings are meant for the launcher and its web view's processes; the game and every
 // other program the launcher starts must not inherit them. A variable the user set stays for all.
 TEST(Spawn, TheWebViewsSettingsAreNotPassedOn) {
-  const std::vector<std::string> variables = {"MALLOC_TRIM_THRESHOLD_", "GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER",
-                                              "WEBKIT_WEB_RENDER_DEVICE_FILE"};
+  const std::vector<std::string> variables = {"MALLOC_TRIM_THRESHOLD_", "JSC_useDFGJIT", "GDK_GL",
+                                              "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"};
   std::vector<std::string> set_by_us;
   for (const auto& name : variables) {
     if (std::getenv(name.c_str()) == nullptr) set_by_us.push_back(name);
@@ -83,7 +83,7 @@ TEST(Spawn, TheWebViewsSettingsAreNotPassedOn) {
   if (set_by_us.empty()) GTEST_SKIP() << "all set by the caller, so every process keeps them";
   {
     testkit::ScopedEnv software_gl{"ZARNO_ACCELERATED_COMPOSITING", "0"};  // as on a machine without a GPU
-    platform::trim_heap_of_web_processes();
+    platform::keep_web_processes_lean();
     platform::keep_gl_out_of_the_launcher_process();
   }
 
