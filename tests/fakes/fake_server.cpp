@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "platform/sockets.h"
 
 namespace fakes {
 
@@ -126,6 +127,11 @@ FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {
   // Requests that never answer hold a worker each; keep enough for the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_tcp_nodelay(true);
+  auto listening = std::make_shared<int>(-1);
+  server_->set_socket_options([listening](int socket) {
+    httplib::default_socket_options(socket);
+    *listening = socket;
+  });
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
   const std::string any = ".*";
   server_->Get(any, handler);
@@ -136,6 +142,9 @@ FakeServer::FakeServer() : server_(std::make_unique<httplib::Server>()) {
   server_->Options(any, handler);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake server: cannot bind 127.0.0.1");
+  // The library listens with a backlog of 5: a dozen download workers connecting at once would see
+  // connections dropped and retried a second later.
+  platform::widen_listen_backlog(*listening);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() before the loop runs would be lost and the join would hang: wait until it listens.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
