@@ -71,8 +71,9 @@ TEST(Spawn, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(run->out, "1:unset:/tmp\n");
 }
 
-// The heap, script compiler and GL settings are meant for the launcher and its web view's processes; the game and every
-// other program the launcher starts must not inherit them. A variable the user set stays for all.
+// The heap, script compiler and GL settings are meant for the launcher and its web view's processes; the
+// game and every other program the launcher starts must not inherit them. A variable the user set stays
+// for all.
 TEST(Spawn, TheWebViewsSettingsAreNotPassedOn) {
   const std::vector<std::string> variables = {"MALLOC_TRIM_THRESHOLD_", "JSC_useDFGJIT", "GDK_GL",
                                               "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"};
