@@ -297,6 +297,11 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   server->set_keep_alive_max_count(kKeepAliveRequests);
   // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
   server->set_tcp_nodelay(true);
+  // The page reaches its routes in process: they work even when another program holds the port.
+  auto shared = std::make_shared<const SharedValues>(SharedValues{std::move(rpc), std::move(emit),
+                                                                   std::move(window_action), std::move(game),
+                                                                   std::make_shared<TypingFlagsState>()});
+  register_in_process_routes(shared);
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::string reason = std::generic_category().message(errno);
@@ -307,10 +312,6 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   platform::widen_listen_backlog(*listening_socket);
   config::log_info("[friends-api] listening on :" + std::to_string(port));
   auto bound_port = static_cast<std::uint16_t>(bound);
-  auto shared = std::make_shared<const SharedValues>(SharedValues{std::move(rpc), std::move(emit),
-                                                                   std::move(window_action), std::move(game),
-                                                                   std::make_shared<TypingFlagsState>()});
-  register_in_process_routes(shared);
   configure(*server, std::move(shared), bound_port);
   threads::start_detached("local API", [server] {
     if (!server->listen_after_bind()) config::log_info("[friends-api] The local API server stopped");

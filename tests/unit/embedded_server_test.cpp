@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commands/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "server_api/embedded_server.h"
@@ -99,6 +100,31 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   EXPECT_NE(log.find("[friends-api] port " + std::to_string(*port) + " bind skipped: Address already in use"),
             std::string::npos)
       << log;
+}
+
+// Another program on the port leaves the page's in-process routes working all the same.
+TEST(EmbeddedServer, InProcessRoutesWorkWhenAnotherProgramHoldsThePort) {
+  testkit::ScopedHome home;
+  testkit::ScopedEnv no_database("DB_HOST", "127.0.0.1");
+  testkit::ScopedEnv closed_port("DB_PORT", "1");
+  httplib::Server holder;
+  const int held = holder.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(held, 0);
+  local_routes::clear_routes();
+  RequestRecorder recorder;
+  EXPECT_FALSE(server_api::start_embedded_server_on(static_cast<std::uint16_t>(held), DiscordRpcHandle::start(),
+                                                    recorder.emitter(), recorder.window_action(),
+                                                    make_running_game_slot()));
+  for (std::string_view path : {"/api/auth/login", "/api/auth/register", local_routes::kWebSsoExchangeRoute,
+                                "/api/shoutbox"}) {
+    auto answer = local_routes::call("POST", path, {.query = Json::object(), .body = Json::object()});
+    EXPECT_TRUE(answer) << path << ": " << answer.error();
+  }
+  for (std::string_view path : {"/api/friends/state", "/api/shoutbox", "/api/survival/leaderboards"}) {
+    auto answer = local_routes::call("GET", path, {.query = Json::object(), .body = nullptr});
+    EXPECT_TRUE(answer) << path << ": " << answer.error();
+  }
+  local_routes::clear_routes();
 }
 
 // The gate reads the request's own headers over a real connection: allowed origins reach the route,
