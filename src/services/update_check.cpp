@@ -161,6 +161,7 @@ Json check_for_updates_with_options(bool force, const std::optional<std::string>
   auto client = http_client(4);
   if (!client) return failure_answer("HTTP istemcisi başlatılamadı.");
   std::string last_error(kNoConnection);
+  bool web_answered = false;  // a server that answers, even 404, is reachable: no back-off for it
   for (const std::string& candidate : candidate_urls(custom_url)) {
     auto response = client->send(
         http::Request::get(candidate).with_header("Cache-Control", "no-cache").with_header("Pragma", "no-cache"));
@@ -168,6 +169,7 @@ Json check_for_updates_with_options(bool force, const std::optional<std::string>
       last_error = kNoConnection;
       continue;
     }
+    web_answered = true;
     if (!response->success()) {
       last_error = "Güncelleme sunucusu yanıt vermedi (HTTP " + std::to_string(response->status) + ").";
       continue;
@@ -180,7 +182,7 @@ Json check_for_updates_with_options(bool force, const std::optional<std::string>
     }
     return success_answer(candidate, *manifest);
   }
-  if (!custom_is_http) trip_zarno_web_cooldown();
+  if (!custom_is_http && !web_answered) trip_zarno_web_cooldown();
   return failure_answer(last_error);
 }
 

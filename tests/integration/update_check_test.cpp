@@ -165,9 +165,16 @@ TEST_F(UpdateCheckTest, BackOffRules) {
   EXPECT_EQ(check(false, "update.json")["error"], waiting);  // no scheme: not an http(s) address
   EXPECT_EQ(site.total_count(), 0u);
 
-  // A forced check asks, fails, and starts the back-off again.
+  // A forced check asks. A server that answers, even 500 or 404, is reachable: no back-off.
   zarno_api::clear_zarno_web_cooldown();
   EXPECT_EQ(check(true)["error"], "Güncelleme sunucusu yanıt vermedi (HTTP 500).");
+  EXPECT_FALSE(zarno_api::zarno_web_in_cooldown());
+  site.on_get(kManifestPath, Reply::status_only(404));
+  EXPECT_EQ(check()["error"], "Güncelleme sunucusu yanıt vermedi (HTTP 404).");
+  EXPECT_FALSE(zarno_api::zarno_web_in_cooldown());
+  // A check that reaches no server starts it.
+  site.on_get(kManifestPath, Reply::status_only(200)).failure = fakes::Failure::reset;
+  EXPECT_EQ(check()["error"], "Güncelleme sunucusuna bağlanılamadı.");
   EXPECT_TRUE(zarno_api::zarno_web_in_cooldown());
 
   // An http(s) custom address ignores the back-off and never starts it.
