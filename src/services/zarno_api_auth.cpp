@@ -21,6 +21,7 @@ constexpr std::string_view kMenuState = "Menüde Bekliyor";
 
 constexpr std::string_view kLoginNeedsBoth = "Kullanıcı adı ve şifre gereklidir.";
 constexpr std::string_view kWrongCredentials = "Kullanıcı adı veya şifre hatalı.";
+constexpr std::string_view kSignInForbidden = "Bu hesapla giriş yapılamıyor: hesap engellenmiş veya yasaklanmış olabilir.";
 constexpr std::string_view kLoginUnreachable = "Giriş yapılamadı. Sunucu bağlantısını kontrol edin.";
 constexpr std::string_view kBadRegisterName = "Geçersiz kullanıcı adı (3-32 karakter).";
 constexpr std::string_view kShortPassword = "Şifre en az 4 karakter olmalıdır.";
@@ -30,6 +31,8 @@ constexpr std::string_view kRegisterUnreachable =
 constexpr std::string_view kBadSsoCode = "Geçersiz SSO oturum kodu.";
 constexpr std::string_view kSsoRefused = "SSO kodu geçersiz veya süresi dolmuş.";
 constexpr std::string_view kSsoLocalRefused = "SSO kodu doğrulanamadı veya süresi doldu.";
+constexpr std::string_view kSsoServerUnreachable =
+    "Sunucuya ulaşılamadığı için SSO kodu doğrulanamadı. Bağlantınızı kontrol edip tekrar deneyin.";
 constexpr std::string_view kSsoNoUser = "SSO kullanıcı verisi alınamadı.";
 constexpr std::string_view kSsoSignedIn = "Web oturumu ile giriş yapıldı!";
 
@@ -139,17 +142,29 @@ Json web_login_succeeded(const Json& body, const std::string& name, const std::s
   return signed_in_answer(user);
 }
 
-// The web API's answer to a code: the accepted answer, a refusal to pass on (401 or 403), or nullopt
-// when the local store must decide.
-std::optional<Json> web_sso_exchange(const std::string& code) {
-  if (zarno_web_in_cooldown()) return std::nullopt;
+// The web API's text for a refused sign-in that carries no message of its own.
+std::string web_refusal_text(long status) {
+  if (status == 401) return std::string(kWrongCredentials);
+  if (status == 403) return std::string(kSignInForbidden);
+  return "Sunucu hatası (HTTP " + http::status_text(status) + ")";
+}
+
+// The web API's word on a code: the accepted answer or a refusal to pass on (401 or 403); no answer
+// when the local store must decide, and whether the web API answered at all.
+struct WebSsoWord {
+  std::optional<Json> answer;
+  bool reached = false;
+};
+
+WebSsoWord web_sso_exchange(const std::string& code) {
   auto response = post_to_web_api("auth_sso_exchange", Json{{"code", code}}, 4);
-  if (!response) return std::nullopt;
+  if (!response) return {};
+  WebSsoWord word{std::nullopt, true};
   auto body = response->json();
-  if (!body) return std::nullopt;
-  if (answer_succeeded(*body)) return *body;
-  if (response->status == 401 || response->status == 403) return failure(answer_message(*body, kSsoRefused));
-  return std::nullopt;
+  if (!body) return word;
+  if (answer_succeeded(*body)) word.answer = std::move(*body);
+  else if (response->status == 401 || response->status == 403) word.answer = failure(answer_message(*body, kSsoRefused));
+  return word;
 }
 
 // The record's "token", else (only when the record has no such key) "/data/token"; a text that is not
@@ -168,11 +183,9 @@ Json leaderos_login(const std::string& username, const std::string& password, co
   const std::string name(text::trim(username));
   if (name.empty() || password.empty()) return failure(kLoginNeedsBoth);
 
-  const bool backing_off = zarno_web_in_cooldown();
-  if (backing_off) {
-    if (auto local = try_local_login_fallback(name, password, rpc)) return *local;
-  }
-  auto response = post_to_web_api("auth_login", Json{{"username", name}, {"password", password}}, backing_off ? 3 : 4);
+  // The user's own sign-in always asks the web API: the back-off keeps only background calls quiet,
+  // and the local store may not know an account the web knows.
+  auto response = post_to_web_api("auth_login", Json{{"username", name}, {"password", password}}, 4);
   if (!response) {
     config::log_info("[Auth] Web API unreachable (" + response.error() + "); switching to MySQL fallback.");
     if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
@@ -189,8 +202,7 @@ Json leaderos_login(const std::string& username, const std::string& password, co
   if (response->status >= 500) {
     if (auto local = try_local_login_fallback(name, password, rpc)) return *local;
   }
-  return failure(
-      answer_message(body.value_or(Json()), "Sunucu hatası (HTTP " + http::status_text(response->status) + ")"));
+  return failure(answer_message(body.value_or(Json()), web_refusal_text(response->status)));
 }
 
 std::optional<Json> try_local_login_fallback(const std::string& username, const std::string& password,
@@ -216,20 +228,19 @@ Json leaderos_register(const std::string& username, const std::string& password,
   if (password.size() < 4) return failure(kShortPassword);
   const Json registration{{"username", name}, {"password", password}, {"email", email ? Json(*email) : Json(nullptr)}};
 
-  if (!zarno_web_in_cooldown()) {
-    auto response = post_to_web_api("auth_register", registration, 5);
-    if (response) {
-      auto body = response->json();
-      if (!body) return failure(body.error());
-      if (!answer_succeeded(*body)) return failure(answer_message(*body, kRegisterRefused));
-      copy_to_local_store(registration, 4);
-      const Json* data = value_at(*body, "/data/user");
-      if (!data) data = value_at(*body, "/data");
-      return Json{{"success", true}, {"data", data ? *data : Json(nullptr)}};
-    }
-    config::log_info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
-    if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
+  // Asked by the user: the web API is tried even while it backs off.
+  auto response = post_to_web_api("auth_register", registration, 5);
+  if (response) {
+    auto body = response->json();
+    if (!body) return failure(body.error());
+    if (!answer_succeeded(*body)) return failure(answer_message(*body, kRegisterRefused));
+    copy_to_local_store(registration, 4);
+    const Json* data = value_at(*body, "/data/user");
+    if (!data) data = value_at(*body, "/data");
+    return Json{{"success", true}, {"data", data ? *data : Json(nullptr)}};
   }
+  config::log_info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
+  if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
   auto local = ask_local_account_route(kRegisterPath, registration, 10);
   if (!local) return failure(kRegisterUnreachable);
   return local->body;
@@ -239,12 +250,15 @@ Json exchange_web_sso_code(const std::string& code, const DiscordRpcHandle& rpc)
   const std::string upper = text::to_upper_ascii(text::trim(code));
   if (upper.size() < 6 || upper.size() > 16) return failure(kBadSsoCode);
 
-  std::optional<Json> accepted = web_sso_exchange(upper);
-  if (accepted && !answer_succeeded(*accepted)) return *accepted;  // the web API refused the code
+  WebSsoWord web = web_sso_exchange(upper);
+  if (web.answer && !answer_succeeded(*web.answer)) return *web.answer;  // the web API refused the code
+  std::optional<Json> accepted = std::move(web.answer);
   if (!accepted) {
     auto local = local_routes::call("POST", local_routes::kWebSsoExchangeRoute,
                                     {.query = Json::object(), .body = Json{{"code", upper}}});
     if (!local || local->status >= 400 || !answer_succeeded(local->body)) {
+      // A code the local store does not know may well be the web site's: unreachable, nobody judged it.
+      if (!web.reached && (!local || local->status == 401)) return failure(kSsoServerUnreachable);
       return failure(answer_message(local ? local->body : Json(), kSsoLocalRefused));
     }
     accepted = std::move(local->body);

@@ -12,6 +12,7 @@
 #include "fakes/web_api_fake.h"
 #include "services/zarno_api_auth.h"
 #include "services/zarno_api_http.h"
+#include "services/update_check.h"
 #include "services/zarno_api_roles.h"
 #include "support/test_support.h"
 
@@ -152,8 +153,12 @@ TEST_F(WebAccount, OnlyAnUnreachableOrFailingWebApiSendsTheSignInToTheLocalStore
   const std::vector<Case> cases = {
       {"wrong password at the web", Reply::json(failure("Web: şifre yanlış."), 401),
        Answer{200, local_signed_in("Kaan")}, failure("Web: şifre yanlış."), 0},
+      {"wrong password at the web without a message", Reply::text("", 401), Answer{200, local_signed_in("Kaan")},
+       failure("Kullanıcı adı veya şifre hatalı."), 0},
       {"banned at the web", Reply::text("", 403), Answer{200, local_signed_in("Kaan")},
-       failure("Sunucu hatası (HTTP 403 Forbidden)"), 0},
+       failure("Bu hesapla giriş yapılamıyor: hesap engellenmiş veya yasaklanmış olabilir."), 0},
+      {"another refusal at the web", Reply::text("", 429), std::nullopt,
+       failure("Sunucu hatası (HTTP 429 Too Many Requests)"), 0},
       {"web down, local accepts", std::nullopt, Answer{200, local_signed_in("Kaan")}, signed_in_locally, 1},
       {"web down, local refuses", std::nullopt, Answer{401, failure("Kullanıcı adı veya şifre hatalı.")},
        failure("Kullanıcı adı veya şifre hatalı."), 1},
@@ -195,26 +200,38 @@ TEST_F(WebAccount, ALocalSignInKeepsTheStoresNameEvenWhenEmpty) {
   EXPECT_EQ(local_.inputs(kLogin)[0], (Json{{"username", "Kaan"}, {"password", "pw"}}));
 }
 
-TEST_F(WebAccount, WhileBackingOffTheLocalStoreIsAskedFirst) {
+// The start-up update check failed (no answer at all) and started the back-off; the user's own sign-in
+// right after still asks the web API, though the local store does not know the account.
+TEST_F(WebAccount, ASignInRightAfterAFailedUpdateCheckAsksTheWebApi) {
   web_.add_account("Kaan", "pw");
-  zarno_api::trip_zarno_web_cooldown();
   local_.answer(kLogin, 401, failure("Kullanıcı adı veya şifre hatalı."));
-  EXPECT_EQ(zarno_api::leaderos_login("Kaan", "pw", presence_.handle), failure("Kullanıcı adı veya şifre hatalı."));
-  EXPECT_EQ(web_.calls("auth_login"), 0u);
+  testkit::ScopedEnv no_env_url("ZARNO_UPDATE_JSON_URL", std::nullopt);
+  web_.server.on_get("/launcher/download/update.json", Reply::status_only(200)).failure = fakes::Failure::reset;
+  EXPECT_EQ(zarno_api::check_for_updates_with_options(false, std::nullopt)["success"], false);
+  ASSERT_TRUE(zarno_api::zarno_web_in_cooldown());
 
-  // A local store that cannot decide lets the web API try; the web's answer clears the back-off.
-  local_.answer(kLogin, 500, failure("MySQL bağlantısı başarısız."));
   EXPECT_EQ(zarno_api::leaderos_login("Kaan", "pw", presence_.handle)["success"], true);
   EXPECT_EQ(web_.calls("auth_login"), 1u);
+  EXPECT_TRUE(local_.inputs(kLogin).empty());
   EXPECT_FALSE(zarno_api::zarno_web_in_cooldown());
 
-  // Both away: the local store is asked once more after the web API failed.
+  // Registration and a sign-on code are the user's own too.
+  zarno_api::trip_zarno_web_cooldown();
+  web_.add_sso_code("AB12CD", "Kaan");
+  EXPECT_EQ(zarno_api::exchange_web_sso_code("AB12CD", presence_.handle)["success"], true);
+  zarno_api::trip_zarno_web_cooldown();
+  local_.answer(kRegister, 200, {{"success", true}});
+  EXPECT_EQ(zarno_api::leaderos_register("Yeni", "pass", std::nullopt)["success"], true);
+  EXPECT_EQ(web_.calls("auth_register"), 1u);
+
+  // Web and local store both away: the web API is tried, then the local store.
   zarno_api::trip_zarno_web_cooldown();
   web_.server.stop();
+  local_.answer(kLogin, 500, failure("MySQL bağlantısı başarısız."));
   const std::size_t before = local_.inputs(kLogin).size();
   EXPECT_EQ(zarno_api::leaderos_login("Kaan", "pw", presence_.handle),
             failure("Giriş yapılamadı. Sunucu bağlantısını kontrol edin."));
-  EXPECT_EQ(local_.inputs(kLogin).size(), before + 2);
+  EXPECT_EQ(local_.inputs(kLogin).size(), before + 1);
 }
 
 TEST_F(WebAccount, ASignInNeedsANameAndAPassword) {
@@ -374,9 +391,9 @@ TEST_F(WebAccount, WithoutTheWebApiTheLocalStoreRedeemsTheCodeOnce) {
                                   {"isOffline", false},
                                   {"viaWebSso", true}}));
   EXPECT_TRUE(zarno_api::zarno_web_in_cooldown());
+  // A code the local store does not know was never judged: the web API that could was not reached.
   EXPECT_EQ(zarno_api::exchange_web_sso_code("ZX9Y8W7V", presence_.handle),
-            failure("SSO kodunun süresi dolmuş veya daha önce kullanılmış."));
-  // The back-off keeps the web API out of the second attempt.
+            failure("Sunucuya ulaşılamadığı için SSO kodu doğrulanamadı. Bağlantınızı kontrol edip tekrar deneyin."));
   EXPECT_EQ(local_.inputs(local_routes::kWebSsoExchangeRoute).size(), 2u);
 }
 
