@@ -60,8 +60,12 @@ void add_files_channels(ChannelTable& table) {
   table.invokes["analyze-crash-log"] = [](const AppBackend&, const InvokeArgs& args) {
     return handle_read_crash_log(args.exit_code());
   };
-  // The page's report is not sent anywhere; it only needs to hear that it was taken.
-  table.invokes["submit-crash-report"] = [](const AppBackend&, const InvokeArgs&) { return Json{{"success", true}}; };
+  // No service takes crash reports: the page hears so, and what the user can do instead.
+  table.invokes["submit-crash-report"] = [](const AppBackend&, const InvokeArgs&) {
+    return Json{{"success", false},
+                {"error", "Destek ekibine rapor gönderme hizmeti yok. Günlüğü kopyalayıp paylaşabilir ya da "
+                          "canlı konsoldaki Yükle düğmesiyle bir bağlantı alabilirsiniz."}};
+  };
   table.invokes["get-storage-stats"] = [](const AppBackend&, const InvokeArgs&) {
     return compute_storage_stats_in_dir(config::game_root_dir());
   };

@@ -161,8 +161,10 @@ describe('crash analyzer', () => {
     });
   });
 
-  it('copies the log and sends it to support', async () => {
-    let submit = { success: true };
+  it('copies the log and tells that the report could not be sent', async () => {
+    const refusal = 'Destek ekibine rapor gönderme hizmeti yok. Günlüğü kopyalayıp paylaşabilir ya da '
+      + 'canlı konsoldaki Yükle düğmesiyle bir bağlantı alabilirsiniz.';
+    let submit = { success: false, error: refusal };
     const answers = {
       'analyze-crash-log': diagnosisAnswer({ category: 'mods', severity: 'warning', title: 'Mod' }, 'satır 1\nsatır 2'),
       'submit-crash-report': () => submit,
@@ -174,22 +176,24 @@ describe('crash analyzer', () => {
       await waitFor(async () => (await toast(s.page))?.text === 'Günlük içeriği panoya kopyalandı.', 'copy');
       assert.equal(await s.page.evaluate(() => navigator.clipboard.readText()), 'satır 1\nsatır 2');
 
+      // The native side sends nothing and says so: the dialog never claims the report went out.
       await press(s.page, '#crash-submit-btn');
-      await waitFor(async () => (await toast(s.page))?.text === 'Çökme raporu destek ekibine başarıyla iletildi!', 'sent');
+      await waitFor(async () => (await toast(s.page))?.text === 'Çökme raporu gönderilemedi: ' + refusal, 'not sent');
       assert.deepEqual(s.host.invokes('submit-crash-report')[0].args, [{ logContent: 'satır 1\nsatır 2', username: 'Deniz' }]);
       assert.deepEqual(await s.page.evaluate(() => [document.getElementById('crash-submit-btn').disabled,
         document.getElementById('crash-submit-btn').textContent.trim()]), [false, 'DESTEĞE GÖNDER']);
-      await s.tick(1499);
-      assert.equal((await crashView(s.page)).shown, 'flex');
-      await s.tick(1);
-      assert.equal((await crashView(s.page)).shown, 'none');
-
-      submit = { success: false, error: 'Sunucu meşgul' };
-      await s.page.evaluate(() => openCrashAnalyzerModal(1));
-      await press(s.page, '#crash-submit-btn');
-      await waitFor(async () => (await toast(s.page))?.text === 'Gönderim başarısız: Sunucu meşgul', 'failure');
       await s.tick(2000);
       assert.equal((await crashView(s.page)).shown, 'flex');
+
+      submit = { success: false };
+      await press(s.page, '#crash-submit-btn');
+      await waitFor(async () => (await toast(s.page))?.text === 'Çökme raporu gönderilemedi: Bilinmeyen hata', 'no reason');
+
+      submit = { success: true };
+      await press(s.page, '#crash-submit-btn');
+      await waitFor(async () => (await toast(s.page))?.text === 'Çökme raporu destek ekibine iletildi.', 'sent');
+      await s.tick(1500);
+      assert.equal((await crashView(s.page)).shown, 'none');
     });
   });
 });

@@ -505,8 +505,9 @@ TEST(InvokeChannels, StoresAndSmallAnswers) {
   EXPECT_TRUE(backend.handle_invoke("get-saved-skin", Json::array()).is_null());
   testkit::write_file(root / "skin.png", "png");
   EXPECT_EQ(backend.handle_invoke("get-saved-skin", Json::array()), assets::local_file_url(root / "skin.png"));
-  EXPECT_EQ(backend.handle_invoke("submit-crash-report", Json::parse(R"([{"logContent": "x"}])")),
-            (Json{{"success", true}}));
+  Json crash_report = backend.handle_invoke("submit-crash-report", Json::parse(R"([{"logContent": "x"}])"));
+  EXPECT_EQ(crash_report["success"], false);  // nothing sends it: never a success
+  EXPECT_NE(crash_report["error"].get<std::string>().find("rapor gönderme hizmeti yok"), std::string::npos);
   EXPECT_EQ(backend.handle_invoke("get-live-perf", Json::array())["gameRunning"], false);
 
   // A saved list survives a call whose argument is not a list.

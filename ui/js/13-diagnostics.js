@@ -183,10 +183,11 @@ async function submitCrashReport() {
     const log = $('crash-log-content')?.textContent || '';
     const answer = await window.electronAPI.submitCrashReport(log, getStoredSession()?.username || 'Bilinmeyen Oyuncu');
     if (answer && answer.success) {
-      showToast('Çökme raporu destek ekibine başarıyla iletildi!');
+      showToast('Çökme raporu destek ekibine iletildi.');
       setTimeout(closeCrashAnalyzer, 1500);
     } else {
-      showToast('Gönderim başarısız: ' + (answer?.error ?? ''), 'error');
+      // The dialog stays open: the log can still be copied or uploaded from here.
+      showToast('Çökme raporu gönderilemedi: ' + (answer?.error || 'Bilinmeyen hata'), 'error');
     }
   } catch (e) {
     showToast('Hata oluştu: ' + (e && e.message ? e.message : e), 'error');
