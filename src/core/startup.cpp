@@ -22,6 +22,7 @@
 #include "platform/single_instance.h"
 #include "platform/ui_loop.h"
 #include "platform/webview.h"
+#include "server_api/database.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
 #include "server_api/web_bridge_routes.h"
@@ -197,7 +198,9 @@ void run(const std::vector<std::string>& arguments) {
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));
   (*window)->on_close_request([&handler] { handler.on_close_request(); });
-  platform::exit_process_now(loop->run([&handler](ui_loop::EventBatch& batch) { handler.handle(batch); }));
+  const int exit_code = loop->run([&handler](ui_loop::EventBatch& batch) { handler.handle(batch); });
+  server_api::close_kept_pools();
+  platform::exit_process_now(exit_code);
 }
 
 }  // namespace startup

@@ -510,6 +510,7 @@ struct DbPool::State {
   std::condition_variable freed;
   std::vector<std::unique_ptr<DbConnection::Handle>> idle;
   std::size_t open = 0;  // idle plus handed out
+  bool closed = false;   // connections coming back are closed instead of pooled
 };
 
 DbPool::DbPool(DbSettings settings) : state_(std::make_unique<State>()) { state_->settings = std::move(settings); }
@@ -563,6 +564,9 @@ void DbPool::give_back(std::unique_ptr<DbConnection::Handle> handle) {
       --state_->open;
       // The server went away: the idle connections most likely went with it.
       for (auto& idle : state_->idle) idle->check_before_use = true;
+    } else if (state_->closed) {
+      closing = std::move(handle);
+      --state_->open;
     } else {
       handle->last_used = clocks::steady_now();
       state_->idle.push_back(std::move(handle));
@@ -570,6 +574,17 @@ void DbPool::give_back(std::unique_ptr<DbConnection::Handle> handle) {
   }
   state_->freed.notify_one();
 }
+
+void DbPool::close() {
+  std::vector<std::unique_ptr<DbConnection::Handle>> closing;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closed = true;
+    closing.swap(state_->idle);
+    state_->open -= closing.size();
+  }
+  state_->freed.notify_all();
+}  // the handles close their connections here, outside the lock
 
 Result<DbPoolHandle> build_mysql_pool(const DbSettings& settings) {
   DbPoolHandle pool(new DbPool(settings));
@@ -625,11 +640,32 @@ struct KeptPool::State {
   std::optional<Failure> failure;
 };
 
+namespace {
+
+// Every kept pool alive, for closing them all at exit. Never destroyed: static pools leave it last.
+struct KeptPoolList {
+  std::mutex mutex;
+  std::vector<KeptPool*> pools;
+};
+
+KeptPoolList& kept_pool_list() {
+  static auto* list = new KeptPoolList;
+  return *list;
+}
+
+}  // namespace
+
 KeptPool::KeptPool(std::function<DbSettings()> read_settings, Builder build) : state_(std::make_unique<State>()) {
   state_->read_settings = std::move(read_settings);
   state_->build = build ? std::move(build) : Builder([](const DbSettings& settings) { return build_mysql_pool(settings); });
+  std::lock_guard lock(kept_pool_list().mutex);
+  kept_pool_list().pools.push_back(this);
 }
-KeptPool::~KeptPool() = default;
+
+KeptPool::~KeptPool() {
+  std::lock_guard lock(kept_pool_list().mutex);
+  std::erase(kept_pool_list().pools, this);
+}
 
 Result<DbPoolHandle> KeptPool::get() {
   State& state = *state_;
@@ -671,6 +707,20 @@ void KeptPool::reset() {
   std::lock_guard lock(state_->mutex);
   state_->pool.reset();
   state_->failure.reset();
+}
+
+void KeptPool::close() {
+  std::optional<DbPoolHandle> pool;
+  {
+    std::lock_guard lock(state_->mutex);
+    pool.swap(state_->pool);
+  }
+  if (pool && *pool) (*pool)->close();
+}
+
+void close_kept_pools() {
+  std::lock_guard lock(kept_pool_list().mutex);
+  for (KeptPool* pool : kept_pool_list().pools) pool->close();
 }
 
 namespace {

@@ -138,6 +138,8 @@ class DbPool : public std::enable_shared_from_this<DbPool> {
   Result<DbConnection> get();
   const DbSettings& settings() const;
   std::size_t open_connections() const;
+  // Closes the idle connections now and every other one when it comes back.
+  void close();
 
   struct State;
 
@@ -176,12 +178,18 @@ class KeptPool {
   Result<DbPoolHandle> get();
   // Forgets the pool and a remembered failure, as at process start (tests).
   void reset();
+  // Closes the pool's connections (DbPool::close) and forgets it.
+  void close();
 
   struct State;
 
  private:
   std::unique_ptr<State> state_;
 };
+
+// Closes the connections of every kept pool, each with a goodbye to its server: the launcher ends its
+// process without running destructors, and the server would log every connection dropped unannounced.
+void close_kept_pools();
 
 // The launcher database's settings from DB_HOST, DB_PORT, DB_USER, DB_PASSWORD, DB_NAME, DB_SSL and
 // DB_SSL_CA (a CA file for the server's certificate).

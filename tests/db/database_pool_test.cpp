@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/clock.h"
+#include "platform/ui_loop.h"
 #include "server_api/database.h"
 #include "support/test_db.h"
 #include "support/test_support.h"
@@ -230,6 +231,58 @@ TEST_F(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
     ASSERT_TRUE(pool);
     if (!first) first = pool;
     EXPECT_EQ(pool, first);
+  }
+}
+
+std::int64_t global_status(server_api::DbConnection& connection, const std::string& name) {
+  return std::stoll(session_value(connection, "SHOW GLOBAL STATUS LIKE '" + name + "'"));
+}
+
+// The launcher ends its process without running destructors. Left open, each pooled connection is an
+// "Aborted connection" in the server's log; closed kept pools say goodbye first.
+TEST(KeptPools, ClosedAtExitTheyLeaveTheServerNoAbortedConnections) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  testkit::ScopedDatabase database;
+  const server_api::DbSettings settings = database.settings();
+  auto observer_pool = build(testkit::test_db_settings());
+  ASSERT_TRUE(observer_pool);
+  auto observer = observer_pool->get();
+  ASSERT_TRUE(observer.ok()) << observer.error();
+  auto connections_to_database = [&] {
+    return std::stoll(session_value(*observer, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                                   database.name() + "'"));
+  };
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed" : "left open");
+    const std::int64_t aborted_before = global_status(*observer, "Aborted_clients");
+    EXPECT_EXIT(
+        {
+          server_api::KeptPool kept([&settings] { return settings; });
+          if (!kept.get()) platform::exit_process_now(2);
+          if (close) server_api::close_kept_pools();
+          platform::exit_process_now(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const auto deadline = clocks::steady_now() + std::chrono::seconds(20);
+    while (connections_to_database() > 0 && clocks::steady_now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(connections_to_database(), 0);
+    // The server counts an aborted client a little after the connection is gone from its list: the
+    // count is watched for a while (left open, until every connection is counted).
+    const auto watched_until = clocks::steady_now() + (close ? std::chrono::seconds(2) : std::chrono::seconds(20));
+    const std::int64_t expected = close ? 0 : static_cast<std::int64_t>(settings.initial_connections);
+    std::int64_t aborted = 0;
+    while (clocks::steady_now() < watched_until) {
+      aborted = global_status(*observer, "Aborted_clients") - aborted_before;
+      if (close ? aborted > 0 : aborted >= expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (close) {
+      EXPECT_EQ(aborted, 0);
+    } else {
+      EXPECT_GE(aborted, expected);
+    }
   }
 }
 
