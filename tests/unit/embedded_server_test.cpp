@@ -115,8 +115,8 @@ TEST(EmbeddedServer, InProcessRoutesWorkWhenAnotherProgramHoldsThePort) {
   EXPECT_FALSE(server_api::start_embedded_server_on(static_cast<std::uint16_t>(held), DiscordRpcHandle::start(),
                                                     recorder.emitter(), recorder.window_action(),
                                                     make_running_game_slot()));
-  for (std::string_view path : {"/api/auth/login", "/api/auth/register", local_routes::kWebSsoExchangeRoute,
-                                "/api/shoutbox"}) {
+  for (std::string_view path : {std::string_view("/api/auth/login"), std::string_view("/api/auth/register"),
+                                local_routes::kWebSsoExchangeRoute, std::string_view("/api/shoutbox")}) {
     auto answer = local_routes::call("POST", path, {.query = Json::object(), .body = Json::object()});
     EXPECT_TRUE(answer) << path << ": " << answer.error();
   }
