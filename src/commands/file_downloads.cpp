@@ -4,6 +4,7 @@
 
 #include "commands/instance_mods.h"
 #include "commands/modrinth_mods.h"
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/config.h"
@@ -63,7 +64,7 @@ Json handle_download_file(const std::string& url, const std::string& filename, c
   fs::path folder = data_root / folder_for_type(type);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return download_failure(ec.message());
+  if (ec) return download_failure(failure_text::system_text(ec));
   const bool is_pack = type == "modpack" || type == "mrpack";
   if (is_pack) {
     // A folder of its own per request: two packs at once never share a file.
@@ -115,7 +116,7 @@ Json handle_install_custom_file(const std::string& path) {
   if (ec) {
     std::error_code ignored;
     fs::remove(part, ignored);
-    return failure(ec.message());
+    return failure(failure_text::system_text(ec));
   }
   return Json{{"success", true}, {"type", kind}, {"filename", name}};
 }

@@ -8,6 +8,7 @@
 
 #include "commands/instance_mods.h"
 #include "commands/modrinth_mods.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
 
@@ -71,7 +72,7 @@ Json handle_install_instance_asset(const std::string& instance_id, const std::st
   const fs::path folder = asset_dir(instance_id, folder_name);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return failure_answer(ec.message());
+  if (ec) return failure_answer(failure_text::system_text(ec));
   Result<std::string> body =
       download_modrinth_archive(url, kPackTimeoutSecs, "İndirilen dosya geçerli bir .zip paketi değil.");
   if (!body) return failure_answer(body.error());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/config.h"
@@ -67,7 +68,7 @@ bool is_droppable_file(const std::string& path_text) {
 Status create_mods_dir(const fs::path& mods) {
   std::error_code ec;
   fs::create_directories(mods, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   return {};
 }
 
@@ -106,7 +107,7 @@ Json delete_file_in(const fs::path& folder, const std::string& filename) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return failure_answer("Dosya bulunamadı");
   fs::remove(path, ec);
-  if (ec) return failure_answer(ec.message());
+  if (ec) return failure_answer(failure_text::system_text(ec));
   return Json{{"success", true}};
 }
 
@@ -118,7 +119,7 @@ Json toggle_file_in(const fs::path& folder, const std::string& filename, bool en
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(folder / *name, ec))) return failure_answer(not_found_text);
   fs::rename(folder / *name, folder / new_name, ec);
-  if (ec) return failure_answer(ec.message());
+  if (ec) return failure_answer(failure_text::system_text(ec));
   return Json{{"success", true}, {"newFilename", new_name}};
 }
 

@@ -7,6 +7,7 @@
 #include "commands/file_downloads.h"
 #include "commands/modrinth_mods.h"
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/network_config.h"
 #include "common/text.h"
@@ -105,7 +106,7 @@ Status check_overrides(const fs::path& overrides) {
       return fail("Modpaket izin verilmeyen bir yeri değiştirmek istiyor: " + text::to_valid_utf8(name));
     }
   }
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   return ok_status();
 }
 
@@ -134,7 +135,7 @@ Status move_into_place(const std::vector<PackFile>& planned, const fs::path& sta
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
     fs::rename(staging / std::to_string(i), *target, ec);  // replaces a file or a link, never follows one
-    if (ec) return fail(planned[i].path + ": " + ec.message());
+    if (ec) return fail(planned[i].path + ": " + failure_text::system_text(ec));
   }
   return ok_status();
 }
@@ -149,7 +150,7 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
   if (Status checked = check_overrides(overrides); !checked) return checked;
   std::error_code ec;
   fs::create_directories(staging, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   if (Status fetched = fetch_files(*planned, staging); !fetched) return fetched;
   if (Status moved = move_into_place(*planned, staging, data_root); !moved) return moved;
   if (fs::is_directory(overrides, ec)) return copy_dir_recursive(overrides, data_root);
@@ -163,7 +164,7 @@ Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_roo
   const fs::path scratch = data_root / "temp_mrpack";
   std::error_code ec;
   fs::create_directories(scratch, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   auto work = platform::make_private_dir(scratch, "pack-");
   if (!work) return work.take_error();
   Status installed = install_from(pack_file, *work, data_root);

@@ -7,6 +7,7 @@
 
 #include "commands/instance_mods.h"
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/network_config.h"
 #include "common/text.h"
 #include "common/zip.h"
@@ -134,7 +135,7 @@ Json install_mod(const std::string& instance_id, const std::string& url_text, co
   const fs::path mods = instance_mods_dir(instance_id);
   std::error_code ec;
   fs::create_directories(mods, ec);
-  if (ec) return failure_answer(ec.message());
+  if (ec) return failure_answer(failure_text::system_text(ec));
   Result<std::string> body =
       download_modrinth_archive(url, kJarTimeoutSecs, "İndirilen dosya geçerli bir .jar arşivi değil.");
   if (!body) return failure_answer(body.error());
@@ -193,7 +194,7 @@ Status place_downloaded_file(const fs::path& folder, const std::string& name, st
   }
   fs::rename(part, target, ec);
   if (ec) {
-    std::string reason = ec.message();
+    std::string reason = failure_text::system_text(ec);
     fs::remove(part, ec);
     return fail(reason);
   }
@@ -251,7 +252,7 @@ Json handle_apply_mod_updates(const std::string& instance_id, const std::vector<
   const fs::path mods = instance_mods_dir(instance_id);
   std::error_code ec;
   fs::create_directories(mods, ec);
-  if (ec) return failure_answer(ec.message());
+  if (ec) return failure_answer(failure_text::system_text(ec));
 
   Json failed = Json::array();
   int updated = 0;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/image.h"
 #include "common/text.h"
@@ -88,7 +89,7 @@ Json handle_delete_screenshot(const fs::path& game_root, const std::string& entr
   fs::file_status status = fs::symlink_status(path, ec);
   if (!fs::exists(status)) return file_failure(kNotFound);
   if (!fs::is_regular_file(status)) return file_failure(kInvalidScreenshotName);
-  if (!fs::remove(path, ec)) return file_failure(ec ? ec.message() : std::string(kNotFound));
+  if (!fs::remove(path, ec)) return file_failure(ec ? failure_text::system_text(ec) : std::string(kNotFound));
   return Json{{"success", true}};
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/threads.h"
@@ -112,7 +113,7 @@ Status download_and_start(const std::string& url, const EventEmitter& emit) {
   fs::rename(partial, final_path, ec);
   if (ec) {
     fs::remove_all(*folder, ec);
-    return fail("Kurulum dosyası hazırlanamadı: " + ec.message());
+    return fail("Kurulum dosyası hazırlanamadı: " + failure_text::system_text(ec));
   }
   emit("update-progress", 100);
   if (Status started = platform::start_detached({final_path.string(), "/S"}); !started) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/file_downloads.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "common/zip.h"
 
@@ -38,7 +39,7 @@ void remove_link(const fs::path& path) {
 Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, const ExtractLimits& limits) {
   std::error_code ec;
   fs::create_directories(target, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   auto archive = zipfile::Archive::open_file(zip_file);
   if (!archive) return archive.take_error();
   if (Status checked = check_archive(*archive, limits); !checked) return checked;
@@ -56,7 +57,7 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     fs::create_directories(output->parent_path(), ec);
     remove_link(*output);
     std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::error_code(errno, std::generic_category()).message());
+    if (!out) return fail(failure_text::errno_text(errno));
     bool over_limit = false;
     Status copied = archive->read(i, [&](const char* data, std::size_t size) {
       if (size > limits.max_total_bytes - written) {
@@ -70,7 +71,7 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     if (over_limit) return fail(size_limit_text());
     if (!copied) return copied;
     out.close();
-    if (!out) return fail(std::error_code(errno, std::generic_category()).message());
+    if (!out) return fail(failure_text::errno_text(errno));
   }
   return ok_status();
 }
@@ -78,15 +79,15 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
 Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   fs::directory_iterator it(source, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(ec.message());
+    if (ec) return fail(failure_text::system_text(ec));
     const fs::directory_entry& entry = *it;
     const fs::path destination = target / entry.path().filename();
     fs::file_status status = entry.symlink_status(ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(failure_text::system_text(ec));
     if (fs::is_symlink(status)) continue;
     if (fs::is_directory(status)) {
       if (Status copied = copy_dir_recursive(entry.path(), destination); !copied) return copied;
@@ -94,9 +95,9 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
     }
     remove_link(destination);
     fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(failure_text::system_text(ec));
   }
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   return ok_status();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "platform/file_system.h"
 
@@ -70,7 +71,7 @@ Status write_atomic(const fs::path& path, std::string_view bytes, WriteOptions o
   std::error_code ec;
   if (options.create_parents && path.has_parent_path()) {
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail(write_error(path, ec.message()));
+    if (ec) return fail(write_error(path, failure_text::system_text(ec)));
   }
   fs::path temp = path;
   temp += std::string(kTemporaryMark) + std::to_string(platform::current_process_id()) + "-" + std::to_string(counter++);
@@ -82,7 +83,7 @@ Status write_atomic(const fs::path& path, std::string_view bytes, WriteOptions o
   fs::rename(temp, path, ec);
   if (ec) {
     fs::remove(temp, ec);
-    return fail(write_error(path, ec.message()));
+    return fail(write_error(path, failure_text::system_text(ec)));
   }
   return ok_status();
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "platform/file_system.h"
@@ -210,7 +211,7 @@ class Extractor {
   Status run() {
     std::error_code ec;
     fs::create_directories(target_, ec);
-    if (ec) return fail(files::write_error(target_, ec.message()));
+    if (ec) return fail(files::write_error(target_, failure_text::system_text(ec)));
     Overrides overrides;
     std::array<char, kBlock> block{};
     while (true) {
@@ -328,7 +329,7 @@ class Extractor {
   Status prepare_place(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail(files::write_error(path, ec.message()));
+    if (ec) return fail(files::write_error(path, failure_text::system_text(ec)));
     fs::file_status status = fs::symlink_status(path, ec);
     if (fs::exists(status) && !fs::is_directory(status)) fs::remove(path, ec);
     return ok_status();
@@ -358,7 +359,7 @@ class Extractor {
   Status make_folder(const fs::path& path, std::uint64_t size) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec && !fs::is_directory(path)) return fail(files::write_error(path, ec.message()));
+    if (ec && !fs::is_directory(path)) return fail(files::write_error(path, failure_text::system_text(ec)));
     return skip(size);
   }
 
@@ -372,7 +373,7 @@ class Extractor {
     if (Status s = prepare_place(path); !s) return s;
     std::error_code ec;
     fs::create_symlink(link, path, ec);
-    if (ec) return fail(files::write_error(path, ec.message()));
+    if (ec) return fail(files::write_error(path, failure_text::system_text(ec)));
     links_.push_back(path);
     return skip(entry.size);
   }
@@ -387,7 +388,7 @@ class Extractor {
     }
     if (Status s = prepare_place(path); !s) return s;
     fs::copy_file(*source, path, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(files::write_error(path, ec.message()));
+    if (ec) return fail(files::write_error(path, failure_text::system_text(ec)));
     return skip(entry.size);
   }
 

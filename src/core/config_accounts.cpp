@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_store_file.h"
@@ -149,7 +150,7 @@ Status clear_login_credentials() {
   fs::file_status status = fs::symlink_status(session_file_path(), ec);
   if (ec || !fs::exists(status)) return ok_status();
   fs::remove(session_file_path(), ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   return ok_status();
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/config.h"
@@ -118,10 +119,10 @@ Status open_external_url(std::string_view url) {
 Status open_folder_in_explorer(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("Klasör oluşturulamadı: " + ec.message());
+  if (ec) return fail("Klasör oluşturulamadı: " + failure_text::system_text(ec));
   // An absolute path can never be taken for an option of the opener.
   fs::path absolute = fs::absolute(folder, ec);
-  if (ec) return fail("Klasör açılamadı: " + ec.message());
+  if (ec) return fail("Klasör açılamadı: " + failure_text::system_text(ec));
   Status opened = platform::open_with_default_app(absolute.string());
   if (!opened) return fail("Klasör açılamadı: " + opened.error());
   return ok_status();

@@ -6,6 +6,7 @@
 
 #include "commands/app_backend.h"
 #include "commands/session_guards.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/assets.h"
 #include "core/config.h"
@@ -127,6 +128,8 @@ void run(const std::vector<std::string>& arguments) {
   if (ec) config::log_error("Failed creating game_root dir: " + ec.message());
   config::rotate_debug_log_if_oversized();
   config::log_info("Starting Zarno Launcher (WebKitGTK web view)...");
+  // The page is told failures in Turkish; the system's and the libraries' own words come here.
+  failure_text::set_technical_log([](std::string_view line) { config::log_info(line); });
   if (!lock_path) config::log_error("No single-instance lock: " + lock_path.error());
 
   if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());

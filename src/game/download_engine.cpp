@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/network_config.h"
 #include "game/download.h"
 #include "platform/file_system.h"
@@ -42,7 +43,7 @@ Attempt download_through_part(const http::Client& client, const DownloadTask& ta
   std::error_code ec;
   if (task.path.has_parent_path()) {
     fs::create_directories(task.path.parent_path(), ec);
-    if (ec) return {fail("Klasör oluşturulamadı (" + task.path.parent_path().string() + "): " + ec.message())};
+    if (ec) return {fail("Klasör oluşturulamadı (" + task.path.parent_path().string() + "): " + failure_text::system_text(ec))};
   }
   // An empty expected digest means there is nothing to compare with.
   bool check = verify && task.sha1 && !task.sha1->empty();
@@ -93,7 +94,7 @@ Attempt download_through_part(const http::Client& client, const DownloadTask& ta
   }
   // rename replaces the target in one step, so it is never missing while the new file is ready.
   fs::rename(part, task.path, ec);
-  if (ec) return {fail("Dosya taşınamadı (" + task.path.string() + "): " + ec.message())};
+  if (ec) return {fail("Dosya taşınamadı (" + task.path.string() + "): " + failure_text::system_text(ec))};
   return {ok_status()};
 }
 
@@ -264,10 +265,10 @@ Status copy_if_missing(const fs::path& source, const fs::path& target) {
   if (fs::is_regular_file(target, ec)) return ok_status();
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("Klasör oluşturulamadı (" + target.parent_path().string() + "): " + ec.message());
+    if (ec) return fail("Klasör oluşturulamadı (" + target.parent_path().string() + "): " + failure_text::system_text(ec));
   }
   fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail("Dosya kopyalanamadı (" + target.string() + "): " + ec.message());
+  if (ec) return fail("Dosya kopyalanamadı (" + target.string() + "): " + failure_text::system_text(ec));
   return ok_status();
 }
 

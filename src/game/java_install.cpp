@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/network_config.h"
 #include "common/tar.h"
 #include "common/text.h"
@@ -73,7 +74,7 @@ Result<Archive> latest_archive(const http::Client& client, std::uint32_t major, 
 Status download_checked(const http::Client& client, const Archive& archive, const fs::path& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
-    return fail("Geçici Java dosyası oluşturulamadı: " + std::error_code(errno, std::generic_category()).message());
+    return fail("Geçici Java dosyası oluşturulamadı: " + failure_text::errno_text(errno));
   }
   digest::Hasher hasher(digest::Algorithm::Sha256);
   bool write_failed = false;
@@ -104,7 +105,7 @@ Status unpack_into_place(const fs::path& archive, const fs::path& staging, const
   if (!find_java_exe_recursive(staging)) return fail("Java kuruldu ama java.exe bulunamadı");
   fs::remove_all(target, ec);  // a leftover without a runtime in it
   fs::rename(staging, target, ec);
-  if (ec) return fail("Hedef Java klasörü hatası: " + ec.message());
+  if (ec) return fail("Hedef Java klasörü hatası: " + failure_text::system_text(ec));
   return ok_status();
 }
 
@@ -117,7 +118,7 @@ Result<fs::path> install_java_for_version(const fs::path& data_root, std::string
   const fs::path java_dir = managed_java_dir(data_root);
   std::error_code ec;
   fs::create_directories(java_dir, ec);
-  if (ec) return fail("Java klasörü oluşturulamadı: " + ec.message());
+  if (ec) return fail("Java klasörü oluşturulamadı: " + failure_text::system_text(ec));
 
   std::lock_guard lock(install_mutex(major));
   if (auto finished = get_auto_java_path_for_version(data_root, version_id, declared_major)) return *finished;

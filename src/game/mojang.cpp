@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/json_record.h"
 #include "common/network_config.h"
@@ -99,7 +100,7 @@ Status download_version_json(const http::Client& client, const fs::path& root, c
   const fs::path& folder = *folder_path;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("Sürüm klasörü oluşturulamadı: " + ec.message());
+  if (ec) return fail("Sürüm klasörü oluşturulamadı: " + failure_text::system_text(ec));
   auto response = client.get(entry.url);
   if (!response) return fail(id + " JSON indirilemedi: " + response.error());
   if (!response->success()) return fail(id + " JSON HTTP hatası: " + response->status_text());

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
 
@@ -27,7 +28,7 @@ bool is_single_segment(std::string_view name) {
 std::string read_failure_reason(const fs::path& path) {
   std::error_code ec;
   auto status = fs::status(path, ec);
-  if (ec) return ec.message();
+  if (ec) return failure_text::system_text(ec);
   if (!fs::is_regular_file(status)) return "bir dosya değil";
   return "okuma hatası";
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "game/version.h"
@@ -226,7 +227,7 @@ Result<GameCommand> prepare_game_command(const version::ResolvedVersion& resolve
                                          const GameEventSender& sender, const platform::Target& target) {
   std::error_code ec;
   fs::create_directories(options.game_dir, ec);
-  if (ec) return fail("Oyun dizini oluşturulamadı: " + ec.message());
+  if (ec) return fail("Oyun dizini oluşturulamadı: " + failure_text::system_text(ec));
   fs::path natives_dir = options.game_root / "versions" / resolved.id / "natives";
   if (Status natives = ensure_natives(resolved, options.game_root / "libraries", natives_dir, sender); !natives) {
     return natives.take_error();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/zip.h"
 #include "game/version.h"
@@ -82,7 +83,7 @@ Status extract_entry(const zipfile::Archive& archive, std::size_t index, const z
                      const fs::path& target) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (ec) return fail("Native alt klasörü hatası: " + ec.message());
+  if (ec) return fail("Native alt klasörü hatası: " + failure_text::system_text(ec));
   if (holds_entry(target, entry)) return ok_status();
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) return fail("Native dosya yazılamadı (" + target.string() + "): " + last_system_error());
@@ -146,7 +147,7 @@ Status ensure_natives(const version::ResolvedVersion& resolved, const fs::path& 
   std::error_code ec;
   fs::create_directories(natives_dir, ec);
   if (natives.empty()) return ok_status();
-  if (ec) return fail("Natives klasörü oluşturulamadı (" + natives_dir.string() + "): " + ec.message());
+  if (ec) return fail("Natives klasörü oluşturulamadı (" + natives_dir.string() + "): " + failure_text::system_text(ec));
   std::string stamp = compose_stamp(natives, libraries_dir);
   fs::path stamp_file = natives_dir / kStampName;
   auto previous = files::read_all(stamp_file);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "common/network_config.h"
@@ -53,7 +54,7 @@ void remove_file_if_present(const fs::path& path) {
 Status create_folder(const fs::path& folder, std::string_view error_prefix) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail(std::string(error_prefix) + ec.message());
+  if (ec) return fail(std::string(error_prefix) + failure_text::system_text(ec));
   return ok_status();
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "common/text.h"
@@ -154,7 +155,7 @@ Result<std::string> apply_game_tweak(const fs::path& data_root, std::string_view
   const std::span<const OptionPair> preset = fps ? std::span<const OptionPair>(kFpsPreset) : kGraphicsPreset;
   std::error_code ec;
   fs::create_directories(data_root, ec);
-  if (ec) return fail("Hata: " + ec.message());
+  if (ec) return fail("Hata: " + failure_text::system_text(ec));
   apply_preset_to(data_root, preset, fps);
   for (fs::directory_iterator it(data_root / "instances", ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/json.h"
 #include "common/network_config.h"
@@ -179,7 +180,7 @@ struct WriteErrors {
 Result<bool> write_profile(const fs::path& file, const Json& profile, const WriteErrors& errors) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (ec) return fail(std::string(errors.folder) + ec.message());
+  if (ec) return fail(std::string(errors.folder) + failure_text::system_text(ec));
   Result<bool> written = write_file_if_changed(file, json_io::pretty(profile));
   if (!written) return fail(std::string(errors.write) + written.error());
   return written;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/files.h"
 #include "common/network_config.h"
 #include "common/text.h"
@@ -242,7 +243,7 @@ Result<std::optional<fs::path>> sync_zarno_pack_cache(const fs::path& data_root,
   const fs::path cache_dir = data_root / "zarno-cache";
   std::error_code ec;
   fs::create_directories(cache_dir, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(failure_text::system_text(ec));
   const fs::path cache_file = cache_dir / kPackCacheFileName;
 
   if (const char* local_pack = std::getenv("ZARNO_LOCAL_PACK")) {

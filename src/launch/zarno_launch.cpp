@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
@@ -68,7 +69,7 @@ struct LaunchPlan {
 Status create_folder(const fs::path& folder, const std::string& error_prefix) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail(error_prefix + ec.message());
+  if (ec) return fail(error_prefix + failure_text::system_text(ec));
   return ok_status();
 }
 

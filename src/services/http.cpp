@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/clock.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "platform/sockets.h"
 #include "services/http_url.h"
@@ -38,27 +39,10 @@ bool is_loopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
-std::string transport_error(CURLcode code, const char* detail) {
-  std::string what;
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: what = "sunucu adı çözümlenemedi"; break;
-    case CURLE_COULDNT_CONNECT: what = "bağlantı kurulamadı"; break;
-    case CURLE_OPERATION_TIMEDOUT: what = "zaman aşımı"; break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: what = "TLS hatası"; break;
-    case CURLE_GOT_NOTHING: what = "sunucu yanıt vermedi"; break;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: what = "bağlantı koptu"; break;
-    case CURLE_PARTIAL_FILE: what = "yanıt eksik geldi"; break;
-    case CURLE_UNSUPPORTED_PROTOCOL: what = "desteklenmeyen adres şeması"; break;
-    default: what = "HTTP isteği başarısız"; break;
-  }
-  std::string reason = (detail && *detail) ? detail : curl_easy_strerror(code);
-  return what + " (" + reason + ")";
+// The Turkish reason; libcurl's own text, with the address, goes to the debug log.
+std::string transport_error(CURLcode code, long os_error, const char* detail, const std::string& address) {
+  std::string technical = (detail && *detail) ? detail : curl_easy_strerror(code);
+  return failure_text::describe(transport_reason(code, os_error), technical + " (" + address + ")");
 }
 
 // One request/answer exchange with the server (one hop of a redirect chain).
@@ -320,6 +304,38 @@ struct Client::Impl {
                             std::chrono::milliseconds remaining) const;
 };
 
+failure_text::Reason transport_reason(int curl_code, long os_error) {
+  using failure_text::Reason;
+  switch (static_cast<CURLcode>(curl_code)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Reason::name_not_resolved;
+    case CURLE_COULDNT_CONNECT: {
+      // Refused, unreachable or timed out: the system's errno tells which.
+      Reason reason = failure_text::reason_of(std::error_code(static_cast<int>(os_error), std::generic_category()));
+      return reason == Reason::other_system ? Reason::other_network : reason;
+    }
+    case CURLE_OPERATION_TIMEDOUT: return Reason::timed_out;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return Reason::certificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED: return Reason::secure_channel;
+    case CURLE_GOT_NOTHING: return Reason::no_answer;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return Reason::connection_lost;
+    case CURLE_PARTIAL_FILE: return Reason::incomplete_answer;
+    case CURLE_FILESIZE_EXCEEDED: return Reason::too_large;
+    case CURLE_ABORTED_BY_CALLBACK: return Reason::interrupted;
+    case CURLE_UNSUPPORTED_PROTOCOL: return Reason::unsupported_address;
+    case CURLE_TOO_MANY_REDIRECTS: return Reason::too_many_redirects;
+    default: return Reason::other_network;
+  }
+}
+
 Result<Client> build_client(const ClientSettings& settings) {
   ensure_curl_initialised();
   auto impl = std::make_shared<Client::Impl>();
@@ -407,7 +423,11 @@ Result<Response> Client::Impl::exchange(const Request& request, const std::strin
 
   CURLcode code = curl_easy_perform(e);
   if (exchange.sink_failed) return fail("aktarım alıcı tarafından durduruldu");
-  if (code != CURLE_OK && !exchange.body_declined) return fail(transport_error(code, error_buffer));
+  if (code != CURLE_OK && !exchange.body_declined) {
+    long os_error = 0;
+    curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &os_error);
+    return fail(transport_error(code, os_error, error_buffer, address));
+  }
   if (!exchange.body_started) {
     exchange.redirecting = exchange.follow_redirects && is_redirect_status(exchange.response.status) &&
                            exchange.response.header("Location").has_value();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "common/json.h"
 #include "common/result.h"
 
@@ -77,6 +78,9 @@ struct Request {
   static Request post_multipart(std::string url, std::vector<FormPart> parts);
   Request& with_header(std::string name, std::string value);
 };
+
+// Why no answer arrived: from libcurl's result code and, for a failed connect, the system's errno.
+failure_text::Reason transport_reason(int curl_code, long os_error);
 
 // "Not Found" for 404; empty for a code without a standard phrase.
 std::string_view reason_phrase(long status);

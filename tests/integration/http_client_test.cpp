@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "fakes/fake_server.h"
 #include "services/http.h"
 #include "services/zarno_api_http.h"
@@ -138,9 +139,16 @@ TEST_F(HttpClientTest, UnreachableServerIsAnError) {
   FakeServer gone;
   rewrite.add("https://gone.example.com", gone);
   gone.stop();
+  std::vector<std::string> technical;
+  failure_text::set_technical_log([&technical](std::string_view line) { technical.emplace_back(line); });
   auto answer = client().get("https://gone.example.com/x");
+  failure_text::set_technical_log(nullptr);
   ASSERT_FALSE(answer.ok());
-  EXPECT_NE(answer.error().find("bağlantı kurulamadı"), std::string::npos) << answer.error();
+  // Only Turkish for the user; libcurl's own words and the address stay in the log.
+  EXPECT_EQ(answer.error(), "sunucu bağlantıyı reddetti");
+  ASSERT_EQ(technical.size(), 1u);
+  EXPECT_NE(technical[0].find("Failed to connect"), std::string::npos) << technical[0];
+  EXPECT_NE(technical[0].find(gone.origin()), std::string::npos) << technical[0];
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedThroughTheRewriteAndMayNotLeaveHttpOrHttps) {

@@ -197,7 +197,7 @@ TEST(SlpPing, BadAddressesAndClosedPortsAreOffline) {
   Json refused = slp_ping::ping_minecraft_server("127.0.0.1", static_cast<std::uint16_t>(testkit::free_loopback_port()));
   EXPECT_EQ(refused["online"], false);
   EXPECT_EQ(refused["latencyMs"], -1);
-  EXPECT_FALSE(refused["error"].get<std::string>().empty());
+  EXPECT_EQ(refused["error"], "sunucu bağlantıyı reddetti");  // beside a Turkish status, never the system's English
   EXPECT_FALSE(refused.contains("motd"));
 }
 

@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/failure_text.h"
+
 namespace platform {
 
 Status sync_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(failure_text::errno_text(errno));
   bool synced = ::fsync(fd) == 0;
-  std::string reason = synced ? std::string() : std::strerror(errno);
+  std::string reason = synced ? std::string() : failure_text::errno_text(errno);
   ::close(fd);
   if (!synced) return fail(reason);
   return ok_status();

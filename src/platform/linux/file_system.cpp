@@ -13,11 +13,13 @@
 #include <string>
 #include <utility>
 
+#include "common/failure_text.h"
+
 namespace platform {
 
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode ? 0600 : 0644);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(failure_text::errno_text(errno));
   if (private_mode) ::fchmod(fd, 0600);
   const char* data = bytes.data();
   std::size_t left = bytes.size();
@@ -25,14 +27,14 @@ Status write_file_synced(const std::filesystem::path& path, std::string_view byt
     ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::string reason = std::strerror(errno);
+      std::string reason = failure_text::errno_text(errno);
       ::close(fd);
       return fail(reason);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(std::strerror(errno));
+  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(failure_text::errno_text(errno));
   return ok_status();
 }
 
@@ -67,13 +69,13 @@ std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& pa
 
 Result<std::filesystem::path> make_private_dir(const std::filesystem::path& parent, std::string_view prefix) {
   std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return fail(std::strerror(errno));
+  if (::mkdtemp(pattern.data()) == nullptr) return fail(failure_text::errno_text(errno));
   return std::filesystem::path(pattern);
 }
 
 Result<NewFile> NewFile::create(const std::filesystem::path& path, unsigned mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(failure_text::errno_text(errno));
   ::fchmod(fd, static_cast<mode_t>(mode));  // the umask must not narrow a program's bits
   return NewFile(fd);
 }
@@ -93,12 +95,12 @@ NewFile::~NewFile() {
 }
 
 Status NewFile::write(std::string_view bytes) {
-  if (fd_ < 0) return fail(std::strerror(EBADF));
+  if (fd_ < 0) return fail(failure_text::errno_text(EBADF));
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
+      return fail(failure_text::errno_text(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -106,10 +108,10 @@ Status NewFile::write(std::string_view bytes) {
 }
 
 Status NewFile::close() {
-  if (fd_ < 0) return fail(std::strerror(EBADF));
+  if (fd_ < 0) return fail(failure_text::errno_text(EBADF));
   bool synced = ::fsync(fd_) == 0;
-  std::string reason = synced ? std::string() : std::strerror(errno);
-  if (::close(std::exchange(fd_, -1)) != 0 && synced) reason = std::strerror(errno);
+  std::string reason = synced ? std::string() : failure_text::errno_text(errno);
+  if (::close(std::exchange(fd_, -1)) != 0 && synced) reason = failure_text::errno_text(errno);
   if (!reason.empty()) return fail(reason);
   return ok_status();
 }

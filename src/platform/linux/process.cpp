@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/failure_text.h"
 #include "platform/linux/web_view_environment.h"
 
 extern char** environ;
@@ -178,7 +179,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
   };
   if ((options.capture_stdout && ::pipe2(out_pipe, O_CLOEXEC) != 0) ||
       (options.capture_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
-    std::string reason = std::strerror(errno);
+    std::string reason = failure_text::errno_text(errno);
     close_all();
     return fail("Süreç başlatılamadı: " + reason);
   }
@@ -191,7 +192,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
 
   pid_t pid = ::fork();
   if (pid < 0) {
-    std::string reason = std::strerror(errno);
+    std::string reason = failure_text::errno_text(errno);
     close_all();
     return fail("Süreç başlatılamadı: " + reason);
   }
@@ -233,7 +234,7 @@ Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) {
     ::waitpid(pid, &status, 0);
     close_fd(out_pipe[0]);
     close_fd(err_pipe[0]);
-    return fail("Süreç başlatılamadı (" + options.argv[0] + "): " + std::strerror(child_errno));
+    return fail("Süreç başlatılamadı (" + options.argv[0] + "): " + failure_text::errno_text(child_errno));
   }
   return std::unique_ptr<ChildProcess>(
       std::make_unique<PosixChild>(pid, out_pipe[0], err_pipe[0], options.own_process_group || options.new_session));

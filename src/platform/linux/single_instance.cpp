@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "common/failure_text.h"
+
 namespace platform {
 
 namespace {
@@ -149,7 +151,7 @@ std::string request_for(const std::optional<std::string>& link) {
 Result<std::filesystem::path> private_folder(const std::filesystem::path& base, std::string_view name) {
   const std::filesystem::path folder = base / name;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail("Klasör oluşturulamadı: " + folder.string() + ": " + std::strerror(errno));
+    return fail("Klasör oluşturulamadı: " + folder.string() + ": " + failure_text::errno_text(errno));
   }
   struct stat info{};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/failure_text.h"
+
 namespace platform::linux_sockets {
 
 namespace {
@@ -16,7 +18,7 @@ timeval to_timeval(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-std::string system_error(int error) { return std::strerror(error); }
+std::string system_error(int error) { return failure_text::errno_text(error); }
 
 void set_timeouts(int fd, std::chrono::milliseconds read, std::chrono::milliseconds write) {
   timeval r = to_timeval(read), w = to_timeval(write);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/failure_text.h"
 #include "platform/linux/socket_io.h"
 
 namespace platform {
@@ -47,7 +48,7 @@ Result<SocketAddress> resolve_first_address(const std::string& host, std::uint16
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (status != 0 || !found) return fail(::gai_strerror(status));
+  if (status != 0 || !found) return fail(failure_text::describe(failure_text::Reason::name_not_resolved, ::gai_strerror(status)));
   SocketAddress address;
   address.size = std::min<std::size_t>(found->ai_addrlen, address.bytes.size());
   std::memcpy(address.bytes.data(), found->ai_addr, address.size);

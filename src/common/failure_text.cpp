@@ -1,0 +1,102 @@
+#include "common/failure_text.h"
+
+#include <mutex>
+#include <utility>
+
+namespace failure_text {
+
+namespace {
+
+struct TechnicalLog {
+  std::mutex mutex;
+  std::function<void(std::string_view)> sink;
+};
+
+TechnicalLog& technical_log() {
+  static TechnicalLog log;
+  return log;
+}
+
+}  // namespace
+
+std::string_view turkish(Reason reason) {
+  switch (reason) {
+    case Reason::name_not_resolved: return "sunucu adı çözümlenemedi; internet bağlantınızı kontrol edin";
+    case Reason::connection_refused: return "sunucu bağlantıyı reddetti";
+    case Reason::unreachable: return "sunucuya ulaşılamıyor; ağ bağlantınızı kontrol edin";
+    case Reason::timed_out: return "zaman aşımı";
+    case Reason::certificate: return "sunucunun güvenlik sertifikası doğrulanamadı";
+    case Reason::secure_channel: return "güvenli bağlantı kurulamadı";
+    case Reason::connection_lost: return "bağlantı koptu";
+    case Reason::no_answer: return "sunucu yanıt vermedi";
+    case Reason::incomplete_answer: return "yanıt eksik geldi";
+    case Reason::too_large: return "veri izin verilen boyuttan büyük";
+    case Reason::interrupted: return "işlem yarıda kesildi";
+    case Reason::unsupported_address: return "desteklenmeyen adres";
+    case Reason::too_many_redirects: return "çok fazla yönlendirme";
+    case Reason::no_permission: return "erişim izni yok";
+    case Reason::not_found: return "dosya veya klasör bulunamadı";
+    case Reason::disk_full: return "diskte yer kalmadı";
+    case Reason::already_exists: return "aynı adda bir dosya zaten var";
+    case Reason::in_use: return "dosya başka bir program tarafından kullanılıyor";
+    case Reason::other_network: return "bağlantı hatası";
+    case Reason::other_system: return "sistem hatası";
+  }
+  return "sistem hatası";
+}
+
+Reason reason_of(const std::error_code& code) {
+  if (code.category() != std::generic_category() && code.category() != std::system_category()) {
+    return Reason::other_system;
+  }
+  switch (static_cast<std::errc>(code.value())) {
+    case std::errc::connection_refused: return Reason::connection_refused;
+    case std::errc::host_unreachable:
+    case std::errc::network_unreachable:
+    case std::errc::network_down: return Reason::unreachable;
+    case std::errc::timed_out: return Reason::timed_out;
+    case std::errc::connection_reset:
+    case std::errc::connection_aborted:
+    case std::errc::broken_pipe:
+    case std::errc::not_connected: return Reason::connection_lost;
+    case std::errc::file_too_large:
+    case std::errc::message_size:
+    case std::errc::value_too_large: return Reason::too_large;
+    case std::errc::interrupted:
+    case std::errc::operation_canceled: return Reason::interrupted;
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+    case std::errc::read_only_file_system: return Reason::no_permission;
+    case std::errc::no_such_file_or_directory:
+    case std::errc::not_a_directory: return Reason::not_found;
+    case std::errc::no_space_on_device: return Reason::disk_full;
+    case std::errc::file_exists: return Reason::already_exists;
+    case std::errc::device_or_resource_busy:
+    case std::errc::text_file_busy: return Reason::in_use;
+    default: return Reason::other_system;
+  }
+}
+
+std::string describe(Reason reason, std::string_view technical) {
+  std::string text(turkish(reason));
+  TechnicalLog& log = technical_log();
+  std::function<void(std::string_view)> sink;
+  {
+    std::lock_guard lock(log.mutex);
+    sink = log.sink;
+  }
+  if (sink && !technical.empty()) sink("[Failure] " + text + ": " + std::string(technical));
+  return text;
+}
+
+std::string system_text(const std::error_code& code) { return describe(reason_of(code), code.message()); }
+
+std::string errno_text(int error) { return system_text(std::error_code(error, std::generic_category())); }
+
+void set_technical_log(std::function<void(std::string_view)> sink) {
+  TechnicalLog& log = technical_log();
+  std::lock_guard lock(log.mutex);
+  log.sink = std::move(sink);
+}
+
+}  // namespace failure_text

@@ -1,0 +1,50 @@
+// Why a network or system operation failed, in the user's language: one table for the whole native
+// side. The library's or the system's own text (English) goes to the debug log, never to the page.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace failure_text {
+
+enum class Reason {
+  name_not_resolved,
+  connection_refused,
+  unreachable,
+  timed_out,
+  certificate,
+  secure_channel,
+  connection_lost,
+  no_answer,
+  incomplete_answer,
+  too_large,
+  interrupted,
+  unsupported_address,
+  too_many_redirects,
+  no_permission,
+  not_found,
+  disk_full,
+  already_exists,
+  in_use,
+  other_network,
+  other_system,
+};
+
+// The Turkish phrase, lower case, to stand after a "...: " of the caller.
+std::string_view turkish(Reason reason);
+
+// Errors of the generic and system categories (errno values); anything else is other_system.
+Reason reason_of(const std::error_code& code);
+
+// The Turkish phrase for the user; the technical text goes to the debug log beside it.
+std::string describe(Reason reason, std::string_view technical);
+// The same for a system error and for an errno value.
+std::string system_text(const std::error_code& code);
+std::string errno_text(int error);
+
+// Where the technical texts go (the debug log, set at start-up); without one they are dropped.
+void set_technical_log(std::function<void(std::string_view)> sink);
+
+}  // namespace failure_text
