@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/clock.h"
+#include "common/files.h"
 #include "platform/ui_loop.h"
 #include "server_api/database.h"
 #include "support/test_db.h"
@@ -234,27 +235,37 @@ TEST_F(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
   }
 }
 
-std::int64_t global_status(server_api::DbConnection& connection, const std::string& name) {
-  return std::stoll(session_value(connection, "SHOW GLOBAL STATUS LIKE '" + name + "'"));
+// Lines the server logged for connections to one database that ended without a goodbye. Read from the
+// server's own log, they cannot be disturbed by other tests' connections, as a server-wide counter can.
+std::int64_t aborted_connections_to(server_api::DbConnection& connection, const std::string& database) {
+  const auto log = files::read_all(session_value(connection, "SELECT @@log_error"));
+  EXPECT_TRUE(log.ok()) << log.error();
+  if (!log.ok()) return -1;
+  const std::string mark = "to db: '" + database + "'";
+  std::int64_t count = 0;
+  for (std::size_t at = log->find(mark); at != std::string::npos; at = log->find(mark, at + 1)) {
+    const std::size_t line_start = log->rfind('\n', at) + 1;
+    if (log->substr(line_start, at - line_start).find("Aborted connection") != std::string::npos) ++count;
+  }
+  return count;
 }
 
 // The launcher ends its process without running destructors. Left open, each pooled connection is an
 // "Aborted connection" in the server's log; closed kept pools say goodbye first.
 TEST(KeptPools, ClosedAtExitTheyLeaveTheServerNoAbortedConnections) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  testkit::ScopedDatabase database;
-  const server_api::DbSettings settings = database.settings();
   auto observer_pool = build(testkit::test_db_settings());
   ASSERT_TRUE(observer_pool);
   auto observer = observer_pool->get();
   ASSERT_TRUE(observer.ok()) << observer.error();
-  auto connections_to_database = [&] {
-    return std::stoll(session_value(*observer, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
-                                                   database.name() + "'"));
-  };
   for (bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed" : "left open");
-    const std::int64_t aborted_before = global_status(*observer, "Aborted_clients");
+    testkit::ScopedDatabase database;
+    const server_api::DbSettings settings = database.settings();
+    auto connections_to_database = [&] {
+      return std::stoll(session_value(*observer, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                                     database.name() + "'"));
+    };
     EXPECT_EXIT(
         {
           server_api::KeptPool kept([&settings] { return settings; });
@@ -268,14 +279,14 @@ TEST(KeptPools, ClosedAtExitTheyLeaveTheServerNoAbortedConnections) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(connections_to_database(), 0);
-    // The server counts an aborted client a little after the connection is gone from its list: the
-    // count is watched for a while (left open, until every connection is counted).
+    // The server logs an aborted connection a little after it is gone from its list: the log is watched
+    // for a while (left open, until every connection is logged).
     const auto watched_until = clocks::steady_now() + (close ? std::chrono::seconds(2) : std::chrono::seconds(20));
     const std::int64_t expected = close ? 0 : static_cast<std::int64_t>(settings.initial_connections);
     std::int64_t aborted = 0;
     while (clocks::steady_now() < watched_until) {
-      aborted = global_status(*observer, "Aborted_clients") - aborted_before;
-      if (close ? aborted > 0 : aborted >= expected) break;
+      aborted = aborted_connections_to(*observer, database.name());
+      if (close ? aborted != 0 : aborted >= expected) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (close) {
