@@ -417,9 +417,10 @@ TEST(SetupScreens, TourOfTheSevenScreens) {
       ADD_FAILURE() << file << ": no reference picture of this size; see scripts/update-setup-screens";
       continue;
     }
-    // Font hinting may move a few glyph edges; a changed text, shape or colour moves far more.
+    // Another font renderer's anti-aliasing shades glyph edges a little; a changed letter (even a
+    // cedilla), shape or colour changes pixels by far more.
     const PictureDifference d = difference(drawn, *reference);
-    EXPECT_LE(d.pixels_off, drawn.pixels.size() / 4 / 5000) << file << " differs from its reference (" << tour / file << ")";
+    EXPECT_LE(d.pixels_off, 2u) << file << " differs from its reference (" << tour / file << ")";
     EXPECT_LE(d.mean, 0.25) << file;
   }
 }
