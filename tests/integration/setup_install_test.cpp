@@ -104,8 +104,8 @@ TEST_F(SetupInstall, SilentInstallPlacesFilesEntriesRecordAndStartsTheLauncher) 
   EXPECT_EQ(query.out, "zarno-url-handler.desktop\n") << query.err;
   // The folder's blank keeps the program out of Exec: a link without one stands in.
   const fs::path handler_link = home / ".local/share/zarno-url-handler/zarno-url-handler";
-  EXPECT_NE(testkit::read_file(applications() / "zarno-url-handler.desktop").find("Exec=" + handler_link.string() + " %u\n"),
-            std::string::npos);
+  const std::string handler_entry = testkit::read_file(applications() / "zarno-url-handler.desktop");
+  EXPECT_NE(handler_entry.find("Exec=" + handler_link.string() + " %u\n"), std::string::npos) << handler_entry;
   EXPECT_EQ(fs::read_symlink(handler_link), folder() / "zarno-launcher");
 
   Json rec = read_record();

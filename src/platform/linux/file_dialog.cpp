@@ -136,8 +136,9 @@ void keep_above_owner(GtkWidget* dialog, std::uintptr_t owner) {
 
 gboolean show_folder_dialog(gpointer data) {
   auto* request = static_cast<FolderRequest*>(data);
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(request->title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                  "_İptal", GTK_RESPONSE_CANCEL, "_Seç", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(request->title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_İptal",
+                                  GTK_RESPONSE_CANCEL, "_Seç", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(chooser, TRUE);

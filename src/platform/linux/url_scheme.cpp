@@ -112,7 +112,8 @@ bool is_bare_exec_word(std::string_view word) {
   constexpr std::string_view kPunctuation = "/._-+,:@=";
   for (char c : word) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool letter_or_digit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    const bool letter_or_digit =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
     if (!letter_or_digit && byte < 0x80 && kPunctuation.find(c) == std::string_view::npos) return false;
   }
   return true;
