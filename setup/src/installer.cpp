@@ -1,10 +1,12 @@
 #include "installer.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <system_error>
 
 #include "common/text.h"
+#include "platform/command_line.h"
 #include "platform/desktop_entries.h"
 #include "win_integration.h"
 
@@ -150,6 +152,22 @@ Status check_install_dir(const fs::path& folder) {
   return ok_status();
 }
 
+std::uintmax_t installed_size(Payload payload) {
+  std::uintmax_t bytes = 0;
+  for (const PayloadFile& file : payload) bytes += file.bytes.size();
+  if (auto self = platform::running_executable()) {
+    std::error_code ec;
+    const std::uintmax_t own = fs::file_size(*self, ec);
+    if (!ec) bytes += own;
+  }
+  return bytes;
+}
+
+std::string size_label(std::uintmax_t bytes) {
+  constexpr std::uintmax_t kMebibyte = 1024 * 1024;
+  return "~" + std::to_string(std::max<std::uintmax_t>((bytes + kMebibyte / 2) / kMebibyte, 1)) + " MB";
+}
+
 Result<InstallSummary> run_install(const InstallOptions& options, Payload payload, const InstallSink& sink) {
   const fs::path& folder = options.install_dir;
   if (Status usable = check_install_dir(folder); !usable) return usable.take_error();
@@ -202,8 +220,9 @@ Status run_uninstall(const fs::path& folder, const UninstallSink& sink) {
   }
 
   report(sink, "Program ve protokol kaydi temizleniyor...", 82);
+  const bool list_is_ours = wi::mimeapps_list_is_ours();  // read before the record goes
   wi::remove_uninstall_entry();
-  wi::unregister_url_protocol();
+  wi::unregister_url_protocol(list_is_ours);
 
   // A running uninstaller may delete its own file here: the system keeps it until the process ends.
   report(sink, "Temizlik tamamlaniyor...", 95);

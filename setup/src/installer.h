@@ -1,6 +1,7 @@
 // The setup program's command line, silent mode and its two flows: install and uninstall.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ SetupOptions parse_options(const std::vector<std::string>& arguments);
 // A folder the installation can be written to and named by faithfully: absolute, valid UTF-8,
 // without control characters.
 Status check_install_dir(const fs::path& folder);
+
+// Bytes the installation takes: the payload's files and the uninstaller (a copy of this program).
+std::uintmax_t installed_size(Payload payload);
+// "~N MB" with N the size in mebibytes, rounded, at least 1 (the unit the installation record's
+// kilobytes use).
+std::string size_label(std::uintmax_t bytes);
 
 // Brings the folder into the installed state: a first installation, a repair and an update alike.
 Result<InstallSummary> run_install(const InstallOptions& options, Payload payload, const InstallSink& sink = {});

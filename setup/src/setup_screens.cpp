@@ -147,7 +147,7 @@ std::string shortcut_line(bool desktop, bool menu) {
   if (desktop && menu) return "Masaüstü ve menü kısayolları eklendi";
   if (desktop) return "Masaüstü kısayolu eklendi";
   if (menu) return "Uygulamalar menüsü kısayolu eklendi";
-  return "Kısayol oluşturulmadı (Program Ekle/Kaldır kayıtlı)";
+  return "Kısayol oluşturulmadı (kurulum kaydı yazıldı)";
 }
 
 void draw_install_done(PaintFrame& f, const SetupWindowState& s) {
@@ -189,7 +189,7 @@ void draw_uninstall_confirm(PaintFrame& f, const SetupWindowState& s) {
   card(f, 36, 200, 508, 136, hex(0x0F172A, 220), hex(0x334155, 180));
   write(f,
        "• zarno-launcher, simgesi ve kısayollar kaldırılır.\n"
-       "• Program Ekle/Kaldır kaydı ve zarno:// protokolü temizlenir.",
+       "• Uygulamalar menüsü girdileri, kurulum kaydı ve zarno:// protokolü temizlenir.",
        54, 214, 472, 44, 11, false, kSoft, TextAlign::WrapLeft);
   canvas::fill_rounded_rect(f, 52, 270, 476, 50, 10, hex(0x10B981, 32));
   canvas::stroke_rounded_rect(f, 52, 270, 476, 50, 10, 1, hex(0x34D399, 95));

@@ -146,6 +146,7 @@ bool handle_mouse_move(SetupWindowState& state, float x, float y) {
 
 void handle_click(SetupWindowState& state, HitId hit, WindowHost& host) {
   const bool on_welcome = state.screen == SetupScreen::Welcome;
+  if (state.picking_folder && hit != HitId::DragArea && hit != HitId::MinimizeButton) return;
   switch (hit) {
     case HitId::NoControl: break;
     case HitId::DragArea: host.begin_drag(); break;
@@ -155,11 +156,14 @@ void handle_click(SetupWindowState& state, HitId hit, WindowHost& host) {
       break;
     case HitId::BrowseButton:
       if (!on_welcome) break;
-      if (std::optional<fs::path> chosen = host.pick_folder(state.install_dir)) {
+      state.picking_folder = true;
+      host.pick_folder(state.install_dir, [&state, &host](std::optional<fs::path> chosen) {
+        state.picking_folder = false;
+        if (!chosen) return;
         state.install_dir = *chosen;
         state.existing_install = host.has_existing_install(state.install_dir);
         host.repaint();
-      }
+      });
       break;
     case HitId::DesktopShortcutBox:
     case HitId::StartMenuShortcutBox:

@@ -58,7 +58,7 @@ struct SetupWindowState {
   fs::path install_dir;
   std::string progress_text;
   std::string error_text;
-  std::string size_label = "~69 MB";
+  std::string size_label;  // the installation's size, "~11 MB"
   std::optional<installer::InstallSummary> summary;
   unsigned step = 0;
   float shown_percent = 0;
@@ -67,6 +67,7 @@ struct SetupWindowState {
   bool desktop_shortcut = true;
   bool start_menu_shortcut = true;
   bool launch_after_install = true;
+  bool picking_folder = false;  // the folder chooser is open: the screen waits for its answer
   SetupScreen screen = SetupScreen::Welcome;
   SetupScreen back_screen = SetupScreen::Welcome;
   HitId hover = HitId::NoControl;
@@ -89,7 +90,9 @@ class WindowHost {
   virtual std::function<void()> waker() = 0;
   // Runs a flow's thread body away from the window's thread.
   virtual void run_worker(std::function<void()> body) = 0;
-  virtual std::optional<fs::path> pick_folder(const fs::path& current) = 0;
+  // Opens the folder chooser without holding up the window; the answer (nothing when cancelled)
+  // comes to chosen later, on the window's thread.
+  virtual void pick_folder(const fs::path& current, std::function<void(std::optional<fs::path>)> chosen) = 0;
   virtual bool has_existing_install(const fs::path& folder) = 0;
   virtual void launch(const fs::path& folder) = 0;
 };
@@ -97,6 +100,7 @@ class WindowHost {
 // Logical point to control; every bound inclusive, first match wins.
 HitId hit_test(SetupScreen screen, float x, float y);
 // The close button and the window manager's close are refused while a flow runs.
+// While the folder chooser is open only moving and minimising the window work.
 bool may_close(const SetupWindowState& state);
 void handle_click(SetupWindowState& state, HitId hit, WindowHost& host);
 // Returns true when the hover changed (the window repaints then).

@@ -1,7 +1,11 @@
 // The setup window on the platform's pixel window: its state, the host the screens talk to,
 // and the loop.
+#include <iostream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "installer.h"
 #include "platform/pixel_window.h"
 #include "setup_ui.h"
 #include "setup_window.h"
@@ -9,6 +13,16 @@
 
 namespace setup_ui {
 namespace {
+
+constexpr std::string_view kNeedsDisplay =
+    "Kurulum penceresi acilamadi: ekran baglantisi yok (DISPLAY). Ekransiz kurmak icin /S ile, kaldirmak icin "
+    "--uninstall /S ile baslatin.";
+
+// Tasks other threads hand to the window's thread; they run when the window is woken.
+struct Mailbox {
+  std::mutex lock;
+  std::vector<std::function<void()>> tasks;
+};
 
 class PixelWindowHost : public WindowHost {
  public:
@@ -22,14 +36,33 @@ class PixelWindowHost : public WindowHost {
   std::function<void()> waker() override { return window_.waker(); }
   // Detached: when the window closes the process ends, and the worker with it.
   void run_worker(std::function<void()> body) override { std::thread(std::move(body)).detach(); }
-  std::optional<fs::path> pick_folder(const fs::path& current) override {
-    return win_integration::pick_install_folder(current);
+  void pick_folder(const fs::path& current, std::function<void(std::optional<fs::path>)> chosen) override {
+    auto post = [mailbox = std::weak_ptr<Mailbox>(mailbox_), wake = window_.waker(),
+                 chosen = std::move(chosen)](std::optional<fs::path> folder) {
+      std::shared_ptr<Mailbox> alive = mailbox.lock();
+      if (!alive) return;  // the window is gone
+      {
+        std::lock_guard guard(alive->lock);
+        alive->tasks.push_back([chosen, folder = std::move(folder)] { chosen(folder); });
+      }
+      wake();
+    };
+    win_integration::pick_install_folder(current, window_.native_id(), std::move(post));
+  }
+  void run_posted_tasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard guard(mailbox_->lock);
+      tasks.swap(mailbox_->tasks);
+    }
+    for (auto& task : tasks) task();
   }
   bool has_existing_install(const fs::path& folder) override { return win_integration::has_existing_install(folder); }
   void launch(const fs::path& folder) override { (void)win_integration::launch_launcher(folder); }
 
  private:
   platform::PixelWindow& window_;
+  std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
 };
 
 std::string_view find_icon(installer::Payload payload) {
@@ -38,11 +71,25 @@ std::string_view find_icon(installer::Payload payload) {
   return {};
 }
 
+// The launcher's icon in the sizes task bars and window switchers ask for most.
+std::vector<platform::PixelWindow::Icon> window_icon(std::string_view icon_png) {
+  std::vector<platform::PixelWindow::Icon> sizes;
+  for (int size : {32, 64, 128}) {
+    canvas::LogoImage picture = canvas::load_logo(icon_png, static_cast<float>(size));
+    if (picture.width != static_cast<std::uint32_t>(size)) continue;
+    sizes.push_back({size, std::move(picture.pixels)});
+  }
+  return sizes;
+}
+
 }  // namespace
 
 int run_window(const installer::SetupOptions& options, installer::Payload payload, std::string_view background_png) {
   std::unique_ptr<platform::PixelWindow> window = platform::PixelWindow::connect();
-  if (!window) return 0;  // nothing can be shown; nothing was changed
+  if (!window) {
+    std::cerr << kNeedsDisplay << "\n";
+    return 1;  // nothing was changed
+  }
   SetupWindowState state;
   state.install_dir = options.uninstall ? win_integration::uninstall_dir(options.dir)
                                         : options.dir.value_or(win_integration::default_install_dir());
@@ -52,7 +99,12 @@ int run_window(const installer::SetupOptions& options, installer::Payload payloa
   state.launch_after_install = !options.no_launch;
   state.screen = state.back_screen = options.uninstall ? SetupScreen::UninstallConfirm : SetupScreen::Welcome;
   state.payload = payload;
-  if (!window->open(kWindowTitle, "ZarnoLauncherSetupWindow", state.canvas.width, state.canvas.height)) return 0;
+  state.size_label = installer::size_label(installer::installed_size(payload));
+  if (!window->open(kWindowTitle, "ZarnoLauncherSetupWindow", state.canvas.width, state.canvas.height)) {
+    std::cerr << kNeedsDisplay << "\n";
+    return 1;
+  }
+  window->set_icon(window_icon(find_icon(payload)));
 
   PixelWindowHost host(*window);
   canvas::PaintFrame frame;
@@ -68,6 +120,7 @@ int run_window(const installer::SetupOptions& options, installer::Payload payloa
   };
   handler.close_requested = [&] { return may_close(state); };
   handler.woken = [&] {
+    host.run_posted_tasks();
     drain_worker_events(state, host);
     window->repaint();
   };

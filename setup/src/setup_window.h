@@ -8,7 +8,7 @@
 
 namespace setup_ui {
 
-// 0 when the window is closed, and also when no window can be shown.
+// 0 when the window is closed; 1 with the reason on standard error when no window can be shown.
 int run_window(const installer::SetupOptions& options, installer::Payload payload, std::string_view background_png);
 
 }  // namespace setup_ui

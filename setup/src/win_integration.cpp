@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -11,10 +13,12 @@
 #include "common/files.h"
 #include "common/json.h"
 #include "common/network_config.h"
+#include "common/system_reason.h"
 #include "common/text.h"
 #include "platform/app_location.h"
 #include "platform/command_line.h"
 #include "platform/desktop_entries.h"
+#include "platform/file_dialog.h"
 #include "platform/file_sync.h"
 #include "platform/process.h"
 #include "platform/running_processes.h"
@@ -45,25 +49,66 @@ std::uintmax_t size_or_zero(const fs::path& path) {
   return ec ? 0 : size;
 }
 
+// The user reads the reason in Turkish; the system's own words go to standard error, the setup's log.
+std::string reason_of(const std::error_code& ec, const fs::path& path) {
+  std::cerr << "ayrinti: " << path.string() << ": " << system_reason::technical(ec) << "\n";
+  return system_reason::turkish(ec);
+}
+
+std::error_code last_error() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
+
+// Writes the content into an open file; an error code when it could not.
+using ContentWriter = std::function<std::error_code(std::FILE*)>;
+
+ContentWriter bytes_writer(std::string_view bytes) {
+  return [bytes](std::FILE* out) {
+    errno = 0;
+    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? std::error_code() : last_error();
+  };
+}
+
+struct ClosesFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Copies a file piece by piece: a program of any size never sits in memory whole.
+ContentWriter file_writer(const fs::path& source) {
+  return [source](std::FILE* out) {
+    errno = 0;
+    std::unique_ptr<std::FILE, ClosesFile> in(std::fopen(source.c_str(), "rb"));
+    if (!in) return last_error();
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
+      if (got > 0 && std::fwrite(buffer.data(), 1, got, out) != got) return last_error();
+      if (got < buffer.size()) return std::ferror(in.get()) != 0 ? last_error() : std::error_code();
+    }
+  };
+}
+
 // The old file stays whole until the new one is complete: one rename puts it in place.
 struct PlaceError {
   std::string what;  // which part failed, as the payload's messages name it
   std::string reason;
 };
 
-std::optional<PlaceError> place_file(const fs::path& target, std::string_view bytes, bool executable) {
+std::optional<PlaceError> place_file(const fs::path& target, const ContentWriter& write, bool executable) {
   fs::path temporary = target;
   temporary += ".tmp";
   std::error_code ec;
   fs::remove(temporary, ec);  // a leftover of an earlier run, or a link planted there
   // "x": never opened through a link or over a file that appeared meanwhile.
+  errno = 0;
   std::FILE* out = std::fopen(temporary.c_str(), "wbx");
-  if (!out) return PlaceError{"Dosya olusturulamadi", std::error_code(errno, std::generic_category()).message()};
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  int write_errno = errno;
-  written = std::fclose(out) == 0 && written;
-  if (!written) return PlaceError{"Dosya yazilamadi", std::error_code(write_errno, std::generic_category()).message()};
-  if (Status synced = platform::sync_file(temporary); !synced) return PlaceError{"Dosya yazilamadi", synced.error()};
+  if (!out) return PlaceError{"Dosya olusturulamadi", reason_of(last_error(), temporary)};
+  std::error_code write_error = write(out);
+  if (!write_error && std::fflush(out) != 0) write_error = last_error();
+  if (std::fclose(out) != 0 && !write_error) write_error = last_error();
+  if (write_error) return PlaceError{"Dosya yazilamadi", reason_of(write_error, temporary)};
+  if (Status synced = platform::sync_file(temporary); !synced) {
+    std::cerr << "ayrinti: " << temporary.string() << ": " << synced.error() << "\n";
+    return PlaceError{"Dosya yazilamadi", "dosya diske yazilamadi"};
+  }
   fs::perms mode = executable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec
                               : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -73,7 +118,7 @@ std::optional<PlaceError> place_file(const fs::path& target, std::string_view by
   if (ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return PlaceError{"Dosya yerlestirilemedi", ec.message()};
+    return PlaceError{"Dosya yerlestirilemedi", reason_of(ec, target)};
   }
   return std::nullopt;
 }
@@ -120,18 +165,39 @@ Status write_uninstall_entry(const fs::path& folder, const fs::path& launcher, c
   record["NoModify"] = 1;
   record["NoRepair"] = 1;
   record["EstimatedSize"] = (bytes + 1023) / 1024;  // kilobytes
+  record["MimeappsListCreated"] = mimeapps_list_is_ours();
   if (platform::user_data_home().empty()) return fail("Program kaldirma kaydi yazilamadi: kullanici klasoru yok");
   Status written = files::write_atomic(uninstall_record_path(), json_io::pretty(record) + "\n");
   if (!written) return fail("Program kaldirma kaydi yazilamadi: " + written.error());
   return ok_status();
 }
 
-std::optional<fs::path> recorded_install_location() {
+namespace {
+
+std::optional<Json> read_record() {
   if (platform::user_data_home().empty()) return std::nullopt;
   auto text = files::read_all(uninstall_record_path());
   if (!text) return std::nullopt;
   auto record = json_io::parse_lenient(*text);
   if (!record || !record->is_object()) return std::nullopt;
+  return record;
+}
+
+}  // namespace
+
+bool mimeapps_list_is_ours() {
+  const fs::path list = platform::user_mimeapps_list();
+  std::error_code ec;
+  if (!list.empty() && !fs::exists(fs::symlink_status(list, ec))) return true;
+  auto record = read_record();
+  if (!record) return false;
+  auto created = record->find("MimeappsListCreated");
+  return created != record->end() && created->is_boolean() && created->get<bool>();
+}
+
+std::optional<fs::path> recorded_install_location() {
+  auto record = read_record();
+  if (!record) return std::nullopt;
   auto location = record->find("InstallLocation");
   if (location == record->end() || !location->is_string()) return std::nullopt;
   fs::path folder = location->get<std::string>();
@@ -152,7 +218,9 @@ Status register_url_protocol(const fs::path& launcher) {
                                         .executable = launcher});
 }
 
-void unregister_url_protocol() { platform::unregister_url_scheme(kScheme, kSchemeHandlerId); }
+void unregister_url_protocol(bool list_is_ours) {
+  platform::unregister_url_scheme(kScheme, kSchemeHandlerId, list_is_ours);
+}
 
 // --- Folders
 
@@ -185,23 +253,9 @@ std::optional<fs::path> start_menu_dir() {
   return applications;
 }
 
-std::optional<fs::path> pick_install_folder(const fs::path& current) {
-  const std::string start = path_exists(current) ? (current / "").string() : std::string();
-  const std::vector<std::vector<std::string>> pickers = {
-      {"zenity", "--file-selection", "--directory", "--title=" + std::string(kFolderPickerTitle),
-       "--filename=" + start},
-      {"kdialog", "--title", std::string(kFolderPickerTitle), "--getexistingdirectory", start},
-  };
-  for (const auto& argv : pickers) {
-    platform::SpawnOptions options;
-    options.argv = argv;
-    auto run = platform::run_captured(options, 24h);
-    if (!run) continue;  // not installed: the next one
-    std::string chosen(text::trim_ascii(run->out));
-    if (run->status.code != 0 || chosen.empty() || !fs::path(chosen).is_absolute()) return std::nullopt;
-    return fs::path(chosen);
-  }
-  return std::nullopt;
+void pick_install_folder(const fs::path& current, std::uintptr_t owner,
+                         std::function<void(std::optional<fs::path>)> chosen) {
+  platform::choose_folder_detached(std::string(kFolderPickerTitle), current, owner, std::move(chosen));
 }
 
 // --- Files
@@ -209,7 +263,7 @@ std::optional<fs::path> pick_install_folder(const fs::path& current) {
 Status extract_payload(const fs::path& folder, installer::Payload payload, const installer::InstallSink& sink) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("Kurulum klasoru olusturulamadi (" + folder.string() + "): " + ec.message());
+  if (ec) return fail("Kurulum klasoru olusturulamadi (" + folder.string() + "): " + reason_of(ec, folder));
   bool has_launcher = false;
   for (const auto& file : payload) has_launcher = has_launcher || file.name == kLauncherName;
   // An installation without its launcher would only look finished.
@@ -221,7 +275,9 @@ Status extract_payload(const fs::path& folder, installer::Payload payload, const
     if (!is_plain_name(file.name)) continue;
     if (sink) sink({std::string(file.name) + " kopyalaniyor...", 2, static_cast<int>(30 + ((i + 1) * 42) / count)});
     fs::path target = folder / file.name;
-    if (auto error = place_file(target, file.bytes, file.name == kLauncherName)) return fail(payload_error(*error, target));
+    if (auto error = place_file(target, bytes_writer(file.bytes), file.name == kLauncherName)) {
+      return fail(payload_error(*error, target));
+    }
   }
   return ok_status();
 }
@@ -235,12 +291,10 @@ Status copy_uninstaller(const fs::path& folder) {
   if (!self) return failed("calisan program bulunamadi");
   std::error_code ec;
   fs::path self_real = fs::canonical(*self, ec);
-  if (ec) return failed(ec.message());
+  if (ec) return failed(reason_of(ec, *self));
   fs::path target_real = fs::canonical(target, ec);
   if (!ec && target_real == self_real) return ok_status();  // started as this very uninstaller
-  auto bytes = files::read_all(self_real);
-  if (!bytes) return failed(bytes.error());
-  if (auto error = place_file(target, *bytes, true)) return failed(error->reason);
+  if (auto error = place_file(target, file_writer(self_real), true)) return failed(error->reason);
   return ok_status();
 }
 
@@ -248,7 +302,7 @@ Status remove_if_exists(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) {
-    return fail("Dosya silinemedi (" + path.string() + "): " + ec.message());
+    return fail("Dosya silinemedi (" + path.string() + "): " + reason_of(ec, path));
   }
   return ok_status();
 }

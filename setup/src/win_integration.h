@@ -2,7 +2,9 @@
 // the install folder and its files, the shortcuts, the running launcher and the web view runtime.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +31,16 @@ fs::path uninstall_record_path();
 // Writes the record of the installation in folder (launcher, uninstaller inside it).
 // Error: "Program kaldirma kaydi yazilamadi: ...".
 Status write_uninstall_entry(const fs::path& folder, const fs::path& launcher, const fs::path& uninstaller);
+// True when registering zarno:// now creates the user's mimeapps.list, or an earlier installation
+// recorded that it did (the uninstall then removes the file once nothing else is in it).
+bool mimeapps_list_is_ours();
 // The recorded folder; nothing when there is no readable record or it names no absolute folder.
 std::optional<fs::path> recorded_install_location();
 void remove_uninstall_entry();
 // zarno:// links open the launcher (the same entry the launcher writes at each start).
 Status register_url_protocol(const fs::path& launcher);
-void unregister_url_protocol();
+// list_is_ours: what mimeapps_list_is_ours said at the installation.
+void unregister_url_protocol(bool list_is_ours);
 
 // --- Folders
 
@@ -48,8 +54,10 @@ fs::path uninstall_dir(const std::optional<fs::path>& dir);
 std::optional<fs::path> desktop_shortcut_path();
 // The applications menu's folder; nothing without a home folder.
 std::optional<fs::path> start_menu_dir();
-// Asks with zenity or kdialog (whichever is present) starting at current; nothing when cancelled.
-std::optional<fs::path> pick_install_folder(const fs::path& current);
+// Opens the desktop's folder chooser at current, above the window with the native id owner, and
+// returns at once; chosen gets the folder, or nothing when cancelled, on the chooser's thread.
+void pick_install_folder(const fs::path& current, std::uintptr_t owner,
+                         std::function<void(std::optional<fs::path>)> chosen);
 
 // --- Files
 

@@ -31,6 +31,15 @@ class PixelWindow {
   float scale() const;
   // Centred on the screen, not resizable, without decorations.
   bool open(std::string_view title, std::string_view class_name, int width, int height);
+  // The pictures task bars and window switchers show for the window: square RGBA images (not
+  // premultiplied), several sizes of one icon.
+  struct Icon {
+    int size = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  void set_icon(const std::vector<Icon>& sizes);
+  // The window's id on the display, for dialogs that must stay above it.
+  std::uintptr_t native_id() const;
   // Until close() is called from one of the handler's functions.
   void run(Handler& handler);
 

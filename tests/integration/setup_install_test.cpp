@@ -16,6 +16,14 @@ using namespace std::chrono_literals;
 
 const fs::path kSetup = ZARNO_STANDIN_SETUP;
 const fs::path kStandin = ZARNO_STANDIN_LAUNCHER;
+// The stand-in launcher as the setup program carries it.
+const fs::path kPayloadLauncher = ZARNO_STANDIN_PAYLOAD_LAUNCHER;
+
+std::string last_line(const std::string& text) {
+  std::string_view rest = text;
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  return std::string(rest.substr(rest.rfind('\n') == std::string_view::npos ? 0 : rest.rfind('\n') + 1));
+}
 
 // A user of our own with a desktop folder: the XDG tools see only the temporary home.
 class SetupInstall : public ::testing::Test {
@@ -26,10 +34,12 @@ class SetupInstall : public ::testing::Test {
   fs::path mimeapps() const { return home / ".config/mimeapps.list"; }
   fs::path launch_log() const { return home / "launches.log"; }
 
-  platform::CapturedRun run(std::vector<std::string> argv, std::optional<fs::path> working_dir = std::nullopt) {
+  platform::CapturedRun run(std::vector<std::string> argv, std::optional<fs::path> working_dir = std::nullopt,
+                            std::vector<std::string> env_unset = {}) {
     platform::SpawnOptions options;
     options.argv = std::move(argv);
     options.working_dir = std::move(working_dir);
+    options.env_unset = std::move(env_unset);
     options.env_set = {{"ZARNO_STANDIN_LOG", launch_log().string()}};
     auto result = platform::run_captured(options, 60s);
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
@@ -70,8 +80,12 @@ TEST_F(SetupInstall, SilentInstallPlacesFilesEntriesRecordAndStartsTheLauncher) 
   ASSERT_EQ(installed.status.code, 0) << installed.err;
   EXPECT_EQ(installed.out + installed.err, "");
 
-  EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher"), testkit::read_file(kStandin));
+  EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher"), testkit::read_file(kPayloadLauncher));
   EXPECT_EQ(testkit::read_file(folder() / "uninstall"), testkit::read_file(kSetup));
+  // The launcher comes without its debug information (the stand-in's own build has some).
+  auto sections = [&](const fs::path& program) { return run({"readelf", "-S", "-W", program.string()}).out; };
+  EXPECT_NE(sections(kStandin).find(".debug_"), std::string::npos);
+  EXPECT_EQ(sections(folder() / "zarno-launcher").find(".debug_"), std::string::npos);
   EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher.png"), testkit::read_file(testkit::source_dir() / "ui/logo.png"));
   for (const char* program : {"zarno-launcher", "uninstall"}) {
     EXPECT_NE(fs::status(folder() / program).permissions() & fs::perms::owner_exec, fs::perms::none) << program;
@@ -88,9 +102,11 @@ TEST_F(SetupInstall, SilentInstallPlacesFilesEntriesRecordAndStartsTheLauncher) 
   }
   platform::CapturedRun query = run({"xdg-mime", "query", "default", "x-scheme-handler/zarno"});
   EXPECT_EQ(query.out, "zarno-url-handler.desktop\n") << query.err;
-  EXPECT_NE(testkit::read_file(applications() / "zarno-url-handler.desktop")
-                .find("Exec=\"" + (folder() / "zarno-launcher").string() + "\" %u\n"),
-            std::string::npos);
+  // The folder's blank keeps the program out of Exec: a link without one stands in.
+  const fs::path handler_link = home / ".local/share/zarno-url-handler/zarno-url-handler";
+  const std::string handler_entry = testkit::read_file(applications() / "zarno-url-handler.desktop");
+  EXPECT_NE(handler_entry.find("Exec=" + handler_link.string() + " %u\n"), std::string::npos) << handler_entry;
+  EXPECT_EQ(fs::read_symlink(handler_link), folder() / "zarno-launcher");
 
   Json rec = read_record();
   EXPECT_EQ(rec["InstallLocation"], folder().string());
@@ -102,6 +118,46 @@ TEST_F(SetupInstall, SilentInstallPlacesFilesEntriesRecordAndStartsTheLauncher) 
   // The launcher was started in its folder.
   for (int i = 0; i < 100 && !fs::exists(launch_log()); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(testkit::read_file(launch_log()), "started in " + folder().string() + "\n");
+
+  // A link opened on a desktop xdg-open does not know starts the installed launcher.
+  EXPECT_EQ(run({"xdg-open", "zarno://join/play.example"}, home.path()).status.code, 0);
+  EXPECT_EQ(testkit::read_file(launch_log()),
+            "started in " + folder().string() + "\nstarted in " + home.path().string() + "\n");
+}
+
+TEST_F(SetupInstall, UninstallRemovesTheMimeappsListItMadeOnlyWhenNothingElseIsInIt) {
+  install_quietly();
+  ASSERT_TRUE(fs::exists(mimeapps()));
+  install_quietly();  // an update: the list is still the installation's
+  ASSERT_EQ(setup({"/S", "/uninstall"}).status.code, 0);
+  EXPECT_FALSE(fs::exists(mimeapps()));
+  EXPECT_FALSE(fs::exists(home / ".local/share/zarno-url-handler"));
+
+  // Something of the user's came into it meanwhile: it stays, with that.
+  install_quietly();
+  testkit::write_file(mimeapps(), testkit::read_file(mimeapps()) + "text/html=firefox.desktop;\n");
+  ASSERT_EQ(setup({"/S", "/uninstall"}).status.code, 0);
+  EXPECT_EQ(testkit::read_file(mimeapps()), "[Default Applications]\ntext/html=firefox.desktop;\n");
+
+  // The user's own list, even left empty, stays.
+  testkit::write_file(mimeapps(), "[Default Applications]\n");
+  install_quietly();
+  ASSERT_EQ(setup({"/S", "/uninstall"}).status.code, 0);
+  EXPECT_EQ(testkit::read_file(mimeapps()), "[Default Applications]\n");
+}
+
+TEST_F(SetupInstall, WithoutADisplayOnlySilentModeRuns) {
+  const std::set<fs::path> before = tree();
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--uninstall"}}) {
+    std::vector<std::string> argv{kSetup.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    platform::CapturedRun run_without = run(argv, std::nullopt, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(run_without.status.code, 1) << arguments.size();
+    EXPECT_NE(run_without.err.find("ekran"), std::string::npos) << run_without.err;
+    EXPECT_NE(run_without.err.find("/S"), std::string::npos) << run_without.err;
+    EXPECT_EQ(run_without.out, "");
+  }
+  EXPECT_EQ(tree(), before);
 }
 
 TEST_F(SetupInstall, UninstallEntryStartsTheUninstallerThatRemovesOnlyWhatWasInstalled) {
@@ -208,7 +264,11 @@ TEST_F(SetupInstall, FailuresExitWithTheirMessageAndLeaveTheOldInstallation) {
   testkit::write_file(folder() / "zarno-launcher.tmp/blocker", "x");
   platform::CapturedRun blocked = setup({"/S", "/nolaunch"});
   EXPECT_EQ(blocked.status.code, 1);
-  EXPECT_TRUE(blocked.err.starts_with("Dosya olusturulamadi (" + (folder() / "zarno-launcher").string() + "): "))
+  // The user reads the reason in Turkish; the system's words come before it, for the log.
+  EXPECT_EQ(last_line(blocked.err),
+            "Dosya olusturulamadi (" + (folder() / "zarno-launcher").string() + "): bu adla bir dosya zaten var")
+      << blocked.err;
+  EXPECT_TRUE(blocked.err.starts_with("ayrinti: " + (folder() / "zarno-launcher.tmp").string() + ": File exists (errno 17)\n"))
       << blocked.err;
   EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher"), old_launcher);
   EXPECT_EQ(run({(folder() / "zarno-launcher").string()}).status.code, 0);
@@ -218,8 +278,10 @@ TEST_F(SetupInstall, FailuresExitWithTheirMessageAndLeaveTheOldInstallation) {
   testkit::write_file(home / "plain-file", "x");
   platform::CapturedRun no_folder = setup({"/S", "/nolaunch", "--dir", (home / "plain-file/zarno").string()});
   EXPECT_EQ(no_folder.status.code, 1);
-  EXPECT_TRUE(no_folder.err.starts_with("Kurulum klasoru olusturulamadi (" + (home / "plain-file/zarno").string() + "): "))
+  EXPECT_EQ(last_line(no_folder.err),
+            "Kurulum klasoru olusturulamadi (" + (home / "plain-file/zarno").string() + "): yolun bir parçası klasör değil")
       << no_folder.err;
+  EXPECT_NE(no_folder.err.find("Not a directory (errno 20)"), std::string::npos) << no_folder.err;
 
   // A folder name that desktop entries and the record could not carry.
   platform::CapturedRun hostile = setup({"/S", "/nolaunch", "/dir=" + (home / "a\nExec=x").string()});
@@ -243,7 +305,7 @@ TEST_F(SetupInstall, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
   fs::create_symlink(home / "victim", folder() / "uninstall.tmp");
   install_quietly();
   EXPECT_EQ(testkit::read_file(home / "victim"), "keep me");
-  EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher"), testkit::read_file(kStandin));
+  EXPECT_EQ(testkit::read_file(folder() / "zarno-launcher"), testkit::read_file(kPayloadLauncher));
 }
 
 // The flows in process, as the setup window sees them.
@@ -293,8 +355,7 @@ TEST_F(SetupInstall, LauncherThatCannotBeRemovedStopsTheUninstallBeforeTheRecord
   testkit::write_file(folder() / "zarno-launcher/held", "x");  // cannot be deleted as a file
   Status removed = installer::run_uninstall(folder());
   ASSERT_FALSE(removed.ok());
-  EXPECT_TRUE(removed.error().starts_with("Dosya silinemedi (" + (folder() / "zarno-launcher").string() + "): "))
-      << removed.error();
+  EXPECT_EQ(removed.error(), "Dosya silinemedi (" + (folder() / "zarno-launcher").string() + "): klasör boş değil");
   EXPECT_FALSE(fs::exists(applications() / "zarno-launcher.desktop"));
   EXPECT_FALSE(fs::exists(home / "Desktop/zarno-launcher.desktop"));
   EXPECT_TRUE(fs::exists(record()));
@@ -330,48 +391,6 @@ TEST(SetupRuntime, WebViewLibraryIsLoadedOrNamed) {
     EXPECT_NE(problem->find("libwebkit2gtk-4.1-0"), std::string::npos) << *problem;
     EXPECT_NE(problem->find(missing.string()), std::string::npos) << *problem;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Folder pickers stand in as scripts: each notes its arguments and answers as told.
-class SetupFolderPicker : public ::testing::Test {
- protected:
-  void picker(const std::string& name, const std::string& answer, int code) {
-    fs::path program = dir / "bin" / name;
-    testkit::write_file(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                     (dir / (name + ".args")).string() + "\"\nprintf '%s\\n' '" + answer +
-                                     "'\nexit " + std::to_string(code) + "\n");
-    fs::permissions(program, fs::perms::owner_all);
-  }
-  std::string args_of(const std::string& name) const { return testkit::read_file(dir / (name + ".args")); }
-
-  testkit::TempDir dir;
-  bool made_bin = fs::create_directories(dir / "bin");
-  testkit::ScopedEnv path{"PATH", (dir / "bin").string()};
-};
-
-TEST_F(SetupFolderPicker, ZenityFirstThenKdialogAndCancelChangesNothing) {
-  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);  // neither present
-
-  picker("kdialog", "/games/from kdialog", 0);
-  EXPECT_EQ(win_integration::pick_install_folder(dir / "not-yet"), fs::path("/games/from kdialog"));
-  EXPECT_EQ(args_of("kdialog"), "--title\nZarno Launcher Kurulum Klasoru Secin\n--getexistingdirectory\n\n");
-
-  picker("zenity", "/games/from zenity", 0);
-  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), fs::path("/games/from zenity"));
-  EXPECT_EQ(args_of("zenity"), "--file-selection\n--directory\n--title=Zarno Launcher Kurulum Klasoru Secin\n"
-                               "--filename=" + dir.path().string() + "/\n");
-
-  picker("zenity", "", 1);  // cancelled: kdialog is not asked as well
-  fs::remove(dir / "kdialog.args");
-  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);
-  EXPECT_FALSE(fs::exists(dir / "kdialog.args"));
-
-  picker("zenity", "relative/answer", 0);
-  EXPECT_EQ(win_integration::pick_install_folder(dir.path()), std::nullopt);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(SchemeRegistration, ValidEntryThatTheDesktopNamesAsDefault) {
   config::register_current_exe_uri_protocol();
   ASSERT_TRUE(fs::exists(desktop_file()));
   std::string entry = testkit::read_file(desktop_file());
-  EXPECT_NE(entry.find("Exec=\"" + platform::running_executable()->string() + "\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=" + platform::running_executable()->string() + " %u\n"), std::string::npos) << entry;
+  EXPECT_FALSE(fs::exists(home / ".local/share/zarno-url-handler")) << "no link for a path that can stand bare";
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/zarno;\n"), std::string::npos);
 
   platform::CapturedRun validate = run({"desktop-file-validate", desktop_file().string()});
@@ -102,15 +103,47 @@ TEST_F(SchemeRegistration, AwkwardProgramPathReachesTheProgramIntact) {
   EXPECT_EQ(calls[0], std::vector<std::string>{link});
 }
 
-// GLib looks a program up before undoing "%%", so a "%" path is checked by validation alone.
-TEST_F(SchemeRegistration, PercentInThePathIsDoubled) {
-  fs::path program = home / "100% zarno";
-  testkit::write_file(program, "#!/bin/sh\n");
-  fs::permissions(program, fs::perms::owner_all);
-  ASSERT_TRUE(platform::register_url_scheme(zarno_handler(program)).ok());
-  std::string entry = testkit::read_file(desktop_file());
-  EXPECT_NE(entry.find("Exec=\"" + (home / "100%% zarno").string() + "\" %u\n"), std::string::npos) << entry;
-  EXPECT_EQ(run({"desktop-file-validate", desktop_file().string()}).status.code, 0);
+// A path with blanks or "%" is named through the handler's link, whose path needs no quoting.
+TEST_F(SchemeRegistration, AwkwardPathIsNamedThroughALinkThatFollowsTheProgram) {
+  const fs::path link = home / ".local/share/zarno-url-handler/zarno-url-handler";
+  for (const fs::path& program : {home / "100% zarno", home / "Zarno Launcher/zarno-launcher"}) {
+    testkit::write_file(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_TRUE(platform::register_url_scheme(zarno_handler(program)).ok());
+    std::string entry = testkit::read_file(desktop_file());
+    EXPECT_NE(entry.find("Exec=" + link.string() + " %u\n"), std::string::npos) << entry;
+    EXPECT_EQ(fs::read_symlink(link), program);
+    EXPECT_EQ(run({"desktop-file-validate", desktop_file().string()}).status.code, 0);
+  }
+  // Back to a plain path: the link goes.
+  ASSERT_TRUE(platform::register_url_scheme(zarno_handler("/bin/true")).ok());
+  EXPECT_NE(testkit::read_file(desktop_file()).find("Exec=/bin/true %u\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(link.parent_path()));
+}
+
+// On a desktop it does not know (nothing in XDG_CURRENT_DESKTOP or DESKTOP_SESSION) xdg-open reads the
+// entry itself: it splits Exec at blanks and knows no quotes. gio reads it by the book.
+TEST_F(SchemeRegistration, XdgOpenOnAnUnknownDesktopAndGioOpenStartTheHandler) {
+  testkit::RecordingProgram launcher("zarno launcher");
+  ASSERT_TRUE(platform::register_url_scheme(zarno_handler(launcher.program())).ok());
+  const std::string link = "zarno://join/play.example?x=1&y=2";
+  platform::CapturedRun opened = run({"xdg-open", link});
+  EXPECT_EQ(opened.status.code, 0) << opened.out << opened.err;
+  auto calls = launcher.calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::vector<std::string>{link});
+
+  platform::CapturedRun gio = run({"gio", "open", link});
+  EXPECT_EQ(gio.status.code, 0) << gio.err;
+  calls = launcher.calls(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], std::vector<std::string>{link});
+
+  // Unregistered, with the list the registration made: the entry, the link and the list go.
+  platform::unregister_url_scheme("zarno", "zarno-url-handler", true);
+  EXPECT_FALSE(fs::exists(desktop_file()));
+  EXPECT_FALSE(fs::exists(home / ".local/share/zarno-url-handler"));
+  EXPECT_FALSE(fs::exists(mimeapps()));
 }
 
 TEST_F(SchemeRegistration, UnwritableHomeFails) {

@@ -219,7 +219,8 @@ TEST(SetupCanvasText, FixedTextsFitTheirRectangles) {
       {"KALDIRMAYI BAŞLAT", 154, 11.5f, 700},
       {"Kurulum devam ederken lütfen bekleyin — dosyalar kopyalanıyor...", 524, 10.5f, 400},
       {"Masaüstü ve Başlat Menüsü kısayolları eklendi", 350, 10.5f, 400},
-      {"Kısayol oluşturulmadı (Program Ekle/Kaldır kayıtlı)", 350, 10.5f, 400},
+      {"Kısayol oluşturulmadı (kurulum kaydı yazıldı)", 350, 10.5f, 400},
+      {"• Uygulamalar menüsü girdileri, kurulum kaydı ve zarno:// protokolü temizlenir.", 472, 11, 400},
       {"Zarno Launcher Kaldırılsın mı?", 520, 20, 700},
       {"Launcher çekirdeği ve simgesi çıkarılıyor", 445, 11, 600},
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "installer.h"
+#include "platform/command_line.h"
 #include "platform/desktop_entries.h"
 #include "platform/url_scheme.h"
 
@@ -103,6 +104,17 @@ TEST(SetupMimeapps, RemovesOnlyOurDefault) {
             mine);
 }
 
+TEST(SetupMimeapps, EmptyOnlyWithNothingButSectionsAndBlankLines) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"[Default Applications]\n", true},
+      {"[Default Applications]\n\n  \n[Added Associations]\r\n", true},
+      {"[Default Applications]\ntext/html=firefox.desktop;\n", false},
+      {"# mine\n[Default Applications]\n", false},
+  };
+  for (const auto& [text, empty] : cases) EXPECT_EQ(platform::holds_no_settings(text), empty) << text;
+}
+
 TEST(SetupDesktopFolder, ReadFromUserDirs) {
   const fs::path home = "/home/ayse";
   struct Case {
@@ -141,6 +153,27 @@ TEST(SetupShortcut, EveryPathAndArgumentIsQuotedForTheDesktop) {
             "Icon=/home/a b/Zarno \"L\"/zarno-launcher.png\n"
             "Terminal=false\n"
             "Categories=Game;\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SetupSize, LabelRoundsToWholeMebibytes) {
+  constexpr std::uintmax_t kMiB = 1024 * 1024;
+  const std::pair<std::uintmax_t, std::string> cases[] = {
+      {0, "~1 MB"}, {kMiB / 3, "~1 MB"}, {11 * kMiB + kMiB / 2 - 1, "~11 MB"}, {11 * kMiB + kMiB / 2, "~12 MB"},
+      {266'545 * 1024ull, "~260 MB"},
+  };
+  for (const auto& [bytes, label] : cases) EXPECT_EQ(installer::size_label(bytes), label) << bytes;
+}
+
+TEST(SetupSize, InstallationIsThePayloadAndTheUninstallerCopy) {
+  static const std::string launcher(3 * 1024 * 1024, 'x');
+  static const installer::PayloadFile files[] = {{"zarno-launcher", launcher}, {"zarno-launcher.png", "png"}};
+  const std::uintmax_t own = fs::file_size(*platform::running_executable());
+  EXPECT_EQ(installer::installed_size(files), launcher.size() + 3 + own);
+  EXPECT_EQ(installer::installed_size({}), own);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,7 +33,12 @@ class FakeHost : public setup_ui::WindowHost {
     calls.push_back("worker");
     if (run_workers) body();
   }
-  std::optional<fs::path> pick_folder(const fs::path&) override { return picked; }
+  // Answers at once unless told to hold the answer back (the chooser still open).
+  void pick_folder(const fs::path&, std::function<void(std::optional<fs::path>)> chosen) override {
+    calls.push_back("pick_folder");
+    if (hold_answer) pending = std::move(chosen);
+    else chosen(picked);
+  }
   bool has_existing_install(const fs::path& folder) override { return folder == existing; }
   void launch(const fs::path& folder) override { launched.push_back(folder); }
 
@@ -41,6 +48,8 @@ class FakeHost : public setup_ui::WindowHost {
   fs::path existing;
   int wakes = 0;
   bool run_workers = true;
+  bool hold_answer = false;
+  std::function<void(std::optional<fs::path>)> pending;
 
   bool called(const std::string& name) const { return std::find(calls.begin(), calls.end(), name) != calls.end(); }
 };
@@ -56,7 +65,31 @@ SetupWindowState welcome_state() {
   SetupWindowState s;
   s.canvas = real_canvas();
   s.install_dir = "/home/oyuncu/.local/share/Zarno Launcher";
+  s.size_label = "~11 MB";
   return s;
+}
+
+// How far a drawn screen is from its reference picture: pixels off by more than a shade of
+// anti-aliasing, and the mean difference of all channels.
+struct PictureDifference {
+  std::size_t pixels_off = 0;
+  double mean = 0;
+};
+
+PictureDifference difference(const image::Rgba& a, const image::Rgba& b) {
+  PictureDifference d;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i + 3 < a.pixels.size(); i += 4) {
+    int largest = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int off = std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+      total += static_cast<std::uint64_t>(off);
+      largest = std::max(largest, off);
+    }
+    if (largest > 40) ++d.pixels_off;
+  }
+  d.mean = a.pixels.empty() ? 0 : static_cast<double>(total) / static_cast<double>(a.pixels.size() / 4 * 3);
+  return d;
 }
 
 TEST(SetupScreens, HitTable) {
@@ -152,6 +185,33 @@ TEST(SetupScreens, OptionBoxesFlipAndBrowseRechecksTheFolder) {
   host.picked = "/opt/bos";
   setup_ui::handle_click(s, HitId::BrowseButton, host);
   EXPECT_FALSE(s.existing_install);
+}
+
+TEST(SetupScreens, WhileTheChooserIsOpenOnlyMovingAndMinimisingWork) {
+  SetupWindowState s = welcome_state();
+  FakeHost host;
+  host.hold_answer = true;
+  setup_ui::handle_click(s, HitId::BrowseButton, host);
+  ASSERT_TRUE(s.picking_folder);
+  for (HitId hit : {HitId::BrowseButton, HitId::PrimaryButton, HitId::SecondaryButton, HitId::CloseButton,
+                    HitId::DesktopShortcutBox}) {
+    setup_ui::handle_click(s, hit, host);
+  }
+  EXPECT_EQ(host.calls, std::vector<std::string>{"pick_folder"});
+  EXPECT_EQ(s.screen, SetupScreen::Welcome);
+  EXPECT_TRUE(s.desktop_shortcut);
+  setup_ui::handle_click(s, HitId::DragArea, host);
+  setup_ui::handle_click(s, HitId::MinimizeButton, host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"pick_folder", "drag", "minimise"}));
+
+  host.existing = "/opt/oyunlar/zarno";
+  host.pending(fs::path("/opt/oyunlar/zarno"));
+  EXPECT_FALSE(s.picking_folder);
+  EXPECT_EQ(s.install_dir, "/opt/oyunlar/zarno");
+  EXPECT_TRUE(s.existing_install);
+  EXPECT_TRUE(host.called("repaint"));
+  setup_ui::handle_click(s, HitId::PrimaryButton, host);  // the window answers again
+  EXPECT_EQ(s.screen, SetupScreen::Installing);
 }
 
 TEST(SetupScreens, FinishButtonLaunchesOnlyWhenTicked) {
@@ -291,8 +351,10 @@ TEST(SetupScreens, SendsFailOnceTheWindowDroppedTheChannel) {
   EXPECT_TRUE(channel.expired());
 }
 
-// Every screen drawn off-screen and kept as a picture of the tour.
+// Every screen drawn off-screen, kept as a picture of the tour and compared with its reference in
+// tests/fixtures/setup-screens (scripts/update-setup-screens copies the tour's pictures there).
 TEST(SetupScreens, TourOfTheSevenScreens) {
+  const fs::path references = fs::path(ZARNO_SOURCE_DIR) / "tests/fixtures/setup-screens";
   const fs::path tour = fs::path(ZARNO_BINARY_DIR) / "setup-tour";
   fs::create_directories(tour);
   struct Shot {
@@ -341,9 +403,25 @@ TEST(SetupScreens, TourOfTheSevenScreens) {
     shot.prepare(s);
     const canvas::PaintFrame frame = setup_ui::paint_screen(s);
     ASSERT_EQ(frame.pixels.size(), 580u * 440 * 4);
-    Result<std::string> png = image::encode_png(canvas::to_rgba(frame));
+    const image::Rgba drawn = canvas::to_rgba(frame);
+    Result<std::string> png = image::encode_png(drawn);
     ASSERT_TRUE(png) << shot.name;
-    testkit::write_file(tour / (std::string(shot.name) + ".png"), *png);
+    const std::string file = std::string(shot.name) + ".png";
+    testkit::write_file(tour / file, *png);
+
+    // Every screen is drawn and kept even when one differs: the refresh script takes them all.
+    Result<image::Rgba> reference = fs::exists(references / file)
+                                        ? image::decode_png(testkit::read_file(references / file))
+                                        : Result<image::Rgba>(fail("no reference picture"));
+    if (!reference || reference->width != drawn.width || reference->height != drawn.height) {
+      ADD_FAILURE() << file << ": no reference picture of this size; see scripts/update-setup-screens";
+      continue;
+    }
+    // Another font renderer's anti-aliasing shades glyph edges a little; a changed letter (even a
+    // cedilla), shape or colour changes pixels by far more.
+    const PictureDifference d = difference(drawn, *reference);
+    EXPECT_LE(d.pixels_off, 2u) << file << " differs from its reference (" << tour / file << ")";
+    EXPECT_LE(d.mean, 0.25) << file;
   }
 }
 

@@ -5,13 +5,19 @@
 
 namespace {
 
-TEST(DesktopExec, QuotesTheProgramAsOneArgument) {
+TEST(DesktopExec, NamesTheProgramBareWhenItCanElseQuotesItAsOneArgument) {
   struct Case {
     std::string program;
     std::string exec;
   };
   for (const Case& c : std::vector<Case>{
-           {"/opt/zarno/zarno-launcher", R"("/opt/zarno/zarno-launcher" %u)"},
+           {"/opt/zarno/zarno-launcher", "/opt/zarno/zarno-launcher %u"},
+           {"/home/şükrü/.local/share/zarno-url-handler/zarno-url-handler",
+            "/home/şükrü/.local/share/zarno-url-handler/zarno-url-handler %u"},
+           {"/opt/a+b,c:d@e=f_g-2.1/z", "/opt/a+b,c:d@e=f_g-2.1/z %u"},
+           {"/opt/a~b/z", R"("/opt/a~b/z" %u)"},
+           {"/opt/a;b/z", R"("/opt/a;b/z" %u)"},
+           {"/opt/a'b/z", R"("/opt/a'b/z" %u)"},
            {"/home/a b/z", R"("/home/a b/z" %u)"},
            {"/x/\"q\"/$HOME/`id`/100%", R"("/x/\\"q\\"/\\$HOME/\\`id\\`/100%%" %u)"},
            {"/x/back\\slash", R"("/x/back\\\\slash" %u)"},

@@ -181,6 +181,29 @@ bool PixelWindow::open(std::string_view title, std::string_view class_name, int 
   return true;
 }
 
+void PixelWindow::set_icon(const std::vector<Icon>& sizes) {
+  // _NET_WM_ICON: for each picture its width, its height, then one ARGB value per pixel (as longs).
+  std::vector<unsigned long> data;
+  for (const Icon& icon : sizes) {
+    const std::size_t count = static_cast<std::size_t>(icon.size) * static_cast<std::size_t>(icon.size);
+    if (icon.size <= 0 || icon.rgba.size() != count * 4) continue;
+    data.push_back(static_cast<unsigned long>(icon.size));
+    data.push_back(static_cast<unsigned long>(icon.size));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = &icon.rgba[i * 4];
+      data.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+                     static_cast<unsigned long>(p[1]) << 8 | p[2]);
+    }
+  }
+  if (data.empty()) return;
+  Impl& w = *impl_;
+  XChangeProperty(w.display, w.window, w.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  XFlush(w.display);
+}
+
+std::uintptr_t PixelWindow::native_id() const { return static_cast<std::uintptr_t>(impl_->window); }
+
 void PixelWindow::run(Handler& handler) {
   Impl& w = *impl_;
   w.running = true;

@@ -1,6 +1,7 @@
 #include "platform/url_scheme.h"
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -24,11 +25,11 @@ fs::path xdg_base_dir(const char* variable, const char* under_home) {
   return fs::path(home) / under_home;
 }
 
-std::string desktop_entry(const UrlSchemeHandler& handler) {
+std::string desktop_entry(const UrlSchemeHandler& handler, const fs::path& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + desktop_string(text::to_valid_utf8(handler.display_name)) + "\n"
-         "Exec=" + desktop_exec_value(handler.executable, "%u") + "\n"
+         "Exec=" + desktop_exec_value(program, "%u") + "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "MimeType=x-scheme-handler/" + handler.scheme + ";\n";
@@ -59,7 +60,71 @@ fs::path mimeapps_file(const fs::path& mimeapps) {
   return ec ? mimeapps : target;
 }
 
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+void remove_handler_link(std::string_view handler_id) {
+  const fs::path link = url_handler_link(handler_id);
+  if (link.empty()) return;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(link, ec))) remove_quietly(link);
+  remove_quietly(link.parent_path());  // only when empty
+}
+
+// Points the handler's link at the program (replaced in one rename); nothing when it cannot be made.
+std::optional<fs::path> handler_link_to(const UrlSchemeHandler& handler) {
+  const fs::path link = url_handler_link(handler.handler_id);
+  if (link.empty() || !is_bare_exec_word(link.string())) return std::nullopt;
+  std::error_code ec;
+  if (fs::read_symlink(link, ec) == handler.executable && !ec) return link;
+  fs::create_directories(link.parent_path(), ec);
+  fs::path temporary = link;
+  temporary += ".new";
+  fs::remove(temporary, ec);
+  fs::create_symlink(handler.executable, temporary, ec);
+  if (!ec) fs::rename(temporary, link, ec);
+  if (!ec) return link;
+  remove_quietly(temporary);
+  return std::nullopt;
+}
+
+// The program as the entry names it: itself when its path can stand bare, else the link to it.
+fs::path handler_program(const UrlSchemeHandler& handler) {
+  if (is_bare_exec_word(handler.executable.string())) {
+    remove_handler_link(handler.handler_id);
+    return handler.executable;
+  }
+  return handler_link_to(handler).value_or(handler.executable);
+}
+
 }  // namespace
+
+fs::path url_handler_link(std::string_view handler_id) {
+  const fs::path applications = user_applications_dir();
+  if (applications.empty()) return {};
+  return applications.parent_path() / std::string(handler_id) / std::string(handler_id);
+}
+
+bool is_bare_exec_word(std::string_view word) {
+  if (word.empty() || !text::is_valid_utf8(word)) return false;
+  constexpr std::string_view kPunctuation = "/._-+,:@=";
+  for (char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool letter_or_digit =
+        (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    if (!letter_or_digit && byte < 0x80 && kPunctuation.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool holds_no_settings(std::string_view mimeapps) {
+  for (const std::string& line : text::split(mimeapps, '\n')) {
+    if (!text::trim_ascii(line).empty() && !is_section_header(line)) return false;
+  }
+  return true;
+}
 
 fs::path user_applications_dir() {
   fs::path base = xdg_base_dir("XDG_DATA_HOME", ".local/share");
@@ -97,6 +162,7 @@ std::string desktop_exec_argument(std::string_view argument) {
 }
 
 std::string desktop_exec_value(const fs::path& program, std::string_view field_code) {
+  if (is_bare_exec_word(program.string())) return program.string() + " " + std::string(field_code);
   // The string escapes come on top, so a literal backslash ends up as four.
   return desktop_string(desktop_exec_argument(program.string())) + " " + std::string(field_code);
 }
@@ -145,7 +211,7 @@ Status register_url_scheme(const UrlSchemeHandler& handler) {
   if (applications.empty() || mimeapps.empty()) return fail("Kullanıcı klasörü bulunamadı");
 
   const std::string entry_name = handler.handler_id + ".desktop";
-  Status entry = write_if_changed(applications / entry_name, desktop_entry(handler));
+  Status entry = write_if_changed(applications / entry_name, desktop_entry(handler, handler_program(handler)));
   if (!entry) return entry;
 
   fs::path list = mimeapps_file(mimeapps);
@@ -178,17 +244,24 @@ std::string without_default_application(std::string_view mimeapps, std::string_v
   return changed ? out : std::string(mimeapps);
 }
 
-void unregister_url_scheme(std::string_view scheme, std::string_view handler_id) {
+void unregister_url_scheme(std::string_view scheme, std::string_view handler_id, bool list_was_created) {
   fs::path applications = user_applications_dir();
   fs::path mimeapps = user_mimeapps_list();
   if (applications.empty() || mimeapps.empty()) return;
   const std::string entry_name = std::string(handler_id) + ".desktop";
-  std::error_code ec;
-  fs::remove(applications / entry_name, ec);
+  remove_quietly(applications / entry_name);
+  remove_handler_link(handler_id);
   fs::path list = mimeapps_file(mimeapps);
   auto current = files::read_all(list);
   if (!current) return;
-  (void)write_if_changed(list, without_default_application(*current, "x-scheme-handler/" + std::string(scheme), entry_name));
+  const std::string left = without_default_application(*current, "x-scheme-handler/" + std::string(scheme), entry_name);
+  // A link (dotfile managers) is never the file the registration made.
+  std::error_code ec;
+  if (list_was_created && holds_no_settings(left) && !fs::is_symlink(mimeapps, ec)) {
+    remove_quietly(mimeapps);
+    return;
+  }
+  (void)write_if_changed(list, left);
 }
 
 }  // namespace platform

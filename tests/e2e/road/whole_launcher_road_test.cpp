@@ -347,15 +347,15 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
     EXPECT_FALSE(fs::exists(first_.home() / ".local/share/applications" / entry)) << entry;
   }
   std::cout << "road: uninstalled at " << seconds_so_far() << " s" << std::endl;
-  // Outside the data root only the debug log and the emptied desktop settings stay.
+  // Outside the data root only the debug log and the emptied folders stay; the desktop settings file
+  // the installation made goes with it.
   std::set<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(first_.home())) {
     const std::string relative = fs::relative(entry.path(), first_.home()).string();
     if (!relative.starts_with(".morvadi")) left.insert(relative);
   }
-  EXPECT_EQ(left, (std::set<std::string>{"zarno-debug.log", ".config", ".config/mimeapps.list", ".local", ".local/share",
+  EXPECT_EQ(left, (std::set<std::string>{"zarno-debug.log", ".config", ".local", ".local/share",
                                          ".local/share/applications"}));
-  EXPECT_EQ(testkit::read_file(first_.home() / ".config/mimeapps.list").find("zarno"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(*mods.begin()));
   EXPECT_TRUE(fs::is_directory(data_root() / "versions" / "1.20.1"));
 }
