@@ -13,7 +13,7 @@
 #include "common/files.h"
 #include "common/json.h"
 #include "common/network_config.h"
-#include "common/system_reason.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "platform/app_location.h"
 #include "platform/command_line.h"
@@ -51,8 +51,8 @@ std::uintmax_t size_or_zero(const fs::path& path) {
 
 // The user reads the reason in Turkish; the system's own words go to standard error, the setup's log.
 std::string reason_of(const std::error_code& ec, const fs::path& path) {
-  std::cerr << "ayrinti: " << path.string() << ": " << system_reason::technical(ec) << "\n";
-  return system_reason::turkish(ec);
+  std::cerr << "ayrinti: " << path.string() << ": " << failure_text::technical(ec) << "\n";
+  return failure_text::system_text(ec);
 }
 
 std::error_code last_error() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }

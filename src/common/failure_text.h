@@ -24,7 +24,18 @@ enum class Reason {
   unsupported_address,
   too_many_redirects,
   no_permission,
+  read_only,
   not_found,
+  not_a_folder,
+  is_a_folder,
+  folder_not_empty,
+  name_too_long,
+  too_many_links,
+  other_disk,
+  disk_error,
+  too_many_open_files,
+  out_of_memory,
+  invalid_value,
   disk_full,
   already_exists,
   in_use,
@@ -43,6 +54,9 @@ std::string describe(Reason reason, std::string_view technical);
 // The same for a system error and for an errno value.
 std::string system_text(const std::error_code& code);
 std::string errno_text(int error);
+
+// The system's own text with its number, e.g. "Not a directory (errno 20)", for logs and standard error.
+std::string technical(const std::error_code& code);
 
 // Where the technical texts go (the debug log, set at start-up); without one they are dropped.
 void set_technical_log(std::function<void(std::string_view)> sink);

@@ -266,7 +266,7 @@ TEST_F(SetupInstall, FailuresExitWithTheirMessageAndLeaveTheOldInstallation) {
   EXPECT_EQ(blocked.status.code, 1);
   // The user reads the reason in Turkish; the system's words come before it, for the log.
   EXPECT_EQ(last_line(blocked.err),
-            "Dosya olusturulamadi (" + (folder() / "zarno-launcher").string() + "): bu adla bir dosya zaten var")
+            "Dosya olusturulamadi (" + (folder() / "zarno-launcher").string() + "): aynı adda bir dosya zaten var")
       << blocked.err;
   EXPECT_TRUE(blocked.err.starts_with("ayrinti: " + (folder() / "zarno-launcher.tmp").string() + ": File exists (errno 17)\n"))
       << blocked.err;

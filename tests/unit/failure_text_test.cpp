@@ -57,12 +57,14 @@ TEST(FailureText, SystemErrorsReadInTurkish) {
       {EINTR, "işlem yarıda kesildi"},
       {EFBIG, "veri izin verilen boyuttan büyük"},
       {EACCES, "erişim izni yok"},
-      {EROFS, "erişim izni yok"},
+      {EROFS, "dosya sistemi salt okunur"},
+      {ENOTDIR, "yolun bir parçası klasör değil"},
       {ENOENT, "dosya veya klasör bulunamadı"},
       {ENOSPC, "diskte yer kalmadı"},
       {EEXIST, "aynı adda bir dosya zaten var"},
       {EBUSY, "dosya başka bir program tarafından kullanılıyor"},
-      {EMFILE, "sistem hatası"},
+      {EMFILE, "açık dosya sınırına ulaşıldı"},
+      {EPROTO, "sistem hatası"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failure_text::errno_text(c.error), c.text) << c.error;

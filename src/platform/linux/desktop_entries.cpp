@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/files.h"
-#include "common/system_reason.h"
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "platform/url_scheme.h"
 
@@ -86,13 +86,13 @@ Status write_desktop_shortcut(const DesktopShortcut& shortcut) {
   std::error_code ec;
   if (shortcut.file.has_parent_path()) {
     fs::create_directories(shortcut.file.parent_path(), ec);
-    if (ec) return fail("Kisayol klasoru olusturulamadi: " + system_reason::turkish(ec));
+    if (ec) return fail("Kisayol klasoru olusturulamadi: " + failure_text::system_text(ec));
   }
   Status written = files::write_atomic(shortcut.file, desktop_shortcut_entry(shortcut), {.create_parents = false});
   if (!written) return fail("Kisayol kaydedilemedi (" + shortcut.file.string() + "): " + written.error());
   fs::permissions(shortcut.file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add, ec);
-  if (ec) return fail("Kisayol kaydedilemedi (" + shortcut.file.string() + "): " + system_reason::turkish(ec));
+  if (ec) return fail("Kisayol kaydedilemedi (" + shortcut.file.string() + "): " + failure_text::system_text(ec));
   return ok_status();
 }
 
