@@ -127,6 +127,7 @@ void run(const std::vector<std::string>& arguments) {
   config::rotate_debug_log_if_oversized();
   config::log_info("Starting Zarno Launcher (WebKitGTK web view)...");
   if (!lock_path) config::log_error("No single-instance lock: " + lock_path.error());
+  platform::set_ui_failure_reporter([](const std::string& failure) { config::log_error(failure); });
 
   if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());
   auto splash_slot = std::make_shared<SplashSlot>();
