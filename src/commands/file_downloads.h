@@ -43,10 +43,11 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
 // Error: the first failure, with what was copied left in place.
 Status copy_dir_recursive(const fs::path& source, const fs::path& target);
 
-// Installs a Modrinth modpack (.mrpack) into the data root: every file of its index is fetched from
-// Modrinth over https and checked against its sha512 (else sha1), and the files and the "overrides"
-// may only land in mods, resourcepacks, shaderpacks, config or options.txt. Nothing is installed
-// unless every file arrived and matched.
+// Installs a Modrinth modpack (.mrpack) into the data root: every file of its index that the client
+// needs is fetched from the first of its Modrinth https addresses that serves it whole and matching its
+// sha512 (else sha1); then "overrides" and "client-overrides" are copied, in that order. Files and
+// overrides may only land in mods, resourcepacks, shaderpacks, config or options.txt. Nothing is
+// installed unless every file arrived and matched.
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root);
 
 }  // namespace ipc_handlers

@@ -36,10 +36,12 @@ Json pack_file(const std::string& path, const std::string& url, const std::strin
 }
 
 std::string mrpack(const std::vector<Json>& files,
-                   const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
+                   const std::vector<std::pair<std::string, std::string>>& overrides = {},
+                   const std::vector<std::pair<std::string, std::string>>& client_overrides = {}) {
   std::vector<std::pair<std::string, std::string>> entries = {
       {"modrinth.index.json",
        Json{{"formatVersion", 1}, {"game", "minecraft"}, {"name", "Paket"}, {"files", files}}.dump()}};
+  for (const auto& [name, content] : client_overrides) entries.emplace_back("client-overrides/" + name, content);
   for (const auto& [name, content] : overrides) entries.emplace_back("overrides/" + name, content);
   return zip_bytes(entries);
 }
@@ -233,6 +235,36 @@ TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
   EXPECT_TRUE(fs::exists(root() / "shaderpacks/s.zip"));
 }
 
+// What the format says of the client: server-only files stay out, the client's overrides win over the
+// shared ones, and every address of a file is tried in turn, each checked.
+TEST_F(FileDownloadsTest, ModrinthPackInstallsWhatTheClientNeeds) {
+  cdn.on_get("/data/server.jar", Reply::bytes("server"));
+  cdn.on_get("/data/optional.jar", Reply::bytes("optional"));
+  cdn.on_get("/data/bad.jar", Reply::bytes("tampered"));
+  cdn.on_get("/data/good.jar", Reply::bytes("good"));
+  files.on_get("/evil.jar", Reply::bytes("good"));
+  Json server_only = pack_file("mods/server.jar", std::string(kCdn) + "/data/server.jar", "server");
+  server_only["env"] = {{"client", "unsupported"}, {"server", "required"}};
+  Json optional = pack_file("mods/optional.jar", std::string(kCdn) + "/data/optional.jar", "optional");
+  optional["env"] = {{"client", "optional"}, {"server", "unsupported"}};
+  Json mirrored = pack_file("mods/good.jar", "", "good");
+  mirrored["downloads"] = {std::string(kCdn) + "/data/gone.jar", std::string(kCdn) + "/data/bad.jar",
+                           std::string(kFiles) + "/evil.jar", 7, std::string(kCdn) + "/data/good.jar"};
+  Json answer = install_pack(mrpack({server_only, optional, mirrored},
+                                    {{"config/a.txt", "shared"}, {"options.txt", "fov:70"}},
+                                    {{"config/a.txt", "client"}, {"config/b.txt", "client only"}}));
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", root().string()}}));
+  EXPECT_EQ(tree(root()), (std::vector<std::string>{"config/a.txt", "config/b.txt", "mods/good.jar",
+                                                    "mods/optional.jar", "options.txt"}));
+  EXPECT_EQ(testkit::read_file(root() / "mods/good.jar"), "good");
+  EXPECT_EQ(testkit::read_file(root() / "config/a.txt"), "client");
+  EXPECT_EQ(testkit::read_file(root() / "options.txt"), "fov:70");
+  EXPECT_EQ(cdn.count("/data/server.jar"), 0u);
+  EXPECT_EQ(cdn.count("/data/gone.jar"), 1u);
+  EXPECT_EQ(cdn.count("/data/bad.jar"), 1u);
+  EXPECT_EQ(files.count("/evil.jar"), 0u);
+}
+
 TEST_F(FileDownloadsTest, UnsafeOrUnverifiedPacksInstallNothingAndSayWhy) {
   const std::string good_url = std::string(kCdn) + "/data/a.jar";
   cdn.on_get("/data/a.jar", Reply::bytes("jar A"));
@@ -259,6 +291,7 @@ TEST_F(FileDownloadsTest, UnsafeOrUnverifiedPacksInstallNothingAndSayWhy) {
       {"plain http", mrpack({good, pack_file("mods/e.jar", "http://cdn.modrinth.com/data/a.jar", "jar A")}),
        "http://"},
       {"override at the root", mrpack({good}, {{"versions/x.json", "{}"}}), "versions"},
+      {"client override at the root", mrpack({good}, {}, {{"versions/x.json", "{}"}}), "versions"},
       {"broken index", zip_bytes({{"modrinth.index.json", "{bozuk"}, {"overrides/options.txt", "x"}}), "JSON"},
   };
   for (const Case& c : cases) {
