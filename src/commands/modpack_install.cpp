@@ -122,29 +122,32 @@ Status check_overrides(const fs::path& overrides) {
   return ok_status();
 }
 
-// One address of a file: its body when it arrived whole and matches the published digest.
-Result<std::string> fetch_verified(const http::Client& client, const PackFile& file, const std::string& url) {
-  auto response = client.get(std::string(text::trim(url)));
-  if (!response) return fail(file.path + ": " + response.error());
-  if (!response->success()) return fail(file.path + ": HTTP " + response->status_text());
-  if (!digest::hex_equal(digest::hex(file.algorithm, response->body), file.expected_hex)) {
-    return fail("Modpaket dosyası doğrulanamadı (özet uyuşmuyor): " + file.path);
+// The file from the first of its addresses that serves it whole and matching the published digest;
+// else the failure at the last address.
+Result<std::string> fetch_verified(const http::Client& client, const PackFile& file) {
+  Error last{file.path};
+  for (const std::string& url : file.urls) {
+    auto response = client.get(std::string(text::trim(url)));
+    if (!response) {
+      last = fail(file.path + ": " + response.error());
+    } else if (!response->success()) {
+      last = fail(file.path + ": HTTP " + response->status_text());
+    } else if (!digest::hex_equal(digest::hex(file.algorithm, response->body), file.expected_hex)) {
+      last = fail("Modpaket dosyası doğrulanamadı (özet uyuşmuyor): " + file.path);
+    } else {
+      return std::move(response->body);
+    }
   }
-  return std::move(response->body);
+  return last;
 }
 
-// Fetches every file into the staging folder, each from the first of its addresses that serves it;
-// nothing reaches the data root yet.
+// Fetches every file into the staging folder; nothing reaches the data root yet.
 Status fetch_files(const std::vector<PackFile>& planned, const fs::path& staging) {
   if (planned.empty()) return ok_status();
   auto client = zarno_api::http_client(60);
   if (!client) return client.take_error();
   for (std::size_t i = 0; i < planned.size(); ++i) {
-    Result<std::string> body = fail(planned[i].path);
-    for (const std::string& url : planned[i].urls) {
-      body = fetch_verified(*client, planned[i], url);
-      if (body) break;
-    }
+    auto body = fetch_verified(*client, planned[i]);
     if (!body) return body.take_error();
     if (Status written = files::write_atomic(staging / std::to_string(i), *body); !written) return written;
   }
