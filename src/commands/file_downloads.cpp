@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "game/download.h"
 #include "platform/file_system.h"
 #include "services/http_url.h"
 #include "services/zarno_api_http.h"
@@ -18,20 +19,18 @@ namespace {
 
 Json download_failure(const std::string& text) { return Json{{"success", false}, {"error", text}}; }
 
+// Where a plain download ends up; packs are unpacked instead.
 std::string_view folder_for_type(std::string_view type) {
   if (type == "resourcepack") return "resourcepacks";
   if (type == "shader") return "shaderpacks";
-  if (type == "modpack" || type == "mrpack") return "temp";
   return "mods";
 }
 
-Result<std::string> fetch_body(const std::string& url) {
+// Streams a 2xx answer into file (never whole in memory); nothing is left there on failure.
+Status fetch_to(const std::string& url, const fs::path& file) {
   auto client = zarno_api::http_client(120);
   if (!client) return client.take_error();
-  auto response = client->get(url);
-  if (!response) return response.take_error();
-  if (!response->success()) return fail("İndirme başarısız: HTTP " + response->status_text());
-  return std::move(response->body);
+  return download::download_single(*client, {url, file, file.filename().string(), std::nullopt}, false);
 }
 
 // Mods, packs and Modrinth modpacks come from the Modrinth store; only a plain zip modpack may come
@@ -44,14 +43,31 @@ Status check_address(const std::string& url, std::string_view type) {
   return ok_status();
 }
 
-// What a downloaded modpack becomes; the answer's path on success.
-Result<fs::path> unpack(const fs::path& file, std::string_view type, const fs::path& data_root) {
+// A plain zip modpack is unpacked into a staging folder beside the download and reaches "mods" only
+// when every entry came out whole and within the limits.
+Status install_zip_modpack(const fs::path& file, const fs::path& mods) {
+  auto staging = platform::make_private_dir(file.parent_path(), "staging-");
+  if (!staging) return staging.take_error();
+  if (Status extracted = extract_zip_to_dir(file, *staging); !extracted) return extracted;
+  return copy_dir_recursive(*staging, mods);
+}
+
+// Puts the downloaded file where its type belongs; the answer's path on success.
+Result<fs::path> put_in_place(const fs::path& file, std::string_view type, const fs::path& data_root) {
   if (type == "modpack") {
-    if (Status extracted = extract_zip_to_dir(file, data_root / "mods"); !extracted) return extracted.take_error();
+    if (Status installed = install_zip_modpack(file, data_root / "mods"); !installed) return installed.take_error();
     return data_root / "mods";
   }
-  if (Status installed = install_modrinth_pack(file, data_root); !installed) return installed.take_error();
-  return data_root;
+  if (type == "mrpack") {
+    if (Status installed = install_modrinth_pack(file, data_root); !installed) return installed.take_error();
+    return data_root;
+  }
+  const fs::path target = data_root / folder_for_type(type) / file.filename();
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::rename(file, target, ec);  // replaces a file or a link there, never follows one
+  if (ec) return fail(failure_text::system_text(ec));
+  return target;
 }
 
 }  // namespace
@@ -61,30 +77,24 @@ Json handle_download_file(const std::string& url, const std::string& filename, c
   if (!name) return download_failure("Geçersiz dosya adı");
   if (Status address = check_address(url, type); !address) return download_failure(address.error());
   const fs::path data_root = config::game_root_dir();
-  fs::path folder = data_root / folder_for_type(type);
+  const fs::path scratch = data_root / "temp";
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(scratch, ec);
   if (ec) return download_failure(failure_text::system_text(ec));
-  const bool is_pack = type == "modpack" || type == "mrpack";
-  if (is_pack) {
-    // A folder of its own per request: two packs at once never share a file.
-    auto own = platform::make_private_dir(folder, "download-");
-    if (!own) return download_failure(own.error());
-    folder = *own;
-  }
-  auto finish = [&](Json answer) {
-    if (is_pack) fs::remove_all(folder, ec);
-    return answer;
-  };
-  auto file = files::safe_join(folder, *name);
-  if (!file) return finish(download_failure("Geçersiz dosya adı"));
-  auto body = fetch_body(url);
-  if (!body) return finish(download_failure(body.error()));
-  if (Status written = files::write_atomic(*file, *body); !written) return finish(download_failure(written.error()));
-  if (!is_pack) return Json{{"success", true}, {"path", text::to_valid_utf8(file->string())}};
-  auto unpacked = unpack(*file, type, data_root);
-  if (!unpacked) return finish(download_failure(unpacked.error()));
-  return finish(Json{{"success", true}, {"path", text::to_valid_utf8(unpacked->string())}});
+  // Every download lands in a folder of its own first: two at once never share a file, and nothing
+  // half downloaded or half unpacked is ever seen in the data root's folders.
+  auto own = platform::make_private_dir(scratch, "download-");
+  if (!own) return download_failure(own.error());
+  auto answer = [&]() -> Json {
+    auto file = files::safe_join(*own, *name);
+    if (!file) return download_failure("Geçersiz dosya adı");
+    if (Status fetched = fetch_to(url, *file); !fetched) return download_failure(fetched.error());
+    auto placed = put_in_place(*file, type, data_root);
+    if (!placed) return download_failure(placed.error());
+    return Json{{"success", true}, {"path", text::to_valid_utf8(placed->string())}};
+  }();
+  fs::remove_all(*own, ec);
+  return answer;
 }
 
 Json handle_install_custom_file(const std::string& path) {

@@ -1,5 +1,5 @@
-// Modrinth modpacks (.mrpack): the index's files fetched and verified, then the overrides, all kept to
-// the folders a pack may change.
+// Modrinth modpacks (.mrpack): the index's files for the client fetched and verified, then the overrides
+// and the client's overrides, all kept to the folders a pack may change.
 #include <array>
 #include <system_error>
 #include <vector>
@@ -21,9 +21,12 @@ namespace {
 constexpr std::array<std::string_view, 5> kPackPlaces = {"mods", "resourcepacks", "shaderpacks", "config",
                                                          "options.txt"};
 
+// Applied in this order, the client's own over the shared ones.
+constexpr std::array<std::string_view, 2> kOverrideFolders = {"overrides", "client-overrides"};
+
 struct PackFile {
-  std::string path;  // relative to the data root, checked
-  std::string url;
+  std::string path;               // relative to the data root, checked
+  std::vector<std::string> urls;  // Modrinth addresses, tried in order
   digest::Algorithm algorithm;
   std::string expected_hex;
 };
@@ -61,6 +64,12 @@ std::optional<std::pair<digest::Algorithm, std::string>> published_hash(const Js
   return std::nullopt;
 }
 
+// A file the pack marks as not wanted on the client (a server-only mod) is not installed there.
+bool unsupported_on_client(const Json& entry) {
+  auto env = entry.find("env");
+  return env != entry.end() && env->is_object() && json_io::member_or(*env, "client", nullptr) == "unsupported";
+}
+
 // The index's files, each checked; an element without a path or an address is passed over.
 Result<std::vector<PackFile>> read_index(const fs::path& index_file) {
   std::error_code ec;
@@ -74,19 +83,23 @@ Result<std::vector<PackFile>> read_index(const fs::path& index_file) {
   const Json& entries = (*index)["files"];
   if (!entries.is_array()) return fail("Modpaket dizininde \"files\" bir liste değil.");
   for (const Json& entry : entries) {
-    if (!entry.is_object()) continue;
+    if (!entry.is_object() || unsupported_on_client(entry)) continue;
     auto path = entry.find("path");
     auto downloads = entry.find("downloads");
-    if (path == entry.end() || !path->is_string() || downloads == entry.end() || !downloads->is_array() ||
-        downloads->empty() || !downloads->front().is_string()) {
-      continue;
+    if (path == entry.end() || !path->is_string() || downloads == entry.end() || !downloads->is_array()) continue;
+    PackFile file{path->get<std::string>(), {}, digest::Algorithm::Sha512, ""};
+    std::string foreign;
+    for (const Json& address : *downloads) {
+      if (!address.is_string()) continue;
+      if (is_allowed_modrinth_url(address.get<std::string>())) file.urls.push_back(address.get<std::string>());
+      else if (foreign.empty()) foreign = address.get<std::string>();
     }
-    PackFile file{path->get<std::string>(), downloads->front().get<std::string>(), digest::Algorithm::Sha512, ""};
+    if (file.urls.empty() && foreign.empty()) continue;
     if (!is_allowed_pack_path(file.path)) {
       return fail("Modpaket izin verilmeyen bir yere dosya koymak istiyor: " + text::to_valid_utf8(file.path));
     }
-    if (!is_allowed_modrinth_url(file.url)) {
-      return fail("Modpaket dosyası Modrinth dışından indirilmek isteniyor: " + text::to_valid_utf8(file.url));
+    if (file.urls.empty()) {
+      return fail("Modpaket dosyası Modrinth dışından indirilmek isteniyor: " + text::to_valid_utf8(foreign));
     }
     auto hash = published_hash(entry);
     if (!hash) return fail("Modpaket dosyasının özeti (sha512/sha1) eksik: " + file.path);
@@ -110,20 +123,34 @@ Status check_overrides(const fs::path& overrides) {
   return ok_status();
 }
 
+// The file from the first of its addresses that serves it whole and matching the published digest;
+// else the failure at the last address.
+Result<std::string> fetch_verified(const http::Client& client, const PackFile& file) {
+  Error last{file.path};
+  for (const std::string& url : file.urls) {
+    auto response = client.get(std::string(text::trim(url)));
+    if (!response) {
+      last = fail(file.path + ": " + response.error());
+    } else if (!response->success()) {
+      last = fail(file.path + ": HTTP " + response->status_text());
+    } else if (!digest::hex_equal(digest::hex(file.algorithm, response->body), file.expected_hex)) {
+      last = fail("Modpaket dosyası doğrulanamadı (özet uyuşmuyor): " + file.path);
+    } else {
+      return std::move(response->body);
+    }
+  }
+  return last;
+}
+
 // Fetches every file into the staging folder; nothing reaches the data root yet.
 Status fetch_files(const std::vector<PackFile>& planned, const fs::path& staging) {
   if (planned.empty()) return ok_status();
   auto client = zarno_api::http_client(60);
   if (!client) return client.take_error();
   for (std::size_t i = 0; i < planned.size(); ++i) {
-    const PackFile& file = planned[i];
-    auto response = client->get(std::string(text::trim(file.url)));
-    if (!response) return fail(file.path + ": " + response.error());
-    if (!response->success()) return fail(file.path + ": HTTP " + response->status_text());
-    if (!digest::hex_equal(digest::hex(file.algorithm, response->body), file.expected_hex)) {
-      return fail("Modpaket dosyası doğrulanamadı (özet uyuşmuyor): " + file.path);
-    }
-    if (Status written = files::write_atomic(staging / std::to_string(i), response->body); !written) return written;
+    auto body = fetch_verified(*client, planned[i]);
+    if (!body) return body.take_error();
+    if (Status written = files::write_atomic(staging / std::to_string(i), *body); !written) return written;
   }
   return ok_status();
 }
@@ -146,14 +173,18 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
   if (Status extracted = extract_zip_to_dir(pack_file, unpacked); !extracted) return extracted;
   auto planned = read_index(unpacked / "modrinth.index.json");
   if (!planned) return planned.take_error();
-  const fs::path overrides = unpacked / "overrides";
-  if (Status checked = check_overrides(overrides); !checked) return checked;
+  for (std::string_view folder : kOverrideFolders) {
+    if (Status checked = check_overrides(unpacked / folder); !checked) return checked;
+  }
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return fail(failure_text::system_text(ec));
   if (Status fetched = fetch_files(*planned, staging); !fetched) return fetched;
   if (Status moved = move_into_place(*planned, staging, data_root); !moved) return moved;
-  if (fs::is_directory(overrides, ec)) return copy_dir_recursive(overrides, data_root);
+  for (std::string_view folder : kOverrideFolders) {
+    if (!fs::is_directory(unpacked / folder, ec)) continue;
+    if (Status copied = copy_dir_recursive(unpacked / folder, data_root); !copied) return copied;
+  }
   return ok_status();
 }
 

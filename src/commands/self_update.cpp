@@ -51,7 +51,8 @@ unsigned percent_of(std::uint64_t written, std::uint64_t total) {
 }
 
 // Streams the setup program into the partial file; the error is the answer's text.
-Status download_to(const std::string& url, const fs::path& partial, const EventEmitter& emit) {
+Status download_to(const std::string& url, const std::optional<std::string>& published_sha256, const fs::path& partial,
+                   const EventEmitter& emit) {
   auto client = zarno_api::http_client(180);
   if (!client) return client.take_error();
   Received received;
@@ -91,22 +92,24 @@ Status download_to(const std::string& url, const fs::path& partial, const EventE
   if (!received.file) return fail(std::string(kBrokenFile));
   if (Status closed = received.file->close(); !closed) return closed;
   if (received.written < kMinimumSize || !is_elf_executable(received.head)) return fail(std::string(kBrokenFile));
-  if (auto published = zarno_api::published_setup_sha256(url)) {
-    if (!text::is_hex_of_length(*published, 64) || !digest::hex_equal(received.sha256.finish_hex(), *published)) {
+  if (published_sha256) {
+    if (!text::is_hex_of_length(*published_sha256, 64) ||
+        !digest::hex_equal(received.sha256.finish_hex(), *published_sha256)) {
       return fail("İndirilen güncelleme dosyası yayımlanan sha256 özetiyle uyuşmuyor.");
     }
   }
   return ok_status();
 }
 
-Status download_and_start(const std::string& url, const EventEmitter& emit) {
+Status download_and_start(const std::string& url, const std::optional<std::string>& published_sha256,
+                          const EventEmitter& emit) {
   auto folder = platform::make_private_dir(fs::temp_directory_path(), "zarno-update-");
   if (!folder) return folder.take_error();
   const fs::path partial = *folder / "ZarnoSetup.part";
   const fs::path final_path = *folder / "ZarnoSetup";
   config::log_info("[Update] Downloading " + url + " -> " + text::to_valid_utf8(final_path.string()));
   std::error_code ec;
-  if (Status downloaded = download_to(url, partial, emit); !downloaded) {
+  if (Status downloaded = download_to(url, published_sha256, partial, emit); !downloaded) {
     fs::remove_all(*folder, ec);
     return downloaded;
   }
@@ -122,10 +125,14 @@ Status download_and_start(const std::string& url, const EventEmitter& emit) {
   return ok_status();
 }
 
-Status checked_address(const std::string& url) {
-  if (url.starts_with("https://")) return ok_status();
+// Only the address a checked manifest named, or the default setup address, and only over https.
+// The answer: the sha256 published for it, when there is one.
+Result<std::optional<std::string>> checked_address(const std::string& url) {
   if (url.starts_with("http://")) return fail("Güncelleme yalnızca https ile indirilebilir.");
-  return fail("Geçersiz güncelleme URL adresi.");
+  if (!url.starts_with("https://")) return fail("Geçersiz güncelleme URL adresi.");
+  if (auto named = zarno_api::named_setup(url)) return named->sha256;
+  if (url == zarno_api::default_setup_url()) return std::optional<std::string>();
+  return fail("Güncelleme yalnızca güncelleme denetiminin bildirdiği adresten indirilebilir.");
 }
 
 }  // namespace
@@ -152,9 +159,10 @@ Json handle_start_update_download(const std::string& url, const EventEmitter& em
     emit("update-error", error);
     return Json{{"success", false}, {"error", error}};
   };
-  if (Status checked = checked_address(address); !checked) return refuse(checked.error());
+  auto published_sha256 = checked_address(address);
+  if (!published_sha256) return refuse(published_sha256.error());
   if (download_running().exchange(true)) return refuse("Güncelleme zaten indiriliyor.");
-  Status done = download_and_start(address, emit);
+  Status done = download_and_start(address, *published_sha256, emit);
   if (!done) {
     download_running() = false;
     return refuse(done.error());

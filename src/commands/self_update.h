@@ -9,7 +9,8 @@
 
 namespace ipc_handlers {
 
-// "start-update-download": https only, one download at a time, into a private temporary folder.
+// "start-update-download": https only, and only the setup address that a checked update manifest
+// named (or the default one); one download at a time, into a private temporary folder.
 // The file must be an ELF executable of at least 512 KiB and match the sha256 that the update
 // manifest published for this address, if any. It is started detached with "/S" and the launcher
 // exits with code 0 0.7 s later. Progress goes out as "update-progress" (0..100), each failure as

@@ -8,6 +8,12 @@
 
 namespace ipc_handlers {
 
+namespace {
+
+constexpr std::string_view kNotAServerList = "Geçersiz sunucu listesi.";
+
+}  // namespace
+
 void add_system_channels(ChannelTable& table) {
   table.invokes["get-system-info"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); };
   table.invokes["get-system-optimization"] = [](const AppBackend&, const InvokeArgs&) {
@@ -19,7 +25,9 @@ void add_system_channels(ChannelTable& table) {
   table.invokes["get-favorite-servers"] = [](const AppBackend&, const InvokeArgs&) {
     return handle_get_favorite_servers(config::game_root_dir());
   };
+  // A list that is not an array never replaces the saved favourites.
   table.invokes["save-favorite-servers"] = [](const AppBackend&, const InvokeArgs& args) {
+    if (!args.first().is_array()) return Json{{"success", false}, {"error", kNotAServerList}};
     return handle_save_favorite_servers(config::game_root_dir(), args.list_first());
   };
   table.invokes["get-mc-versions"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_mc_versions(); };

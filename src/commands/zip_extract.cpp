@@ -14,17 +14,31 @@ namespace {
 
 std::string size_limit_text() { return "Arşivin açılmış boyutu izin verilen sınırı aşıyor."; }
 
+// Whether unpacking packed bytes into size bytes stays within the expansion the limits allow.
+bool within_ratio(std::uint64_t size, std::uint64_t packed, const ExtractLimits& limits) {
+  if (size <= limits.ratio_free_bytes) return true;
+  return packed >= size / limits.max_ratio + (size % limits.max_ratio != 0);
+}
+
+std::string ratio_limit_text() { return "Arşiv olağan dışı sıkıştırılmış (sıkıştırma bombası olabilir)"; }
+
 // Refuses, before anything is written, what the extraction could never do safely.
 Status check_archive(const zipfile::Archive& archive, const ExtractLimits& limits) {
   if (archive.entry_count() > limits.max_entries) return fail("Arşivde çok fazla dosya var.");
   std::uint64_t declared = 0;
+  std::uint64_t packed = 0;
   for (std::size_t i = 0; i < archive.entry_count(); ++i) {
     auto entry = archive.entry(i);
     if (!entry) return entry.take_error();
     if (entry->is_symlink) return fail("Arşiv sembolik bağlantı içeriyor: " + text::to_valid_utf8(entry->name));
     if (entry->size > limits.max_total_bytes - declared) return fail(size_limit_text());
+    if (!within_ratio(entry->size, entry->compressed_size, limits)) {
+      return fail(ratio_limit_text() + ": " + text::to_valid_utf8(entry->name));
+    }
     declared += entry->size;
+    packed += entry->compressed_size;
   }
+  if (!within_ratio(declared, packed, limits)) return fail(ratio_limit_text() + ".");
   return ok_status();
 }
 
@@ -59,12 +73,15 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     std::ofstream out(*output, std::ios::binary | std::ios::trunc);
     if (!out) return fail(failure_text::errno_text(errno));
     bool over_limit = false;
+    std::uint64_t entry_written = 0;
     Status copied = archive->read(i, [&](const char* data, std::size_t size) {
-      if (size > limits.max_total_bytes - written) {
+      // The checks above trusted the declared sizes: more than an entry declared is refused.
+      if (size > limits.max_total_bytes - written || size > entry->size - entry_written) {
         over_limit = true;
         return false;
       }
       written += size;
+      entry_written += size;
       out.write(data, static_cast<std::streamsize>(size));
       return static_cast<bool>(out);
     });

@@ -1,6 +1,9 @@
 #include "common/json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 
 #include "common/json_record.h"
 #include "common/text.h"
@@ -171,16 +174,66 @@ class StrictParser {
       if (!at_end() && (peek() == '+' || peek() == '-')) advance();
       if (digits() == 0) return fail_with("invalid number");
     }
-    std::string token(text_.substr(start, pos_ - start));
-    try {
-      if (!is_float && negative) out = static_cast<std::int64_t>(std::stoll(token));
-      else if (!is_float) out = static_cast<std::uint64_t>(std::stoull(token));
-      else out = std::stod(token);
-    } catch (const std::exception&) {
-      out = std::stod(token);  // integers beyond 64 bits read as floating point
+    const std::string_view token = text_.substr(start, pos_ - start);
+    if (!is_float && read_integer(token, negative, out)) return true;
+    double value = 0;
+    if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc::result_out_of_range) {
+      if (above_one(token)) {
+        pos_ = start;
+        return fail_with("number out of range");
+      }
+      value = negative ? -0.0 : 0.0;  // too small for a double: zero, as any reader rounds it
+    }
+    out = value;
+    return true;
+  }
+
+  // Integers that fit 64 bits stay integers; larger ones are read as floating point.
+  static bool read_integer(std::string_view token, bool negative, Json& out) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (negative) {
+      std::int64_t value = 0;
+      if (std::from_chars(first, last, value).ec != std::errc()) return false;
+      out = value;
+    } else {
+      std::uint64_t value = 0;
+      if (std::from_chars(first, last, value).ec != std::errc()) return false;
+      out = value;
     }
     return true;
   }
+
+  // For a number out of a double's range: whether it is too large (at least 1) rather than too small,
+  // from the place of its first significant digit and its exponent.
+  static bool above_one(std::string_view token) {
+    constexpr std::int64_t kFar = 1'000'000'000;  // beyond any double either way; keeps the sums small
+    std::size_t i = token.starts_with('-') ? 1 : 0;
+    std::int64_t place = 0;  // decimal exponent of the first significant digit
+    bool found = false;
+    for (; i < token.size() && is_digit(token[i]); ++i) {
+      if (found) ++place;
+      else if (token[i] != '0') found = true;
+    }
+    if (i < token.size() && token[i] == '.') {
+      for (++i; i < token.size() && is_digit(token[i]); ++i) {
+        if (found) continue;
+        --place;
+        found = token[i] != '0';
+      }
+    }
+    std::int64_t exponent = 0;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+      ++i;
+      const bool below = i < token.size() && token[i] == '-';
+      if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+      for (; i < token.size(); ++i) exponent = std::min(exponent * 10 + (token[i] - '0'), kFar);
+      if (below) exponent = -exponent;
+    }
+    return place + exponent >= 0;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   bool parse_hex4(unsigned& code) {
     code = 0;

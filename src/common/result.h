@@ -1,6 +1,7 @@
 // Failures are values: an operation returns its value or a Turkish text for the user.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,3 +58,17 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Status ok_status() { return Status{}; }
+
+// Runs body where nothing may escape (a thread's body, a callback of the UI loop): what escapes it
+// becomes the failure, with the exception's text or "unknown failure".
+template <class Body>
+Status run_catching(Body&& body) {
+  try {
+    body();
+    return ok_status();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("unknown failure");
+  }
+}

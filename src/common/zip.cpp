@@ -75,6 +75,7 @@ Result<Entry> Archive::entry(std::size_t index) const {
   Entry entry;
   if (st.valid & ZIP_STAT_NAME) entry.name = st.name;
   if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
+  if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressed_size = st.comp_size;
   if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
   entry.is_dir = !entry.name.empty() && entry.name.back() == '/';
   zip_uint8_t system = 0;

@@ -15,6 +15,7 @@ namespace zipfile {
 struct Entry {
   std::string name;  // as stored; never a path by itself (see target_path)
   std::uint64_t size = 0;  // uncompressed
+  std::uint64_t compressed_size = 0;
   std::uint32_t crc = 0;   // CRC-32 of the content
   bool is_dir = false;
   bool is_symlink = false;  // a Unix symbolic link (its content is the link's target)

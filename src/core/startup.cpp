@@ -131,6 +131,7 @@ void run(const std::vector<std::string>& arguments) {
   // The page is told failures in Turkish; the system's and the libraries' own words come here.
   failure_text::set_technical_log([](std::string_view line) { config::log_info(line); });
   if (!lock_path) config::log_error("No single-instance lock: " + lock_path.error());
+  platform::set_ui_failure_reporter([](const std::string& failure) { config::log_error(failure); });
 
   if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());
   auto splash_slot = std::make_shared<SplashSlot>();

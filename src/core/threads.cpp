@@ -1,10 +1,10 @@
 #include "core/threads.h"
 
 #include <cstdlib>
-#include <exception>
 #include <system_error>
 #include <thread>
 
+#include "common/result.h"
 #include "core/config.h"
 
 namespace threads {
@@ -12,13 +12,7 @@ namespace threads {
 void start_detached(const std::string& name, std::function<void()> body) {
   try {
     std::thread([name, body = std::move(body)] {
-      try {
-        body();
-      } catch (const std::exception& e) {
-        config::log_error("[Thread] " + name + ": " + e.what());
-      } catch (...) {
-        config::log_error("[Thread] " + name + ": unknown failure");
-      }
+      if (Status ran = run_catching(body); !ran) config::log_error("[Thread] " + name + ": " + ran.error());
     }).detach();
   } catch (const std::system_error& e) {
     config::log_error("[Thread] cannot start " + name + ": " + e.what());

@@ -87,6 +87,13 @@ PageMessageHandler::PageMessageHandler(ipc_handlers::SharedAppBackend backend, u
     : backend_(std::move(backend)), proxy_(std::move(proxy)), prefix_(std::move(message_key) + ":") {}
 
 void PageMessageHandler::handle(const std::string& text, const std::string& current_page) const {
+  // Whatever the page sends, nothing it causes may unwind into the web view and end the process.
+  if (Status handled = run_catching([&] { dispatch(text, current_page); }); !handled) {
+    config::log_error("[IPC] " + handled.error());
+  }
+}
+
+void PageMessageHandler::dispatch(const std::string& text, const std::string& current_page) const {
   // Only the launcher's own top document knows the key; anything else (frames of other origins,
   // pages the view was sent to) is dropped unread.
   if (!webview_host::is_app_page(current_page) || !text.starts_with(prefix_)) return;
@@ -98,20 +105,16 @@ void PageMessageHandler::handle(const std::string& text, const std::string& curr
     return;
   }
   if (auto* send = std::get_if<SendMessage>(&*message)) {
-    try {
-      backend_->handle_send(send->channel, send->payload);
-    } catch (const std::exception& e) {
-      config::log_error("[IPC] " + send->channel + ": " + e.what());
+    if (Status sent = run_catching([&] { backend_->handle_send(send->channel, send->payload); }); !sent) {
+      config::log_error("[IPC] " + send->channel + ": " + sent.error());
     }
     return;
   }
   auto invoke = std::get<InvokeMessage>(std::move(*message));
   threads::start_detached("invoke " + invoke.channel, [self = *this, invoke = std::move(invoke)] {
     Json result;
-    try {
-      result = self.backend_->handle_invoke(invoke.channel, invoke.args);
-    } catch (const std::exception& e) {
-      result = failure_answer(e.what());
+    if (Status ran = run_catching([&] { result = self.backend_->handle_invoke(invoke.channel, invoke.args); }); !ran) {
+      result = failure_answer(ran.error());
     }
     self.answer(invoke.id, result);
   });

@@ -48,10 +48,12 @@ std::string new_message_key();
 class PageMessageHandler {
  public:
   PageMessageHandler(ipc_handlers::SharedAppBackend backend, ui_loop::Proxy proxy, std::string message_key);
-  // current_page: the address of the view's top document when the message arrived.
+  // current_page: the address of the view's top document when the message arrived. Nothing escapes:
+  // a failure while handling is logged.
   void handle(const std::string& text, const std::string& current_page) const;
 
  private:
+  void dispatch(const std::string& text, const std::string& current_page) const;
   void answer(std::uint64_t id, const Json& result) const;
 
   ipc_handlers::SharedAppBackend backend_;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -26,6 +27,13 @@ bool run_ui_loop_until(const std::function<bool()>& done, std::chrono::milliseco
 // Handles what is already queued (drawing included) without waiting, so a window shows before the
 // loop runs.
 void process_pending_ui_events();
+
+// Every callback that the UI loop runs (posted tasks, window and web view signals) goes through
+// run_ui_callback: what escapes it must never unwind into the toolkit, which would end the process.
+// It is handed to the reporter instead (standard error until one is set) and the loop goes on.
+void set_ui_failure_reporter(std::function<void(const std::string& failure)> reporter);
+// False when something escaped the callback.
+bool run_ui_callback(const char* what, const std::function<void()>& callback);
 
 // Ends the process at once: no static destructors run under threads that are still working.
 [[noreturn]] void exit_process_now(int code);

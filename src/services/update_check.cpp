@@ -20,14 +20,14 @@ namespace {
 constexpr std::string_view kDefaultChangeLog = "Performans iyileştirmeleri ve hata düzeltmeleri.";
 constexpr std::string_view kNoConnection = "Güncelleme sunucusuna bağlanılamadı.";
 
-struct PublishedDigests {
+struct NamedSetups {
   std::mutex mutex;
-  std::map<std::string, std::string, std::less<>> by_setup_url;
+  std::map<std::string, NamedSetup, std::less<>> by_url;
 };
 
-PublishedDigests& published_digests() {
-  static PublishedDigests digests;
-  return digests;
+NamedSetups& named_setups() {
+  static NamedSetups named;
+  return named;
 }
 
 bool is_http_address(std::string_view address) {
@@ -80,15 +80,14 @@ std::string change_log(const Json& manifest) {
   return text::is_blank(log) ? std::string(kDefaultChangeLog) : log;
 }
 
-void remember_digest(const std::string& setup_url, const Json& manifest) {
-  auto& digests = published_digests();
-  std::lock_guard lock(digests.mutex);
+// The self-update downloads only what a checked manifest named, and checks it against its digest.
+void remember_setup(const std::string& setup_url, const Json& manifest) {
+  NamedSetup setup;
   auto found = manifest.find("sha256");
-  if (found != manifest.end() && found->is_string()) {
-    digests.by_setup_url[setup_url] = found->get<std::string>();
-  } else {
-    digests.by_setup_url.erase(setup_url);
-  }
+  if (found != manifest.end() && found->is_string()) setup.sha256 = found->get<std::string>();
+  auto& named = named_setups();
+  std::lock_guard lock(named.mutex);
+  named.by_url[setup_url] = std::move(setup);
 }
 
 Json success_answer(const std::string& source_url, const Json& document) {
@@ -97,7 +96,7 @@ Json success_answer(const std::string& source_url, const Json& document) {
   if (version.empty()) version = network_config::launcher_version();
   auto url = manifest.find("url");
   std::string setup_url = resolve_setup_url(source_url, url == manifest.end() ? Json() : *url);
-  remember_digest(setup_url, manifest);
+  remember_setup(setup_url, manifest);
   auto mandatory = manifest.find("mandatory");
   return Json{{"success", true},
               {"updateAvailable", is_semver_newer(version, network_config::launcher_version())},
@@ -145,11 +144,11 @@ std::string resolve_setup_url(std::string_view manifest_url, const Json& url_val
   return std::string(folder) + "/" + std::string(relative);
 }
 
-std::optional<std::string> published_setup_sha256(std::string_view setup_url) {
-  auto& digests = published_digests();
-  std::lock_guard lock(digests.mutex);
-  auto found = digests.by_setup_url.find(setup_url);
-  if (found == digests.by_setup_url.end()) return std::nullopt;
+std::optional<NamedSetup> named_setup(std::string_view setup_url) {
+  auto& named = named_setups();
+  std::lock_guard lock(named.mutex);
+  auto found = named.by_url.find(setup_url);
+  if (found == named.by_url.end()) return std::nullopt;
   return found->second;
 }
 

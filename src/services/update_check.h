@@ -27,7 +27,11 @@ void build_update_candidate_urls(std::vector<std::string>& candidates, std::stri
 std::string resolve_setup_url(std::string_view manifest_url, const Json& url_value);
 std::string default_setup_url();
 
-// The sha256 that the last manifest naming this setup address published for it (as written there).
-std::optional<std::string> published_setup_sha256(std::string_view setup_url);
+// What the last checked manifest naming this exact setup address said of it.
+struct NamedSetup {
+  std::optional<std::string> sha256;  // as written there, when it gave one
+};
+// Nothing when no manifest checked in this run named the address.
+std::optional<NamedSetup> named_setup(std::string_view setup_url);
 
 }  // namespace zarno_api

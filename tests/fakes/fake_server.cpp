@@ -232,12 +232,15 @@ void FakeServer::handle(const httplib::Request& request, httplib::Response& resp
   Reply reply = route->handler(recorded);
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-  if (route->failure == Failure::truncate) {
+  if (route->failure == Failure::truncate || route->midway) {
     auto body = std::make_shared<std::string>(std::move(reply.body));
+    const bool whole = route->failure != Failure::truncate;
     response.set_content_provider(body->size(), reply.content_type,
-                                  [body](size_t, size_t, httplib::DataSink& sink) {
-                                    sink.write(body->data(), body->size() / 2);
-                                    return false;
+                                  [body, whole, midway = route->midway](size_t, size_t, httplib::DataSink& sink) {
+                                    const std::size_t half = body->size() / 2;
+                                    if (!sink.write(body->data(), half) || !whole) return false;
+                                    midway();
+                                    return sink.write(body->data() + half, body->size() - half);
                                   });
     return;
   }

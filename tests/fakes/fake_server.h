@@ -79,6 +79,9 @@ struct Route {
   Handler handler;
   std::chrono::milliseconds delay{0};
   Failure failure = Failure::none;
+  // Called on the server's thread once half the body is sent and before the rest: the client's side
+  // of a download can be looked at while it is still under way.
+  std::function<void()> midway;
 };
 
 class FakeServer {

@@ -1,12 +1,14 @@
 // "download-file", Modrinth modpacks, zip extraction and "install-custom-file" against loopback fakes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "commands/app_backend.h"
 #include "commands/file_downloads.h"
 #include "common/digest.h"
 #include "fakes/fake_server.h"
+#include "support/raw_zip.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 
@@ -34,12 +36,36 @@ Json pack_file(const std::string& path, const std::string& url, const std::strin
 }
 
 std::string mrpack(const std::vector<Json>& files,
-                   const std::vector<std::pair<std::string, std::string>>& overrides = {}) {
+                   const std::vector<std::pair<std::string, std::string>>& overrides = {},
+                   const std::vector<std::pair<std::string, std::string>>& client_overrides = {}) {
   std::vector<std::pair<std::string, std::string>> entries = {
       {"modrinth.index.json",
        Json{{"formatVersion", 1}, {"game", "minecraft"}, {"name", "Paket"}, {"files", files}}.dump()}};
+  for (const auto& [name, content] : client_overrides) entries.emplace_back("client-overrides/" + name, content);
   for (const auto& [name, content] : overrides) entries.emplace_back("overrides/" + name, content);
   return zip_bytes(entries);
+}
+
+// Bytes that do not compress.
+std::string noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+// The size of the largest file below a folder (0 when there is none).
+std::uintmax_t largest_file_below(const fs::path& root) {
+  std::uintmax_t largest = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file(ec)) largest = std::max(largest, it->file_size(ec));
+  }
+  return largest;
 }
 
 // Every file below a folder, as paths relative to it.
@@ -146,6 +172,50 @@ TEST_F(FileDownloadsTest, ModpackZipUnpacksIntoModsAndLeavesNoScratch) {
   EXPECT_EQ(tree(root() / "temp"), std::vector<std::string>{});
 }
 
+// The body goes to disk as it arrives: with half of it sent, a good part already lies in a file.
+TEST_F(FileDownloadsTest, DownloadsStreamToDiskInsteadOfMemory) {
+  const std::string content = noise(8 << 20);
+  const std::string body = testkit::RawZip().file("big.jar", content).bytes();
+  bool on_disk_midway = false;
+  files.on_get("/big.zip", Reply::bytes(body)).midway = [&] {
+    for (int i = 0; i < 3000 && !on_disk_midway; ++i) {
+      on_disk_midway = largest_file_below(root() / "temp") >= body.size() / 4;
+      if (!on_disk_midway) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  Json answer = download(std::string(kFiles) + "/big.zip", "big.zip", "modpack");
+  EXPECT_TRUE(on_disk_midway);
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods").string()}}));
+  EXPECT_TRUE(testkit::read_file(root() / "mods" / "big.jar") == content);
+  EXPECT_EQ(tree(root() / "temp"), std::vector<std::string>{});
+}
+
+// A modpack reaches "mods" whole or not at all: an entry failing its CRC, a compression bomb or a
+// download cut short leave the folder as it was.
+TEST_F(FileDownloadsTest, BrokenOrHostileModpacksLeaveModsAsItWas) {
+  testkit::write_file(root() / "mods" / "mine.jar", "mine");
+  std::string bad_crc = testkit::RawZip().file("evil-first.jar", "first").file("second.jar", "second jar").bytes();
+  bad_crc.replace(bad_crc.find("second jar"), 10, "second JAR");  // the stored CRC no longer matches
+  files.on_get("/crc.zip", Reply::bytes(bad_crc));
+  files.on_get("/bomb.zip", Reply::bytes(zip_bytes({{"a.jar", "A"}, {"zeros.bin", std::string(16 << 20, '\0')}})));
+  files.on_get("/cut.zip", Reply::bytes(zip_bytes({{"a.jar", noise(1 << 20)}}))).failure = fakes::Failure::truncate;
+  struct Case {
+    std::string path;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {"/crc.zip", "CRC"},
+      {"/bomb.zip", "sıkıştırma bombası olabilir): zeros.bin"},
+      {"/cut.zip", "cut.zip"},
+  };
+  for (const Case& c : cases) {
+    Json answer = download(std::string(kFiles) + c.path, c.path.substr(1), "modpack");
+    EXPECT_EQ(answer["success"], false) << c.path;
+    EXPECT_NE(answer.value("error", "").find(c.error_part), std::string::npos) << c.path << ": " << answer.dump();
+    EXPECT_EQ(tree(root()), std::vector<std::string>{"mods/mine.jar"}) << c.path;
+  }
+}
+
 TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
   cdn.on_get("/data/a.jar", Reply::bytes("jar A"));
   cdn.on_get("/data/c.json", Reply::bytes("{}"));
@@ -163,6 +233,36 @@ TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
   Json overrides_only = install_pack(zip_bytes({{"overrides/shaderpacks/s.zip", "S"}}), "/packs/o.mrpack");
   EXPECT_EQ(overrides_only["success"], true);
   EXPECT_TRUE(fs::exists(root() / "shaderpacks/s.zip"));
+}
+
+// What the format says of the client: server-only files stay out, the client's overrides win over the
+// shared ones, and every address of a file is tried in turn, each checked.
+TEST_F(FileDownloadsTest, ModrinthPackInstallsWhatTheClientNeeds) {
+  cdn.on_get("/data/server.jar", Reply::bytes("server"));
+  cdn.on_get("/data/optional.jar", Reply::bytes("optional"));
+  cdn.on_get("/data/bad.jar", Reply::bytes("tampered"));
+  cdn.on_get("/data/good.jar", Reply::bytes("good"));
+  files.on_get("/evil.jar", Reply::bytes("good"));
+  Json server_only = pack_file("mods/server.jar", std::string(kCdn) + "/data/server.jar", "server");
+  server_only["env"] = {{"client", "unsupported"}, {"server", "required"}};
+  Json optional = pack_file("mods/optional.jar", std::string(kCdn) + "/data/optional.jar", "optional");
+  optional["env"] = {{"client", "optional"}, {"server", "unsupported"}};
+  Json mirrored = pack_file("mods/good.jar", "", "good");
+  mirrored["downloads"] = {std::string(kCdn) + "/data/gone.jar", std::string(kCdn) + "/data/bad.jar",
+                           std::string(kFiles) + "/evil.jar", 7, std::string(kCdn) + "/data/good.jar"};
+  Json answer = install_pack(mrpack({server_only, optional, mirrored},
+                                    {{"config/a.txt", "shared"}, {"options.txt", "fov:70"}},
+                                    {{"config/a.txt", "client"}, {"config/b.txt", "client only"}}));
+  EXPECT_EQ(answer, (Json{{"success", true}, {"path", root().string()}}));
+  EXPECT_EQ(tree(root()), (std::vector<std::string>{"config/a.txt", "config/b.txt", "mods/good.jar",
+                                                    "mods/optional.jar", "options.txt"}));
+  EXPECT_EQ(testkit::read_file(root() / "mods/good.jar"), "good");
+  EXPECT_EQ(testkit::read_file(root() / "config/a.txt"), "client");
+  EXPECT_EQ(testkit::read_file(root() / "options.txt"), "fov:70");
+  EXPECT_EQ(cdn.count("/data/server.jar"), 0u);
+  EXPECT_EQ(cdn.count("/data/gone.jar"), 1u);
+  EXPECT_EQ(cdn.count("/data/bad.jar"), 1u);
+  EXPECT_EQ(files.count("/evil.jar"), 0u);
 }
 
 TEST_F(FileDownloadsTest, UnsafeOrUnverifiedPacksInstallNothingAndSayWhy) {
@@ -191,6 +291,7 @@ TEST_F(FileDownloadsTest, UnsafeOrUnverifiedPacksInstallNothingAndSayWhy) {
       {"plain http", mrpack({good, pack_file("mods/e.jar", "http://cdn.modrinth.com/data/a.jar", "jar A")}),
        "http://"},
       {"override at the root", mrpack({good}, {{"versions/x.json", "{}"}}), "versions"},
+      {"client override at the root", mrpack({good}, {}, {{"versions/x.json", "{}"}}), "versions"},
       {"broken index", zip_bytes({{"modrinth.index.json", "{bozuk"}, {"overrides/options.txt", "x"}}), "JSON"},
   };
   for (const Case& c : cases) {
@@ -231,19 +332,32 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
   testkit::TempDir dir;
   testkit::write_zip(dir / "bomb.zip", {{"a.txt", "small"}, {"zeros.bin", std::string(8 << 20, '\0')}});
   EXPECT_LT(fs::file_size(dir / "bomb.zip"), 100'000u);
-  Status bomb = ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_total_bytes = 1 << 20});
-  EXPECT_FALSE(bomb.ok());
-  EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{});
-
+  // Many small entries that each pass, but not together.
+  std::vector<std::pair<std::string, std::string>> spread;
+  for (int i = 0; i < 16; ++i) spread.emplace_back("zeros" + std::to_string(i) + ".bin", std::string(1 << 20, '\0'));
+  testkit::write_zip(dir / "spread.zip", spread);
   testkit::write_zip(dir / "link.zip", {{"a.txt", "small"}, {"link", "/etc/passwd"}}, {"link"});
-  Status link = ipc_handlers::extract_zip_to_dir(dir / "link.zip", dir / "out");
-  ASSERT_FALSE(link.ok());
-  EXPECT_NE(link.error().find("link"), std::string::npos);
-  EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{});
+  struct Case {
+    std::string archive;
+    ipc_handlers::ExtractLimits limits;
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {"bomb.zip", {.max_total_bytes = 1 << 20, .max_ratio = 10'000}, "açılmış boyutu"},
+      {"bomb.zip", {}, "sıkıştırma bombası olabilir): zeros.bin"},
+      {"spread.zip", {}, "sıkıştırma bombası olabilir)."},
+      {"link.zip", {}, "link"},
+  };
+  for (const Case& c : cases) {
+    Status refused = ipc_handlers::extract_zip_to_dir(dir / c.archive, dir / "out", c.limits);
+    ASSERT_FALSE(refused.ok()) << c.archive;
+    EXPECT_NE(refused.error().find(c.error_part), std::string::npos) << c.archive << ": " << refused.error();
+    EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{}) << c.archive;
+  }
 
   // Within the limits the same archive unpacks, and a link already in the target is replaced.
   fs::create_symlink(dir / "elsewhere.txt", dir / "out" / "a.txt");
-  ASSERT_TRUE(ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out").ok());
+  ASSERT_TRUE(ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_ratio = 10'000}).ok());
   EXPECT_FALSE(fs::is_symlink(dir / "out" / "a.txt"));
   EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
   EXPECT_EQ(fs::file_size(dir / "out" / "zeros.bin"), 8u << 20);

@@ -80,12 +80,12 @@ struct SelfUpdateTest : ::testing::Test {
 
   Json start(const std::string& url) { return ipc_handlers::handle_start_update_download(url, events.emitter()); }
 
-  // The manifest names the setup program and, when given, its sha256.
-  void publish(std::optional<std::string> sha256) {
-    Json manifest{{"version", "2.8.0"}, {"url", kSetupUrl}};
+  // A checked manifest names the setup program and, when given, its sha256.
+  void publish(std::optional<std::string> sha256, const std::string& url = kSetupUrl) {
+    Json manifest{{"version", "2.8.0"}, {"url", url}};
     if (sha256) manifest["sha256"] = *sha256;
     site.on_get("/launcher/download/update.json", Reply::json(manifest));
-    ASSERT_EQ(zarno_api::check_for_updates_with_options(true, std::nullopt)["url"], kSetupUrl);
+    ASSERT_EQ(zarno_api::check_for_updates_with_options(true, std::nullopt)["url"], url);
   }
 
   std::vector<fs::path> update_folders() const {
@@ -101,6 +101,9 @@ TEST_F(SelfUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
   updates.on_get("/missing", Reply::text("<html/>", 404));
   updates.on_get("/windows.exe", Reply::bytes("MZ" + std::string(kMinimumSize, '\x90')));
   updates.on_get("/short", Reply::bytes(setup_program(kMinimumSize - 1)));
+  for (const char* path : {"/missing", "/windows.exe", "/short"}) {
+    publish(std::nullopt, std::string("https://updates.example") + path);
+  }
   publish(std::string(64, '0'));
   updates.on_get(kSetupPath, Reply::bytes(setup_program()));
   struct Case {
@@ -108,6 +111,7 @@ TEST_F(SelfUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
     std::string error;
   };
   const std::string broken = "İndirilen güncelleme dosyası geçersiz veya bozuk.";
+  const std::string not_named = "Güncelleme yalnızca güncelleme denetiminin bildirdiği adresten indirilebilir.";
   const std::vector<Case> cases = {
       {"http://updates.example/ZarnoSetup", "Güncelleme yalnızca https ile indirilebilir."},
       {"HTTPS://updates.example/ZarnoSetup", "Geçersiz güncelleme URL adresi."},
@@ -117,6 +121,12 @@ TEST_F(SelfUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
       {"https://updates.example/windows.exe", broken},
       {"https://updates.example/short", broken},
       {kSetupUrl, "İndirilen güncelleme dosyası yayımlanan sha256 özetiyle uyuşmuyor."},
+      // Only the address the manifest named: a changed one would escape its digest.
+      {std::string(kSetupUrl) + "?bypass", not_named},
+      {std::string(kSetupUrl) + "/", not_named},
+      {"https://updates.example/unnamed", not_named},
+      // No address means the default setup address, which needs no manifest.
+      {"", "Güncelleme indirilemedi: HTTP 404 Not Found"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(start(c.url), (Json{{"success", false}, {"error", c.error}})) << c.url;
@@ -126,11 +136,13 @@ TEST_F(SelfUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
   }
   EXPECT_EQ(updates.count("/missing"), 1u);  // trimmed, and the refused addresses were never asked
   EXPECT_EQ(updates.count(kSetupPath), 1u);
+  EXPECT_EQ(updates.count("/unnamed"), 0u);
   EXPECT_FALSE(events.of("update-progress").empty());
   for (const Json& percent : events.of("update-progress")) EXPECT_LE(percent.get<int>(), 100);
 }
 
 TEST_F(SelfUpdateTest, OneDownloadAtATime) {
+  publish(std::nullopt, "https://updates.example/slow");
   updates.on_get("/slow", Reply::text("", 404)).delay = 400ms;
   Json first;
   std::thread other([&] { first = start("https://updates.example/slow"); });

@@ -188,15 +188,19 @@ TEST_F(UpdateCheckTest, BackOffRules) {
   EXPECT_FALSE(zarno_api::zarno_web_in_cooldown());  // a 2xx answer clears it
 }
 
-TEST_F(UpdateCheckTest, PublishedSha256IsRememberedForTheSetupAddress) {
+TEST_F(UpdateCheckTest, TheNamedSetupAddressIsRememberedWithItsSha256) {
+  const std::string named = "https://updates.example/ZarnoSetup";
+  EXPECT_FALSE(zarno_api::named_setup(named + "?other").has_value());
   const std::string digest(64, 'a');
-  site.on_get(kManifestPath, Reply::json({{"version", "2.8.0"}, {"url", "https://updates.example/ZarnoSetup"},
-                                          {"sha256", digest}}));
+  site.on_get(kManifestPath, Reply::json({{"version", "2.8.0"}, {"url", named}, {"sha256", digest}}));
   check();
-  EXPECT_EQ(zarno_api::published_setup_sha256("https://updates.example/ZarnoSetup"), digest);
-  site.on_get(kManifestPath, Reply::json({{"version", "2.8.0"}, {"url", "https://updates.example/ZarnoSetup"}}));
+  ASSERT_TRUE(zarno_api::named_setup(named).has_value());
+  EXPECT_EQ(zarno_api::named_setup(named)->sha256, digest);
+  site.on_get(kManifestPath, Reply::json({{"version", "2.8.0"}, {"url", named}}));
   check();
-  EXPECT_EQ(zarno_api::published_setup_sha256("https://updates.example/ZarnoSetup"), std::nullopt);
+  ASSERT_TRUE(zarno_api::named_setup(named).has_value());
+  EXPECT_EQ(zarno_api::named_setup(named)->sha256, std::nullopt);
+  EXPECT_FALSE(zarno_api::named_setup(named + "?other").has_value());
 }
 
 TEST_F(UpdateCheckTest, PageChannelForcesOnlyForTrueAndTrimsTheCustomAddress) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "common/json.h"
 
 namespace {
@@ -79,6 +85,53 @@ TEST(StrictRead, KeepsLargeIntegersAndNegativeNumbersTyped) {
   EXPECT_FALSE(doc->root[1].is_number_unsigned());
   EXPECT_TRUE(doc->root[2].is_number_unsigned());
   EXPECT_TRUE(doc->root[3].is_number_float());
+}
+
+// Numbers a double cannot hold: too large is refused where the number begins, too small reads as
+// zero (with its sign), and integers past 64 bits read as floating point.
+TEST(StrictRead, ReadsNumbersOutOfRangeByItsOwnRule) {
+  const std::string digits400 = "1" + std::string(399, '0');
+  struct Case {
+    std::string text;
+    Json value;         // when accepted
+    std::string error;  // when refused
+  };
+  const std::vector<Case> cases = {
+      {"1e999", nullptr, "number out of range at line 1 column 1"},
+      {"[0, -1E+999]", nullptr, "number out of range at line 1 column 5"},
+      {"{\"payload\":\n 1.8e308}", nullptr, "number out of range at line 2 column 2"},
+      {digits400, nullptr, "number out of range at line 1 column 1"},
+      {"-" + digits400, nullptr, "number out of range at line 1 column 1"},
+      {"0.00001e99999999999999999999", nullptr, "number out of range at line 1 column 1"},
+      {"1e-400", 0.0, ""},
+      {"0.000001e-320", 0.0, ""},
+      {"1e-99999999999999999999", 0.0, ""},
+      {"0e999999", 0.0, ""},
+      {"1.7976931348623157e308", 1.7976931348623157e308, ""},
+      {"4.9e-324", 4.9e-324, ""},
+      {"18446744073709551616", 18446744073709551616.0, ""},
+      {"-9223372036854775809", -9223372036854775809.0, ""},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), ""},
+  };
+  for (const Case& c : cases) {
+    auto doc = json_io::parse_strict(c.text);
+    auto tree = json_io::parse_strict_tree(c.text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(doc.ok()) << c.text;
+      EXPECT_EQ(doc.error(), c.error) << c.text;
+      ASSERT_FALSE(tree.ok()) << c.text;
+      EXPECT_EQ(tree.error(), c.error) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(doc.ok()) << c.text << ": " << doc.error();
+    EXPECT_EQ(doc->root, c.value) << c.text;
+    EXPECT_EQ(doc->root.type(), c.value.type()) << c.text;
+    ASSERT_TRUE(tree.ok()) << c.text;
+    EXPECT_EQ(*tree, c.value) << c.text;
+  }
+  auto negative_zero = json_io::parse_strict("-1e-400");
+  ASSERT_TRUE(negative_zero.ok());
+  EXPECT_TRUE(std::signbit(negative_zero->root.get<double>()));
 }
 
 }  // namespace

@@ -477,7 +477,14 @@ TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
   Json saved = backend.handle_invoke("save-favorite-servers", Json::parse(R"([[{"host": "mc.example.net"}]])"));
   EXPECT_EQ(saved["servers"][0]["id"], "srv-1");
   EXPECT_EQ(backend.handle_invoke("get-favorite-servers", Json::array()), saved);
-  EXPECT_EQ(backend.handle_invoke("save-favorite-servers", Json::array({"not a list"}))["servers"][0]["id"], "zarno-main");
+  // A payload that is not a list is refused and the saved favourites stay.
+  for (const Json& payload : {Json("not a list"), Json(nullptr), Json::object(), Json(7)}) {
+    EXPECT_EQ(backend.handle_invoke("save-favorite-servers", Json::array({payload})),
+              (Json{{"success", false}, {"error", "Geçersiz sunucu listesi."}}))
+        << payload;
+    EXPECT_EQ(backend.handle_invoke("get-favorite-servers", Json::array()), saved) << payload;
+  }
+  EXPECT_EQ(backend.handle_invoke("save-favorite-servers", Json::parse("[[]]"))["servers"][0]["id"], "zarno-main");
 
   // The newest game log of any instance is read, with secrets masked before the page sees them.
   testkit::write_file(root / "instances" / "pvp" / "logs" / "latest.log",

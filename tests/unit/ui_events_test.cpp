@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,31 @@ TEST(UiLoop, EmitterAndWindowCallbackPostTheirEvents) {
   EXPECT_FALSE(seen[0].answer_id);
   EXPECT_EQ(seen[1].kind, ui_loop::UserEvent::Kind::WindowAction);
   EXPECT_EQ(seen[1].action, WindowAction::Show);
+}
+
+// What escapes a callback of the loop is reported and the loop keeps serving: a failing batch handler
+// and a failing posted task each end only themselves.
+TEST(UiLoop, AFailingCallbackIsReportedAndTheLoopGoesOn) {
+  std::vector<std::string> reported;
+  platform::set_ui_failure_reporter([&](const std::string& failure) { reported.push_back(failure); });
+  auto loop = ui_loop::Loop::create();
+  ASSERT_TRUE(loop.ok());
+  std::vector<std::string> seen;
+  loop->set_handler([&](ui_loop::EventBatch& batch) {
+    for (auto& event : batch) {
+      if (event.script == "throw") throw std::out_of_range("stod");
+      seen.push_back(event.script);
+    }
+  });
+  ASSERT_TRUE(loop->proxy().post(ui_loop::UserEvent::eval("throw")).ok());
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return !reported.empty(); }, std::chrono::seconds(10)));
+  platform::post_to_ui_thread([] { throw 42; });
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return reported.size() == 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(loop->proxy().post(ui_loop::UserEvent::eval("after")).ok());
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+  platform::set_ui_failure_reporter(nullptr);
+  EXPECT_EQ(reported, (std::vector<std::string>{"[UI] task: stod", "[UI] task: unknown failure"}));
+  EXPECT_EQ(seen, std::vector<std::string>{"after"});
 }
 
 }  // namespace

@@ -40,11 +40,8 @@ Paths chosen_paths(GtkNativeDialog* dialog, gint response) {
 
 void answer_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-  try {
-    (*answer)(chosen_paths(dialog, response));
-  } catch (...) {
-    // Nothing may unwind through GTK; the waiting worker then sees a broken promise.
-  }
+  // A failed answer leaves the waiting worker a broken promise.
+  run_ui_callback("file dialog answer", [&] { (*answer)(chosen_paths(dialog, response)); });
   g_object_unref(dialog);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/ui_loop.h"
+
 namespace platform {
 
 namespace {
@@ -51,7 +53,8 @@ class GtkSplashWindow final : public SplashWindow {
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* me = static_cast<GtkSplashWindow*>(self);
-    image::Rgba frame = me->spec_.paint(me->frame_);
+    image::Rgba frame;
+    run_ui_callback("splash frame", [&] { frame = me->spec_.paint(me->frame_); });
     if (frame.width <= 0 || frame.height <= 0) return TRUE;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.width, frame.height);
     unsigned char* data = cairo_image_surface_get_data(surface);

@@ -14,7 +14,7 @@ namespace {
 using Task = std::function<void()>;
 
 gboolean run_task_once(gpointer data) {
-  (*static_cast<Task*>(data))();
+  run_ui_callback("task", *static_cast<Task*>(data));
   return G_SOURCE_REMOVE;
 }
 

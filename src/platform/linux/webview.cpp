@@ -9,6 +9,7 @@
 
 #include "platform/linux/gtk_window.h"
 #include "platform/linux/web_view_environment.h"
+#include "platform/ui_loop.h"
 
 namespace platform {
 
@@ -108,7 +109,7 @@ class GtkWebView final : public WebView {
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value) g_object_unref(value);
     if (error) {
-      if (call->on_error) call->on_error(error->message);
+      if (call->on_error) run_ui_callback("script failure report", [&] { call->on_error(error->message); });
       g_error_free(error);
     }
   }
@@ -116,8 +117,14 @@ class GtkWebView final : public WebView {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* me = static_cast<GtkWebView*>(self);
     SchemeReply reply;
-    if (me->spec_.on_scheme_request) reply = me->spec_.on_scheme_request(webkit_uri_scheme_request_get_uri(request));
-    else reply.status = 404;
+    reply.status = 404;
+    if (me->spec_.on_scheme_request) {
+      const std::string uri = webkit_uri_scheme_request_get_uri(request);
+      if (!run_ui_callback("page file", [&] { reply = me->spec_.on_scheme_request(uri); })) {
+        reply = SchemeReply{};
+        reply.status = 500;
+      }
+    }
     GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
@@ -140,7 +147,7 @@ class GtkWebView final : public WebView {
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    me->spec_.on_message(message);
+    run_ui_callback("page message", [&] { me->spec_.on_message(message); });
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -155,7 +162,9 @@ class GtkWebView final : public WebView {
     std::string url = uri ? uri : "";
     const auto& filter =
         type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? me->spec_.allow_navigation : me->spec_.allow_new_window;
-    if (!filter || filter(url)) webkit_policy_decision_use(decision);
+    bool allowed = !filter;
+    if (filter) run_ui_callback("navigation check", [&] { allowed = filter(url); });
+    if (allowed) webkit_policy_decision_use(decision);
     else webkit_policy_decision_ignore(decision);
     return TRUE;
   }

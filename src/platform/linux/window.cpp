@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/gtk_window.h"
+#include "platform/ui_loop.h"
 
 namespace platform {
 
@@ -215,7 +216,7 @@ class GtkMainWindow final : public Window {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* me = static_cast<GtkMainWindow*>(self);
-    if (me->close_handler_) me->close_handler_();
+    if (me->close_handler_) run_ui_callback("close request", me->close_handler_);
     return TRUE;
   }
 
