@@ -59,6 +59,15 @@ class NewFile {
   int fd_ = -1;
 };
 
+// How remove_file_beneath ended when no system call failed.
+enum class Removal { removed, missing, refused };
+
+// Deletes the regular file root/relative without following a link anywhere below root (root itself
+// may be one), so a linked folder cannot lead the deletion elsewhere. Refused, and nothing deleted,
+// when a folder on the way or the file is a link or not of its kind, or relative is not made of
+// plain names. Other failures carry the system's text.
+Result<Removal> remove_file_beneath(const std::filesystem::path& root, const std::filesystem::path& relative);
+
 // Holds an exclusive advisory lock on a lock file for the lifetime of the object.
 class FileLock {
  public:

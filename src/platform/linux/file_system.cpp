@@ -6,14 +6,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// A folder opened for walking down from it; closed when dropped.
+class FolderHandle {
+ public:
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle() { replace(-1); }
+  int fd() const { return fd_; }
+  void replace(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool is_plain_name(const std::filesystem::path& part) {
+  const std::string name = part.string();
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Where a missing entry, a link or an entry of the wrong kind ends the walk; nullopt for other errors.
+std::optional<Removal> removal_for(int error) {
+  if (error == ENOENT) return Removal::missing;
+  if (error == ELOOP || error == ENOTDIR) return Removal::refused;
+  return std::nullopt;
+}
+
+Result<Removal> removal_or_failure(int error) {
+  if (auto removal = removal_for(error)) return *removal;
+  return fail(std::strerror(error));
+}
+
+}  // namespace
 
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode ? 0600 : 0644);
@@ -112,6 +152,25 @@ Status NewFile::close() {
   if (::close(std::exchange(fd_, -1)) != 0 && synced) reason = std::strerror(errno);
   if (!reason.empty()) return fail(reason);
   return ok_status();
+}
+
+Result<Removal> remove_file_beneath(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  std::vector<std::filesystem::path> parts(relative.begin(), relative.end());
+  if (parts.empty() || relative.is_absolute() || !std::ranges::all_of(parts, is_plain_name)) return Removal::refused;
+  FolderHandle folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd() < 0) return removal_or_failure(errno);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    int next = ::openat(folder.fd(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return removal_or_failure(errno);
+    folder.replace(next);
+  }
+  const char* name = parts.back().c_str();
+  struct stat info {};
+  if (::fstatat(folder.fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) return removal_or_failure(errno);
+  if (!S_ISREG(info.st_mode)) return Removal::refused;
+  // Swapped for a link meanwhile, only the link itself would go.
+  if (::unlinkat(folder.fd(), name, 0) != 0) return removal_or_failure(errno);
+  return Removal::removed;
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file) {
