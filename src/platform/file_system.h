@@ -13,6 +13,9 @@ namespace platform {
 // Creates or truncates path, writes bytes, flushes them to disk; mode 0600 when private_mode.
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode);
 
+// Appends bytes to path, creating it 0600; an existing file is narrowed to 0600 too.
+Status append_private(const std::filesystem::path& path, std::string_view bytes);
+
 int current_process_id();
 
 // False only when no process with this id exists.

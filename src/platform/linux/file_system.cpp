@@ -48,6 +48,18 @@ std::optional<Removal> removal_for(int error) {
   return std::nullopt;
 }
 
+Status write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
 Result<Removal> removal_or_failure(int error) {
   if (auto removal = removal_for(error)) return *removal;
   return fail(std::strerror(error));
@@ -59,21 +71,21 @@ Status write_file_synced(const std::filesystem::path& path, std::string_view byt
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode ? 0600 : 0644);
   if (fd < 0) return fail(std::strerror(errno));
   if (private_mode) ::fchmod(fd, 0600);
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string reason = std::strerror(errno);
-      ::close(fd);
-      return fail(reason);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  if (Status written = write_fully(fd, bytes); !written) {
+    ::close(fd);
+    return written;
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(std::strerror(errno));
   return ok_status();
+}
+
+Status append_private(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(std::strerror(errno));
+  ::fchmod(fd, 0600);
+  Status written = write_fully(fd, bytes);
+  if (::close(fd) != 0 && written) return fail(std::strerror(errno));
+  return written;
 }
 
 int current_process_id() { return static_cast<int>(::getpid()); }
@@ -134,15 +146,7 @@ NewFile::~NewFile() {
 
 Status NewFile::write(std::string_view bytes) {
   if (fd_ < 0) return fail(std::strerror(EBADF));
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::strerror(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok_status();
+  return write_fully(fd_, bytes);
 }
 
 Status NewFile::close() {
