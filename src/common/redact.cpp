@@ -115,7 +115,7 @@ std::vector<Span> secrets_of_link(const Source& source, std::size_t i) {
   std::size_t end = begin;
   while (end < s.size() && !ends_link(s[end])) ++end;
   const std::size_t authority_end = std::min(s.find_first_of("/?#", begin), end);
-  if (const std::size_t at = s.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
+  if (const std::size_t at = s.rfind('@', authority_end - 1);
       at != std::string_view::npos && at >= begin && at < authority_end) {
     found.push_back({begin, at});
   }

@@ -41,13 +41,6 @@ bool is_plain_name(const std::filesystem::path& part) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// Where a missing entry, a link or an entry of the wrong kind ends the walk; nullopt for other errors.
-std::optional<Removal> removal_for(int error) {
-  if (error == ENOENT) return Removal::missing;
-  if (error == ELOOP || error == ENOTDIR) return Removal::refused;
-  return std::nullopt;
-}
-
 Status write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -60,8 +53,10 @@ Status write_fully(int fd, std::string_view bytes) {
   return ok_status();
 }
 
+// A missing entry, a link or an entry of the wrong kind on the way ends the walk as an outcome.
 Result<Removal> removal_or_failure(int error) {
-  if (auto removal = removal_for(error)) return *removal;
+  if (error == ENOENT) return Removal::missing;
+  if (error == ELOOP || error == ENOTDIR) return Removal::refused;
   return fail(std::strerror(error));
 }
 
