@@ -40,7 +40,7 @@ std::optional<fs::path> sub_folder(const Json& payload) {
 
 void open_mods_folder(const Json& payload) {
   std::string id = payload.is_string() ? payload.get<std::string>() : "default";
-  if (config::is_protected_zarno_instance(id)) {
+  if (config::is_protected_instance_folder(id)) {
     config::log_info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
     return;
   }

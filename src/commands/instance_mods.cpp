@@ -147,7 +147,7 @@ Json handle_get_installed_mods(const std::string& instance_id) {
 }
 
 Json handle_add_mods_dialog(const std::string& instance_id, const FilesChooser& choose) {
-  if (config::is_protected_zarno_instance(instance_id)) return failure_answer(kRefusedAdd);
+  if (config::is_protected_instance_folder(instance_id)) return failure_answer(kRefusedAdd);
   // The pattern spells out both letter cases: GTK matches patterns case-sensitively.
   std::vector<fs::path> chosen =
       choose ? choose() : platform::choose_files("Mod Dosyalarını Seç (.jar)", {"Minecraft Mods", {"*.[jJ][aA][rR]"}});
@@ -158,7 +158,7 @@ Json handle_add_mods_dialog(const std::string& instance_id, const FilesChooser& 
 }
 
 Json handle_install_dropped_mods(const std::string& instance_id, const std::vector<std::string>& paths) {
-  if (config::is_protected_zarno_instance(instance_id)) return failure_answer(kRefusedAdd);
+  if (config::is_protected_instance_folder(instance_id)) return failure_answer(kRefusedAdd);
   const fs::path mods = instance_mods_dir(instance_id);
   if (Status created = create_mods_dir(mods); !created) return failure_answer(created.error());
   int copied = 0;
@@ -174,7 +174,7 @@ Json handle_install_dropped_mods(const std::string& instance_id, const std::vect
 }
 
 Json handle_install_dropped_mods_data(const std::string& instance_id, const std::vector<Json>& items) {
-  if (config::is_protected_zarno_instance(instance_id)) return failure_answer(kRefusedAdd);
+  if (config::is_protected_instance_folder(instance_id)) return failure_answer(kRefusedAdd);
   const fs::path mods = instance_mods_dir(instance_id);
   if (Status created = create_mods_dir(mods); !created) return failure_answer(created.error());
   int copied = 0;
@@ -191,12 +191,12 @@ Json handle_install_dropped_mods_data(const std::string& instance_id, const std:
 }
 
 Json handle_delete_mod(const std::string& instance_id, const std::string& filename) {
-  if (config::is_protected_zarno_instance(instance_id)) return failure_answer(kRefusedDelete);
+  if (config::is_protected_instance_folder(instance_id)) return failure_answer(kRefusedDelete);
   return delete_file_in(instance_mods_dir(instance_id), filename);
 }
 
 Json handle_toggle_mod_state(const std::string& instance_id, const std::string& filename, bool enable) {
-  if (config::is_protected_zarno_instance(instance_id)) return failure_answer(kRefusedToggle);
+  if (config::is_protected_instance_folder(instance_id)) return failure_answer(kRefusedToggle);
   return toggle_file_in(instance_mods_dir(instance_id), filename, enable, "Mod dosyası bulunamadı");
 }
 

@@ -122,7 +122,7 @@ bool lower_name_before(const Json& a, const Json& b) {
 // The install of one jar; a non-empty expected digest is checked before anything on disk changes.
 Json install_mod(const std::string& instance_id, const std::string& url_text, const std::string& filename,
                  std::string_view expected_sha1) {
-  if (config::is_protected_zarno_instance(instance_id)) {
+  if (config::is_protected_instance_folder(instance_id)) {
     return failure_answer("Zarno Pack korumalı sürümdür; harici mod kurulamaz.");
   }
   const std::string url(text::trim(url_text));
@@ -208,7 +208,7 @@ Json handle_install_instance_mod(const std::string& instance_id, const std::stri
 
 Json handle_check_mod_updates(const std::string& instance_id, const std::string& game_version,
                               const std::string& loader) {
-  if (config::is_protected_zarno_instance(instance_id)) {
+  if (config::is_protected_instance_folder(instance_id)) {
     return Json{{"success", true},
                 {"protected", true},
                 {"message", "Zarno Pack modları otomatik yönetilir."},
@@ -246,7 +246,7 @@ Json handle_check_mod_updates(const std::string& instance_id, const std::string&
 }
 
 Json handle_apply_mod_updates(const std::string& instance_id, const std::vector<Json>& updates) {
-  if (config::is_protected_zarno_instance(instance_id)) {
+  if (config::is_protected_instance_folder(instance_id)) {
     return failure_answer("Zarno Pack korumalı sürümdür; harici güncelleme uygulanamaz.");
   }
   const fs::path mods = instance_mods_dir(instance_id);

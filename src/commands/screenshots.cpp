@@ -10,6 +10,7 @@
 #include "common/image.h"
 #include "common/text.h"
 #include "core/assets.h"
+#include "platform/file_system.h"
 
 namespace ipc_handlers {
 
@@ -85,12 +86,19 @@ Json handle_delete_screenshot(const fs::path& game_root, const std::string& entr
     return file_failure(kInvalidScreenshotName);
   }
   if (!in_screenshot_folder(game_root, path)) return file_failure(kInvalidScreenshotName);
-  std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status)) return file_failure(kNotFound);
-  if (!fs::is_regular_file(status)) return file_failure(kInvalidScreenshotName);
-  if (!fs::remove(path, ec)) return file_failure(ec ? failure_text::system_text(ec) : std::string(kNotFound));
-  return Json{{"success", true}};
+  // A screenshots folder (or an instance) linked elsewhere is not followed.
+  auto removal = platform::remove_file_beneath(
+      game_root, path.lexically_normal().lexically_relative(game_root.lexically_normal()));
+  if (!removal) return file_failure(removal.error());
+  switch (*removal) {
+    case platform::Removal::removed:
+      return Json{{"success", true}};
+    case platform::Removal::missing:
+      return file_failure(kNotFound);
+    case platform::Removal::refused:
+      break;
+  }
+  return file_failure(kInvalidScreenshotName);
 }
 
 Json handle_update_skin(const fs::path& game_root, const std::string& source_path) {

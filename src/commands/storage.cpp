@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "platform/file_system.h"
 
 namespace ipc_handlers {
 
@@ -88,26 +89,41 @@ std::vector<CleanableFile> collect_cache_files(const fs::path& game_root) {
   return found;
 }
 
+// Links below the data root are never followed: what they lead to is not ours to clean.
+bool is_real_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
+}
+
 template <class Select>
 void collect_files_of(const fs::path& folder, Select select, std::vector<CleanableFile>& found) {
+  if (!is_real_folder(folder)) return;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
-    if (it->is_regular_file(type_ec) && select(lower_name(*it))) found.push_back({it->path(), listed_size(*it)});
+    if (!is_link(*it) && it->is_regular_file(type_ec) && select(lower_name(*it))) {
+      found.push_back({it->path(), listed_size(*it)});
+    }
   }
 }
 
-std::vector<CleanableFile> collect_leftover_files(const fs::path& game_root) {
+// The data root, then each instance folder (links left out).
+std::vector<fs::path> leftover_bases(const fs::path& game_root) {
   std::vector<fs::path> bases{game_root};
+  if (!is_real_folder(game_root / "instances")) return bases;
   std::error_code ec;
   for (fs::directory_iterator it(game_root / "instances", ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
-    if (it->is_directory(type_ec)) bases.push_back(it->path());
+    if (!is_link(*it) && it->is_directory(type_ec)) bases.push_back(it->path());
   }
+  return bases;
+}
+
+std::vector<CleanableFile> collect_leftover_files(const fs::path& game_root) {
   auto any_file = [](const std::string&) { return true; };
   auto archived_log = [](const std::string& name) { return name.ends_with(".log.gz") || name.ends_with(".txt"); };
   std::vector<CleanableFile> found;
-  for (const fs::path& base : bases) {
+  for (const fs::path& base : leftover_bases(game_root)) {
     collect_files_of(base / "crash-reports", any_file, found);
     collect_files_of(base / "logs", archived_log, found);
   }
@@ -186,8 +202,9 @@ Json clean_storage(const fs::path& game_root, std::string_view kind) {
   std::uint64_t deleted = 0;
   std::uint64_t freed = 0;
   for (const CleanableFile& file : collect_cleanable_files(game_root, kind)) {
-    std::error_code ec;
-    if (!fs::remove(file.path, ec) || ec) continue;
+    // A folder swapped for a link since the listing is not followed either.
+    auto removal = platform::remove_file_beneath(game_root, file.path.lexically_relative(game_root));
+    if (!removal || *removal != platform::Removal::removed) continue;
     ++deleted;
     freed = saturating_add(freed, file.size);
   }

@@ -105,7 +105,13 @@ std::string describe(Reason reason, std::string_view technical) {
     std::lock_guard lock(log.mutex);
     sink = log.sink;
   }
-  if (sink && !technical.empty()) sink("[Failure] " + text + ": " + std::string(technical));
+  // A failure of the log's own writing comes back here from inside the sink: it is not logged again.
+  thread_local bool in_sink = false;
+  if (sink && !technical.empty() && !in_sink) {
+    in_sink = true;
+    sink("[Failure] " + text + ": " + std::string(technical));
+    in_sink = false;
+  }
   return text;
 }
 

@@ -1,6 +1,9 @@
 #include "common/redact.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <vector>
 
 #include "common/text.h"
 
@@ -88,6 +91,49 @@ Span web_token_at(std::string_view s, std::size_t i) {
   return {i, end};
 }
 
+bool ends_link(char c) { return is_space(c) || is_quote(c) || c == '\r' || c == '\n' || c == '<' || c == '>'; }
+
+bool is_secret_word(std::string_view lowered) {
+  return std::ranges::find(kSecretWords, lowered) != kSecretWords.end();
+}
+
+// Long enough and mixing letters and digits, as generated keys and tickets do.
+bool looks_opaque(std::string_view segment) {
+  constexpr std::size_t kMinOpaque = 24;
+  if (segment.size() < kMinOpaque || !std::ranges::all_of(segment, is_base64url_char)) return false;
+  const bool letters = std::ranges::any_of(segment, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  const bool digits = std::ranges::any_of(segment, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return letters && digits;
+}
+
+// The secret parts of the link whose "://" is at i: its user-info ("zarno://user:pass@host"), a path
+// segment after one named by a secret word ("/token/x") and opaque path segments.
+std::vector<Span> secrets_of_link(const Source& source, std::size_t i) {
+  const std::string_view s = source.s;
+  std::vector<Span> found;
+  const std::size_t begin = i + 3;
+  std::size_t end = begin;
+  while (end < s.size() && !ends_link(s[end])) ++end;
+  const std::size_t authority_end = std::min(s.find_first_of("/?#", begin), end);
+  if (const std::size_t at = s.rfind('@', authority_end - 1);
+      at != std::string_view::npos && at >= begin && at < authority_end) {
+    found.push_back({begin, at});
+  }
+  const std::size_t path_end = std::min(s.find_first_of("?#", authority_end), end);
+  bool after_secret_word = false;
+  for (std::size_t segment = authority_end; segment < path_end;) {
+    const std::size_t next = std::min(s.find('/', segment + 1), path_end);
+    const Span part{segment + 1, next};
+    if (part.end > part.begin) {
+      const std::string_view lowered = std::string_view(source.lowered).substr(part.begin, part.end - part.begin);
+      if (after_secret_word || looks_opaque(s.substr(part.begin, part.end - part.begin))) found.push_back(part);
+      after_secret_word = is_secret_word(lowered);
+    }
+    segment = next;
+  }
+  return found;
+}
+
 Span secret_at(const Source& source, std::size_t i) {
   for (std::string_view keyword : kSecretWords) {
     if (source.has_at(i, keyword)) {
@@ -107,6 +153,16 @@ std::string secrets(std::string_view s) {
   std::size_t copied = 0;
   std::size_t i = 0;
   while (i < s.size()) {
+    if (s.substr(i).starts_with("://")) {
+      for (const Span& part : secrets_of_link(source, i)) {
+        if (part.begin < copied) continue;
+        out.append(s.substr(copied, part.begin - copied));
+        out.append(kMask);
+        copied = part.end;
+      }
+      i = std::max(i + 3, copied);
+      continue;
+    }
     const Span secret = secret_at(source, i);
     if (secret.end > secret.begin) {
       out.append(s.substr(copied, secret.begin - copied));

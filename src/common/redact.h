@@ -10,7 +10,8 @@ namespace redact {
 inline constexpr std::string_view kMask = "***";
 
 // Replaces the value after a secret-looking key ("accessToken=", "--password x", "token:",
-// "Authorization: Bearer x", JSON "ticket": "x") and any JSON web token with kMask.
+// "Authorization: Bearer x", JSON "ticket": "x"), any JSON web token, and in links the user-info
+// ("zarno://user:pass@host") and secret-looking path segments ("/token/x", long opaque keys) with kMask.
 std::string secrets(std::string_view text);
 
 }  // namespace redact

@@ -10,6 +10,7 @@
 #include "common/digest.h"
 #include "common/redact.h"
 #include "common/text.h"
+#include "platform/file_system.h"
 
 namespace config {
 
@@ -45,14 +46,25 @@ void append_line(const std::string& line) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(log, ec);
   if (!ec && size > 0 && size + line.size() + 1 > kMaxLogBytes) rotate_locked(log);
-  std::ofstream out(log, std::ios::app | std::ios::binary);
-  if (out) out << line << '\n';
+  (void)platform::append_private(log, line + '\n');
 }
 
 void append_hex(std::string& out, std::string_view prefix, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out += prefix;
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+// U+2028, U+2029 and the bidirectional embeddings, overrides and isolates (U+202A-U+202E,
+// U+2066-U+2069): they break a line or reorder what a reader of the log sees.
+std::optional<unsigned> line_or_direction_mark(std::string_view at) {
+  if (at.size() < 3 || static_cast<unsigned char>(at[0]) != 0xE2) return std::nullopt;
+  const auto second = static_cast<unsigned char>(at[1]);
+  const auto third = static_cast<unsigned char>(at[2]);
+  const unsigned code = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+  if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return std::nullopt;
+  if ((code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) return code;
+  return std::nullopt;
 }
 
 std::string stamped(std::string_view prefix, std::string_view message) {
@@ -135,6 +147,9 @@ std::string escape_control_characters(std::string_view text) {
     else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1 controls in UTF-8
       append_hex(out, "\\u", next, 4);
       ++i;
+    } else if (auto mark = line_or_direction_mark(text.substr(i))) {
+      append_hex(out, "\\u", *mark, 4);
+      i += 2;
     } else {
       out += static_cast<char>(byte);
     }

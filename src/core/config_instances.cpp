@@ -65,4 +65,8 @@ bool is_protected_zarno_instance(std::string_view instance_id) {
   return std::find(kExactNames.begin(), kExactNames.end(), id) != kExactNames.end();
 }
 
+bool is_protected_instance_folder(std::string_view instance_id) {
+  return is_protected_zarno_instance(normalize_instance_id(instance_id));
+}
+
 }  // namespace config

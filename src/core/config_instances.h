@@ -22,5 +22,8 @@ Status save_custom_instances(const std::vector<Json>& instances);
 std::vector<Json> enforce_locked_zarno_pack_list(std::vector<Json> instances);
 // Whether an instance id names the network's sealed pack.
 bool is_protected_zarno_instance(std::string_view instance_id);
+// Whether the folder an instance id leads to (instance_dir) is the sealed pack's: the test on the
+// normalised id the folder is named after, so "26.2:Sodium:zarno:pack:default" is refused too.
+bool is_protected_instance_folder(std::string_view instance_id);
 
 }  // namespace config

@@ -90,10 +90,12 @@ bool is_allowed_webview_url(std::string_view address) {
   return is_video_embed(*url);
 }
 
-bool allow_or_open_outside(const std::string& url, const LinkOpener& open_outside) {
-  if (is_allowed_webview_url(url)) return true;
-  auto parts = parse_url(url);
-  if (parts && is_web_scheme(*parts) && !parts->host.empty() && open_outside) open_outside(url);
+bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside) {
+  if (is_allowed_webview_url(request.url)) return true;
+  auto parts = parse_url(request.url);
+  if (request.by_user_in_page && parts && is_web_scheme(*parts) && !parts->host.empty() && open_outside) {
+    open_outside(request.url);
+  }
   return false;
 }
 
@@ -109,8 +111,8 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Window& wind
   spec.on_scheme_request = [serve = std::move(setup.serve), root = setup.data_root](const std::string& uri) {
     return serve(uri, root);
   };
-  auto filter = [open = std::move(setup.open_outside)](const std::string& url) {
-    return allow_or_open_outside(url, open);
+  auto filter = [open = std::move(setup.open_outside)](const platform::NavigationRequest& request) {
+    return allow_or_open_outside(request, open);
   };
   spec.allow_navigation = filter;
   spec.allow_new_window = filter;

@@ -31,9 +31,11 @@ using LinkOpener = std::function<void(const std::string& url)>;
 // Answers one request of the launcher's scheme.
 using SchemeServer = std::function<platform::SchemeReply(const std::string& uri, const std::filesystem::path& data_root)>;
 
-// The filter of both navigations and new windows: true when the view may go there; otherwise an http
-// or https address is handed to the opener (never file: or any other scheme) and false comes back.
-bool allow_or_open_outside(const std::string& url, const LinkOpener& open_outside);
+// The filter of both navigations and new windows: true when the view may go there; otherwise false,
+// and an http or https address (never file: or any other scheme) is handed to the opener only when
+// the user's own click or key press in the page led there. A frame, or a script on its own, opens
+// nothing; the page opens outside links on purpose through "open-external".
+bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside);
 
 struct HostSetup {
   std::filesystem::path data_root;

@@ -13,6 +13,9 @@ namespace platform {
 // Creates or truncates path, writes bytes, flushes them to disk; mode 0600 when private_mode.
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode);
 
+// Appends bytes to path, creating it 0600; an existing file is narrowed to 0600 too.
+Status append_private(const std::filesystem::path& path, std::string_view bytes);
+
 int current_process_id();
 
 // False only when no process with this id exists.
@@ -58,6 +61,15 @@ class NewFile {
   explicit NewFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// How remove_file_beneath ended when no system call failed.
+enum class Removal { removed, missing, refused };
+
+// Deletes the regular file root/relative without following a link anywhere below root (root itself
+// may be one), so a linked folder cannot lead the deletion elsewhere. Refused, and nothing deleted,
+// when a folder on the way or the file is a link or not of its kind, or relative is not made of
+// plain names. Other failures carry the system's text.
+Result<Removal> remove_file_beneath(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 // Holds an exclusive advisory lock on a lock file for the lifetime of the object.
 class FileLock {

@@ -13,8 +13,9 @@
 
 namespace platform {
 
-// $XDG_RUNTIME_DIR/zarno-launcher.lock; without it, zarno-launcher.lock in the private folder
-// /tmp/zarno-launcher-<uid>. An error when that folder cannot be had as ours.
+// $XDG_RUNTIME_DIR/zarno-launcher.lock when that folder is ours and closed to others (as
+// private_folder checks); else zarno-launcher.lock in the private folder /tmp/zarno-launcher-<uid>.
+// An error when that folder cannot be had as ours.
 Result<std::filesystem::path> single_instance_lock_path();
 
 // base/name created 0700 when missing; refused unless it is a real folder (not a link) owned by
@@ -40,7 +41,8 @@ class InstanceLock {
 std::unique_ptr<InstanceLock> acquire_instance_lock(const std::filesystem::path& lock_path);
 
 // From a later start: asks the first instance to show its window and gives it the link. Waits
-// briefly for an instance that is still starting; false when nobody took it.
+// briefly for an instance that is still starting; false when nobody took it or the socket's owner
+// is another user (nothing is sent to it).
 bool hand_over_to_first_instance(const std::filesystem::path& lock_path, const std::optional<std::string>& link);
 
 }  // namespace platform

@@ -32,6 +32,9 @@ class TcpConnection {
   virtual Status write_all(std::string_view bytes) = 0;
   // Exactly size bytes; a closed connection or a time-out is a failure.
   virtual Result<std::string> read_exact(std::size_t size) = 0;
+  // From now on the reads together wait at most budget, besides each read's own time-out: a peer
+  // that trickles its bytes cannot stretch them. Each call starts a new budget.
+  virtual void limit_reads_to(std::chrono::milliseconds budget) = 0;
 };
 
 // Connects without blocking longer than the time-out.

@@ -20,6 +20,14 @@ struct SchemeReply {
   std::string body;
 };
 
+// A navigation the page, or a frame inside it, asks for.
+struct NavigationRequest {
+  std::string url;
+  // It follows the user's own click or key press in the page itself: not in a frame inside it, and
+  // not a script acting on its own.
+  bool by_user_in_page = false;
+};
+
 struct WebViewSpec {
   std::filesystem::path data_dir;  // local storage, cookies and cache persist here
   std::string start_url;
@@ -30,10 +38,10 @@ struct WebViewSpec {
   // The page posts text through window.webkit.messageHandlers.ipc.postMessage.
   std::function<void(const std::string& text)> on_message;
   std::function<SchemeReply(const std::string& uri)> on_scheme_request;
-  // true lets a top-level navigation go on.
-  std::function<bool(const std::string& url)> allow_navigation;
+  // true lets a navigation go on.
+  std::function<bool(const NavigationRequest& request)> allow_navigation;
   // true opens the address in a window of the view's own.
-  std::function<bool(const std::string& url)> allow_new_window;
+  std::function<bool(const NavigationRequest& request)> allow_new_window;
 };
 
 // Only the UI thread calls these.

@@ -45,14 +45,17 @@ std::string deeplink_for_log(std::string_view link) {
     }
   }
   if (fragment != std::string_view::npos) out += "#" + std::string(redact::kMask);
-  return out;
+  return redact::secrets(out);
 }
 
 Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle&, const EventEmitter& emit,
                            const WindowActionCallback& window_action) {
   Json parsed = config::parse_zarno_deeplink(link);
   std::string action = body_string(parsed, "action").value_or("open");
-  config::log_info("[WebBridge] Handling deep-link: " + deeplink_for_log(link) + " (action=" + action + ")");
+  // The action as the masked link gives it: "zarno://user@host" makes "user@host" the action.
+  const std::string logged_link = deeplink_for_log(link);
+  const std::string logged_action = body_string(config::parse_zarno_deeplink(logged_link), "action").value_or("open");
+  config::log_info("[WebBridge] Handling deep-link: " + logged_link + " (action=" + logged_action + ")");
   window_action(WindowAction::Show);
   if (action == "sso" || action == "login" || action == "sso-prompt") {
     emit("web-deeplink", {{"action", "sso-prompt"}, {"uri", link}});

@@ -12,7 +12,8 @@
 
 namespace server_api {
 
-// The link for the debug log: query values and any fragment masked (sign-on codes travel there).
+// The link for the debug log: query values and any fragment masked (sign-on codes travel there),
+// and what redact::secrets masks in links (user-info, secret-looking path segments).
 std::string deeplink_for_log(std::string_view link);
 
 // Shows the window and hands the link to the page: sign-on actions as "web-deeplink"

@@ -108,6 +108,8 @@ Status send_packet(platform::TcpConnection& connection, std::uint8_t id, std::st
 }
 
 Result<Packet> read_packet(platform::TcpConnection& connection) {
+  // One time-out for the whole packet, not for each of its bytes.
+  connection.limit_reads_to(kTimeout);
   std::uint32_t length = 0;
   for (int index = 0;; ++index) {
     auto byte = connection.read_exact(1);

@@ -22,6 +22,7 @@ struct Packet {
   std::int32_t id = 0;
   std::string payload;
 };
+// Gives up when the whole packet has not come within the read time-out.
 Result<Packet> read_packet(platform::TcpConnection& connection);
 
 // Reads one VarInt at the cursor and moves the cursor past it.

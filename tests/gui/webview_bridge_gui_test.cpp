@@ -14,6 +14,7 @@
 #include "core/webview_bridge.h"
 #include "core/webview_host.h"
 #include "platform/gui.h"
+#include "platform/process.h"
 #include "platform/ui_loop.h"
 #include "support/recording_program.h"
 #include "support/test_support.h"
@@ -28,11 +29,15 @@ constexpr const char* kTestPage = R"html(<!doctype html>
 <div class="top-header" id="bar">bar</div>
 <a id="outside" href="https://example.org/page?q=1">outside</a>
 <a id="anchor" href="#section">anchor</a>
+<button style="position:fixed;left:20px;top:120px;width:160px;height:40px"
+        onclick="location.href = 'https://example.com/away'">away</button>
+<button style="position:fixed;left:200px;top:120px;width:160px;height:40px"
+        onclick="window.open('https://example.net/popup')">popup</button>
 <script>
   const report = (name, value) =>
     window.ipc.postMessage(JSON.stringify({ kind: 'send', channel: 'test-report', payload: { name, value } }));
   window.addEventListener('message', (event) => {
-    if (event.data === 'frame-done') report('frame-done', true);
+    if (event.data === 'frame-done' || event.data === 'link-frame-ready') report(event.data, true);
   });
   electronAPI.onWebDeeplink((data) => report('event', data));
   electronAPI.getConfig().then((answer) => report('invoke', answer));
@@ -52,6 +57,18 @@ constexpr const char* kTestPage = R"html(<!doctype html>
     document.getElementById('anchor').click();
     document.getElementById('outside').click();
     report('actions-done', location.href);
+  };
+  // One frame sends itself away at once; the other holds a link for the user to click.
+  window.addOutsideFrames = () => {
+    const selfish = document.createElement('iframe');
+    selfish.src = 'data:text/html,<script>location.href = "https://example.org/frame-itself";<' + '/script>';
+    document.body.appendChild(selfish);
+    const linked = document.createElement('iframe');
+    linked.style = 'position:fixed;left:20px;top:200px;width:300px;height:100px;border:0';
+    linked.src = 'data:text/html,<body style="margin:0"><a href="https://example.org/frame-link" ' +
+      'style="display:block;width:300px;height:100px">link</a><script>parent.postMessage("link-frame-ready", "*");<' +
+      '/script>';
+    document.body.appendChild(linked);
   };
   window.addFrame = () => {
     const frame = document.createElement('iframe');
@@ -91,6 +108,15 @@ platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri)
   reply.content_type = path.ends_with(".html") ? "text/html" : "application/octet-stream";
   reply.body = testkit::read_file(folder / path);
   return reply;
+}
+
+// A real click of the user at a point of the page, which fills the window.
+void click_page_at(const platform::Window& window, int x, int y) {
+  const platform::WindowState where = window.state();
+  platform::SpawnOptions options;
+  options.argv = {"xdotool", "mousemove", std::to_string(where.x + x), std::to_string(where.y + y), "click", "1"};
+  (void)platform::run_captured(options, std::chrono::seconds(20));
+  platform::run_ui_loop_until([] { return false; }, std::chrono::milliseconds(300));
 }
 
 struct BridgeGui : ::testing::Test {
@@ -194,13 +220,19 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   EXPECT_EQ(opener.calls(1), (std::vector<std::vector<std::string>>{{"https://example.org/page?q=1"}}));
   EXPECT_EQ(reports["actions-done"], "zarevuvo://localhost/index.html#section");
 
+  // Outside addresses open only after the user's own click in the page: a frame sending itself away, a
+  // script on its own and a link clicked inside a frame open nothing.
   opened_outside.clear();
-  (*view)->evaluate_script("location.href = 'https://example.com/away'", nullptr);
+  (*view)->evaluate_script("addOutsideFrames()", nullptr);
+  ASSERT_TRUE(wait_for_report("link-frame-ready"));
+  (*view)->evaluate_script("location.href = 'https://example.com/by-script'", nullptr);
+  click_page_at(**window, 100, 250);
+  click_page_at(**window, 100, 140);
   ASSERT_TRUE(platform::run_ui_loop_until([&] { return !opened_outside.empty(); }, std::chrono::seconds(30)));
-  EXPECT_EQ(opened_outside, std::vector<std::string>{"https://example.com/away"});
-  (*view)->evaluate_script("window.open('https://example.net/popup')", nullptr);
-  ASSERT_TRUE(platform::run_ui_loop_until([&] { return opened_outside.size() == 2; }, std::chrono::seconds(30)));
-  EXPECT_EQ(opened_outside[1], "https://example.net/popup");
+  click_page_at(**window, 280, 140);
+  ASSERT_TRUE(platform::run_ui_loop_until([&] { return opened_outside.size() >= 2; }, std::chrono::seconds(30)));
+  platform::run_ui_loop_until([] { return false; }, std::chrono::seconds(1));
+  EXPECT_EQ(opened_outside, (std::vector<std::string>{"https://example.com/away", "https://example.net/popup"}));
   EXPECT_TRUE((*view)->current_uri().starts_with("zarevuvo://localhost/index.html"));
 
   // A frame of another origin reaches the message handler, but nothing it posts is acted on.

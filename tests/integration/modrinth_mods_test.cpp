@@ -110,7 +110,9 @@ TEST_F(ModrinthMods, InstallRefusesBeforeSendingAnything) {
   EXPECT_EQ(install("https://evil.example/data/x/x.jar", "a..b.jar"), failed(kSecurityText));
   EXPECT_EQ(install(good, "a..b.jar"), failed("Geçersiz mod dosya adı."));
   EXPECT_EQ(install(good, "x.zip"), failed("Yalnızca .jar mod dosyaları kurulabilir."));
-  EXPECT_EQ(install(good, "x.jar", "default"), failed("Zarno Pack korumalı sürümdür; harici mod kurulamaz."));
+  for (const char* pack : {"default", "26.2:Sodium:zarno:pack:default"}) {
+    EXPECT_EQ(install(good, "x.jar", pack), failed("Zarno Pack korumalı sürümdür; harici mod kurulamaz.")) << pack;
+  }
   EXPECT_EQ(modrinth.server().total_count(), 0u);
   EXPECT_FALSE(fs::exists(mods()));
 }

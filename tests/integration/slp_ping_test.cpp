@@ -185,6 +185,23 @@ TEST(SlpPing, AStatusWithoutPongWaitsForTheReadTimeOut) {
   EXPECT_GE(answer["latencyMs"].get<long long>(), 1);
 }
 
+TEST(SlpPing, AServerTricklingItsStatusCannotStretchThePing) {
+  // The whole status, a byte every 150 ms: some 16 s if each byte had a time-out of its own.
+  StatusServer server([](Peer& peer) {
+    std::string body = std::string(1, '\0') + slp_ping::write_varint(100) + std::string(100, ' ');
+    std::string packet = slp_ping::write_varint(static_cast<std::int32_t>(body.size())) + body;
+    for (char byte : packet) {
+      if (::send(peer.fd, &byte, 1, MSG_NOSIGNAL) != 1) return;  // the client has given up
+      std::this_thread::sleep_for(150ms);
+    }
+  });
+  auto started = std::chrono::steady_clock::now();
+  Json answer = slp_ping::ping_minecraft_server("127.0.0.1", server.port());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
+  EXPECT_EQ(answer["online"], true);
+  EXPECT_EQ(answer["motd"], "Minecraft Sunucusu");
+}
+
 TEST(SlpPing, BadAddressesAndClosedPortsAreOffline) {
   std::string long_host(254, 'a');
   for (const std::string& host : {std::string("   "), long_host}) {

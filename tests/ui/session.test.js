@@ -400,12 +400,28 @@ describe('role badges and events', () => {
       await s.host.emit('web-deeplink', { action: 'sso-prompt' });
       assert.equal(await shown(s, 'web-sso-modal'), 'flex');
 
-      for (const server of ['  oyun.example.org:25566 ', '', '127.0.0.1', 'a;b', 'host:99999', '-x.example', 'x y']) {
+      // The network's own servers start at once; invalid addresses are dropped unasked.
+      for (const server of ['', 'PLAY.morvadi.example:25566', 'lobby.play.morvadi.example', 'zarno', 'a;b', 'host:99999',
+        '-x.example', 'x y']) {
         await s.host.emit('web-launch-request', { server });
       }
       await s.host.emit('web-launch-request', {});
+      assert.equal(await shown(s, 'confirm-overlay'), 'none');
       assert.deepEqual(await s.page.evaluate(() => window.__joined),
-        ['oyun.example.org:25566', 'play.morvadi.example', '127.0.0.1', 'play.morvadi.example']);
+        ['play.morvadi.example', 'PLAY.morvadi.example:25566', 'lobby.play.morvadi.example', 'zarno', 'play.morvadi.example']);
+      await s.page.evaluate(() => { window.__joined = []; });
+      // Any other server is asked about first and starts only on yes.
+      for (const [server, yes] of [['  attacker.example:25565 ', false], ['127.0.0.1', true],
+        ['play.morvadi.example.attacker.example', false]]) {
+        await s.host.emit('web-launch-request', { server });
+        assert.equal(await shown(s, 'confirm-overlay'), 'flex');
+        assert.equal(await s.page.textContent('#confirm-text'), server.trim() + ' sunucusuna bağlanılsın mı?');
+        assert.deepEqual(await s.page.evaluate(() => window.__joined), [], server);
+        await s.page.click(yes ? '#confirm-ok-btn' : '#confirm-cancel-btn');
+        await flush(s);
+        assert.equal(await shown(s, 'confirm-overlay'), 'none');
+        assert.deepEqual(await s.page.evaluate(() => window.__joined.splice(0)), yes ? [server.trim()] : [], server);
+      }
       assert.deepEqual(await s.page.evaluate(() => window.__chats), [['Kaan', 'online', 'Oyuncu']]);
       assert.equal(await s.page.evaluate(() => document.querySelector('.nav-tab.active').dataset.tab), 'home');
     });

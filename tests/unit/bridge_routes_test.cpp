@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "common/text.h"
 #include "core/config.h"
 #include "server_api/client_media_routes.h"
 #include "server_api/copy_image.h"
@@ -91,8 +92,19 @@ TEST(WebDeeplink, LogFormMasksQueryValuesAndFragments) {
       {"zarno://sso#token=secret", "zarno://sso#***"},
       {"zarno://sso?code=1#frag", "zarno://sso?code=***#***"},
       {"not a link?x=1", "not a link?x=***"},
+      {"zarno://TOPSECRET@host/play", "zarno://***@host/play"},
   };
   for (const auto& c : cases) EXPECT_EQ(server_api::deeplink_for_log(c.link), c.logged) << c.link;
+}
+
+TEST(WebDeeplink, TheLoggedLineKeepsTheUserInfoOutOfTheLinkAndTheAction) {
+  testkit::ScopedHome home;
+  RouteRecorder recorder;
+  (void)server_api::dispatch_web_deeplink("zarno://TOPSECRET@host", DiscordRpcHandle::start(), recorder.emitter(),
+                                          recorder.window_action());
+  const std::string log = testkit::read_file(config::debug_log_path());
+  EXPECT_EQ(text::to_lower_ascii(log).find("topsecret"), std::string::npos) << log;
+  EXPECT_NE(log.find("[WebBridge] Handling deep-link: zarno://***@host (action=***@host)"), std::string::npos) << log;
 }
 
 TEST(ClientTelemetry, BodyFieldsConvertByTheirRules) {

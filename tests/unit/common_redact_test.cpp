@@ -22,6 +22,23 @@ TEST(RedactSecrets, HidesValuesAfterSecretKeysAndWebTokens) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(redact::secrets(input), expected) << input;
 }
 
+TEST(RedactSecrets, HidesTheUserInfoAndSecretLookingPathSegmentsOfLinks) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"zarno://TOPSECRET@host", "zarno://***@host"},
+      {"open https://ali:hunter2@example.org:8080/x?y=1 now", "open https://***@example.org:8080/x?y=1 now"},
+      {"zarno://a@b@host/play", "zarno://***@host/play"},
+      {"zarno://sso/token/abc123/next", "zarno://sso/token/***/next"},
+      {"https://x.example/reset/Ab12Cd34Ef56Gh78Ij90Kl12/done", "https://x.example/reset/***/done"},
+      {"zarno://u@h/ticket/t1?token=t2", "zarno://***@h/ticket/***?token=***"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(redact::secrets(input), expected) << input;
+  for (const char* text : {"https://x.example/@ali/posts", "mail ali@example.org", "zarno://play/mc.example.org:25565",
+                           "https://cdn.modrinth.com/data/AANobbMI/versions/mc1.21.4-0.6.5/sodium-fabric.jar",
+                           "https://x.example/abcdefghijklmnopqrstuvwxyz-only-letters"}) {
+    EXPECT_EQ(redact::secrets(text), text);
+  }
+}
+
 TEST(RedactSecrets, LeavesOrdinaryTextAlone) {
   for (const char* text : {"Failed to verify token for user", "[main/INFO]: Loading 42 mods", "password",
                            "Reloading ResourceManager: vanilla, fabric", ""}) {

@@ -84,4 +84,24 @@ TEST(ProtectedInstance, MatchesThePackUnderItsNames) {
   }
 }
 
+TEST(ProtectedInstance, TheFolderTestReadsTheIdTheFolderIsNamedAfter) {
+  struct Case {
+    std::string id;
+    bool is_protected;
+  };
+  for (const Case& c : std::vector<Case>{{"26.2-Sodium-zarno-pack-default", true},
+                                         {"26.2-Sodium-zarno-pack_default", true},
+                                         {"26.2:Sodium:zarno:pack:default", true},
+                                         {"26.2/Sodium\\zarno-pack:default", true},
+                                         {"zarno-pack", true},
+                                         {"", true},
+                                         {"   ", true},
+                                         {"1.21.4-TexturePack", true},
+                                         {"default-1.20", false},
+                                         {"zarno", false},
+                                         {"1.21.4-Fabric-u1", false}}) {
+    EXPECT_EQ(config::is_protected_instance_folder(c.id), c.is_protected) << "'" << c.id << "'";
+  }
+}
+
 }  // namespace

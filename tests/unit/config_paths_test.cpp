@@ -111,10 +111,25 @@ TEST(DebugLog, ControlCharactersAreEscaped) {
       {"next line\xc2\x85" "csi\xc2\x9b", "next line\\u0085csi\\u009b"},
       {"not C1: \xc2\xa0 \xc2", "not C1: \xc2\xa0 \xc2"},
       {"back\\slash", "back\\slash"},
+      {"line\u2028para\u2029end", "line\\u2028para\\u2029end"},
+      {"\u202a\u202b\u202c\u202d\u202e|\u2066\u2067\u2068\u2069", "\\u202a\\u202b\\u202c\\u202d\\u202e|\\u2066\\u2067\\u2068\\u2069"},
+      {"kept: \u2027\u202f\u2065\u206a \u2014", "kept: \u2027\u202f\u2065\u206a \u2014"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(config::escape_control_characters(c.text), c.escaped) << c.text;
   }
+}
+
+TEST(DebugLog, IsReadableByItsOwnerOnly) {
+  testkit::ScopedHome home;
+  const fs::path log = home.home() / "zarno-debug.log";
+  config::log_info("new");
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // One left readable by others (an older launcher's) is narrowed at the next line.
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  config::log_info("again");
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(testkit::read_file(log).find("again"), std::string::npos);
 }
 
 TEST(DebugLog, AWriteThatWouldCrossTheLimitRotatesFirst) {

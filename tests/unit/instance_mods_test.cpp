@@ -188,7 +188,10 @@ TEST_F(InstanceMods, TheProtectedPackListsButRefusesEveryChangeWithoutTouchingTh
   };
   const Json refused_add = failed("Zarno Pack korumalı sürümdür; ekstra mod eklenemez.");
   EXPECT_EQ(ipc_handlers::handle_get_installed_mods(pack), Json(Names{"sodium.jar"}));
-  for (const std::string& id : {pack, std::string("default")}) {
+  // Ids spelled differently that lead to the pack's folder (or to "default") are the pack too.
+  for (const std::string& id : {pack, std::string("default"), std::string("26.2-Sodium-zarno-pack_default"),
+                                std::string("26.2:Sodium:zarno:pack:default"), std::string("  ")}) {
+    SCOPED_TRACE(id);
     EXPECT_EQ(ipc_handlers::handle_add_mods_dialog(id, chooser), refused_add);
     EXPECT_EQ(ipc_handlers::handle_install_dropped_mods(id, {outside("extra.jar").string()}), refused_add);
     EXPECT_EQ(ipc_handlers::handle_install_dropped_mods_data(id, {{{"name", "e.jar"}, {"dataBase64", ""}}}), refused_add);

@@ -107,6 +107,26 @@ TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
   EXPECT_TRUE(fs::exists(elsewhere / "precious.png"));
 }
 
+TEST(Screenshots, DeletionNeverFollowsALinkedScreenshotsFolder) {
+  testkit::TempDir elsewhere;
+  testkit::write_file(elsewhere / "notes.txt", "precious");
+  testkit::write_file(elsewhere / "photo.png", "precious");
+  testkit::TempDir root;
+  fs::create_directories(root / "instances" / "mine");
+  fs::create_directory_symlink(elsewhere.path(), root / "instances" / "mine" / "screenshots");
+  fs::create_directory_symlink(elsewhere.path(), root / "screenshots");
+  fs::create_directory_symlink(root / "instances" / "mine", root / "instances" / "linked-instance");
+  const Json invalid{{"success", false}, {"message", "Geçersiz dosya adı"}};
+  for (const fs::path& through : {root / "instances" / "mine" / "screenshots" / "notes.txt",
+                                  root / "instances" / "mine" / "screenshots" / "photo.png",
+                                  root / "screenshots" / "photo.png",
+                                  root / "instances" / "linked-instance" / "screenshots" / "photo.png"}) {
+    EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), through.string()), invalid) << through;
+  }
+  EXPECT_EQ(testkit::read_file(elsewhere / "notes.txt"), "precious");
+  EXPECT_EQ(testkit::read_file(elsewhere / "photo.png"), "precious");
+}
+
 std::string png_of(int width, int height) {
   image::Rgba picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 200)};
   return image::encode_png(picture).value();
@@ -244,6 +264,30 @@ TEST(Storage, StatisticsAndCleanUp) {
   EXPECT_TRUE(fs::exists(f.root / "logs" / "latest.log"));
   EXPECT_TRUE(fs::exists(f.root / "instances" / "pvp" / "crash-reports" / "old" / "crash-0.txt"));
   EXPECT_EQ(cleaned["stats"]["reclaimableBytes"], 0);
+}
+
+TEST(Storage, LeftoversNeverFollowALinkedFolder) {
+  StorageFixture f;
+  testkit::TempDir elsewhere;
+  testkit::write_file(elsewhere / "document.txt", "precious");
+  testkit::write_file(elsewhere / "old.log.gz", "precious");
+  fs::create_directories(f.root / "instances" / "mine");
+  fs::create_directory_symlink(elsewhere.path(), f.root / "instances" / "mine" / "crash-reports");
+  fs::create_directory_symlink(elsewhere.path(), f.root / "instances" / "mine" / "logs");
+  fs::create_symlink(elsewhere / "document.txt", f.root / "crash-reports" / "linked-report.txt");
+  const std::vector<std::string> leftovers{"crash-reports/hs_err_pid1.log",
+                                           "instances/pvp/crash-reports/crash-1.txt",
+                                           "logs/2026-12-01-1.log.gz",
+                                           "logs/2026-12-12-1.log.gz",
+                                           "logs/debug.txt",
+                                           "logs/exactly-a-week.log.gz"};
+  EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "leftovers"), f.root), leftovers);
+
+  Json cleaned = ipc_handlers::clean_storage(f.root, "leftovers");
+  EXPECT_EQ(cleaned["deletedFiles"], leftovers.size());
+  EXPECT_EQ(testkit::read_file(elsewhere / "document.txt"), "precious");
+  EXPECT_EQ(testkit::read_file(elsewhere / "old.log.gz"), "precious");
+  EXPECT_TRUE(fs::is_symlink(f.root / "crash-reports" / "linked-report.txt"));
 }
 
 TEST(Storage, AMissingRootCountsNothing) {

@@ -53,15 +53,20 @@ TEST(WebviewAllowList, OnlyTheAppOriginIsTheAppPage) {
   EXPECT_FALSE(webview_host::is_app_page(""));
 }
 
-TEST(WebviewAllowList, RefusedWebAddressesOpenOutsideOthersAreDropped) {
+TEST(WebviewAllowList, RefusedWebAddressesOpenOutsideOnlyAfterTheUsersOwnInputOthersAreDropped) {
   std::vector<std::string> opened;
   auto opener = [&](const std::string& url) { opened.push_back(url); };
-  EXPECT_TRUE(webview_host::allow_or_open_outside("zarevuvo://localhost/index.html", opener));
-  EXPECT_FALSE(webview_host::allow_or_open_outside("https://example.com/a?b=c", opener));
-  EXPECT_FALSE(webview_host::allow_or_open_outside("http://example.com/", opener));
-  EXPECT_FALSE(webview_host::allow_or_open_outside("file:///home/user/.bashrc", opener));
-  EXPECT_FALSE(webview_host::allow_or_open_outside("mailto:a@example.com", opener));
-  EXPECT_FALSE(webview_host::allow_or_open_outside("", opener));
+  for (bool by_user : {true, false}) {
+    auto allowed = [&](const std::string& url) {
+      return webview_host::allow_or_open_outside(platform::NavigationRequest{url, by_user}, opener);
+    };
+    EXPECT_TRUE(allowed("zarevuvo://localhost/index.html"));
+    EXPECT_FALSE(allowed("https://example.com/a?b=c"));
+    EXPECT_FALSE(allowed("http://example.com/"));
+    EXPECT_FALSE(allowed("file:///home/user/.bashrc"));
+    EXPECT_FALSE(allowed("mailto:a@example.com"));
+    EXPECT_FALSE(allowed(""));
+  }
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a?b=c", "http://example.com/"}));
 }
 

@@ -287,13 +287,22 @@ function isServerAddress(text) {
   return !!match && match[1].length <= 253 && (match[2] === undefined || (Number(match[2]) >= 1 && Number(match[2]) <= 65535));
 }
 
-function onWebLaunchRequest(payload) {
+// The network's game host or one of its subdomains, with any port.
+function isNetworkServer(server) {
+  const host = normalizeInviteServerAddress(server).replace(/:\d+$/, '').toLowerCase();
+  const own = String(getNetworkGameHost()).replace(/:\d+$/, '').toLowerCase();
+  return host === own || host.endsWith('.' + own);
+}
+
+// Any web page can open a play link: a server outside the network starts only once the user agrees.
+async function onWebLaunchRequest(payload) {
   const requested = payload && typeof payload === 'object' && typeof payload.server === 'string' ? payload.server.trim() : '';
   const server = requested || getNetworkGameHost();
   if (!isServerAddress(server)) {
     console.warn('[Zarno] web launch request with an invalid server address ignored');
     return;
   }
+  if (!isNetworkServer(server) && !(await showConfirm(server + ' sunucusuna bağlanılsın mı?', 'SUNUCUYA BAĞLAN'))) return;
   clickTab('home');
   joinInvitedServer(server);
 }

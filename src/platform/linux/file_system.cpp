@@ -6,36 +6,83 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/failure_text.h"
 
 namespace platform {
 
+namespace {
+
+// A folder opened for walking down from it; closed when dropped.
+class FolderHandle {
+ public:
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle() { replace(-1); }
+  int fd() const { return fd_; }
+  void replace(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool is_plain_name(const std::filesystem::path& part) {
+  const std::string name = part.string();
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+Status write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(failure_text::errno_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
+// A missing entry, a link or an entry of the wrong kind on the way ends the walk as an outcome.
+Result<Removal> removal_or_failure(int error) {
+  if (error == ENOENT) return Removal::missing;
+  if (error == ELOOP || error == ENOTDIR) return Removal::refused;
+  return fail(failure_text::errno_text(error));
+}
+
+}  // namespace
+
 Status write_file_synced(const std::filesystem::path& path, std::string_view bytes, bool private_mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_mode ? 0600 : 0644);
   if (fd < 0) return fail(failure_text::errno_text(errno));
   if (private_mode) ::fchmod(fd, 0600);
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string reason = failure_text::errno_text(errno);
-      ::close(fd);
-      return fail(reason);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  if (Status written = write_fully(fd, bytes); !written) {
+    ::close(fd);
+    return written;
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(failure_text::errno_text(errno));
   return ok_status();
+}
+
+Status append_private(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(failure_text::errno_text(errno));
+  ::fchmod(fd, 0600);
+  Status written = write_fully(fd, bytes);
+  if (::close(fd) != 0 && written) return fail(failure_text::errno_text(errno));
+  return written;
 }
 
 int current_process_id() { return static_cast<int>(::getpid()); }
@@ -96,15 +143,7 @@ NewFile::~NewFile() {
 
 Status NewFile::write(std::string_view bytes) {
   if (fd_ < 0) return fail(failure_text::errno_text(EBADF));
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(failure_text::errno_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok_status();
+  return write_fully(fd_, bytes);
 }
 
 Status NewFile::close() {
@@ -114,6 +153,25 @@ Status NewFile::close() {
   if (::close(std::exchange(fd_, -1)) != 0 && synced) reason = failure_text::errno_text(errno);
   if (!reason.empty()) return fail(reason);
   return ok_status();
+}
+
+Result<Removal> remove_file_beneath(const std::filesystem::path& root, const std::filesystem::path& relative) {
+  std::vector<std::filesystem::path> parts(relative.begin(), relative.end());
+  if (parts.empty() || relative.is_absolute() || !std::ranges::all_of(parts, is_plain_name)) return Removal::refused;
+  FolderHandle folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd() < 0) return removal_or_failure(errno);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    int next = ::openat(folder.fd(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return removal_or_failure(errno);
+    folder.replace(next);
+  }
+  const char* name = parts.back().c_str();
+  struct stat info {};
+  if (::fstatat(folder.fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) return removal_or_failure(errno);
+  if (!S_ISREG(info.st_mode)) return Removal::refused;
+  // Swapped for a link meanwhile, only the link itself would go.
+  if (::unlinkat(folder.fd(), name, 0) != 0) return removal_or_failure(errno);
+  return Removal::removed;
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file) {

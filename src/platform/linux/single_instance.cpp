@@ -39,6 +39,7 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   return true;
 }
 
+// Asked on both ends: whoever can create a socket where we look may be another user.
 bool same_user(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
@@ -141,6 +142,13 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// A real folder (not a link) of this user with no access for group or others.
+bool is_ours_and_closed(const std::filesystem::path& folder) {
+  struct stat info{};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
 std::string request_for(const std::optional<std::string>& link) {
   if (!link || link->empty()) return std::string(kShowRequest);
   return std::string(kOpenRequest) + *link;
@@ -153,17 +161,13 @@ Result<std::filesystem::path> private_folder(const std::filesystem::path& base, 
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("Klasör oluşturulamadı: " + folder.string() + ": " + failure_text::errno_text(errno));
   }
-  struct stat info{};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 077) != 0) {
-    return fail("Klasör bu kullanıcıya ait ve özel değil: " + folder.string());
-  }
+  if (!is_ours_and_closed(folder)) return fail("Klasör bu kullanıcıya ait ve özel değil: " + folder.string());
   return folder;
 }
 
 Result<std::filesystem::path> single_instance_lock_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && std::filesystem::is_directory(runtime)) {
+  if (runtime && *runtime && is_ours_and_closed(runtime)) {
     return std::filesystem::path(runtime) / "zarno-launcher.lock";
   }
   auto folder = private_folder("/tmp", "zarno-launcher-" + std::to_string(::getuid()));
@@ -192,7 +196,7 @@ bool hand_over_to_first_instance(const std::filesystem::path& lock_path, const s
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      bool sent = write_all(fd, request) && ::shutdown(fd, SHUT_WR) == 0;
+      bool sent = same_user(fd) && write_all(fd, request) && ::shutdown(fd, SHUT_WR) == 0;
       ::close(fd);
       return sent;
     }

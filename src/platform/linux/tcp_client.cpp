@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "common/failure_text.h"
 #include "platform/linux/socket_io.h"
@@ -35,10 +36,16 @@ class LinuxTcpConnection final : public TcpConnection {
   }
 
   Status write_all(std::string_view bytes) override { return linux_sockets::write_all(fd_, bytes); }
-  Result<std::string> read_exact(std::size_t size) override { return linux_sockets::read_exact(fd_, size); }
+  Result<std::string> read_exact(std::size_t size) override {
+    return linux_sockets::read_exact(fd_, size, read_deadline_);
+  }
+  void limit_reads_to(std::chrono::milliseconds budget) override {
+    read_deadline_ = std::chrono::steady_clock::now() + budget;
+  }
 
  private:
   int fd_;
+  std::optional<std::chrono::steady_clock::time_point> read_deadline_;
 };
 
 }  // namespace

@@ -57,6 +57,7 @@ class GtkWebView final : public WebView {
     webkit_user_script_unref(script);
     g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler(content_, "ipc");
+    watch_user_input();
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -140,6 +141,36 @@ class GtkWebView final : public WebView {
     g_bytes_unref(bytes);
   }
 
+  // WebKit tells whether a navigation follows a user gesture, not in which frame the gesture was. A
+  // script in a world of its own, which the documents' scripts cannot reach, reports the user's input
+  // in the top document, and the top window losing focus (to a frame inside it, or to another window).
+  // Messages come in order with the navigations they lead to.
+  void watch_user_input() {
+    static constexpr const char* kWorld = "zarno-user-input";
+    static constexpr const char* kWatcher = R"js(
+      for (const kind of ['pointerdown', 'mousedown', 'touchstart', 'keydown']) {
+        window.addEventListener(kind, (event) => {
+          if (event.isTrusted) window.webkit.messageHandlers.userInput.postMessage('page');
+        }, true);
+      }
+      window.addEventListener('blur', (event) => {
+        if (event.target === window) window.webkit.messageHandlers.userInput.postMessage('elsewhere');
+      }, true);)js";
+    WebKitUserScript* watcher = webkit_user_script_new_for_world(
+        kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, watcher);
+    webkit_user_script_unref(watcher);
+    g_signal_connect(content_, "script-message-received::userInput", G_CALLBACK(on_user_input), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, "userInput", kWorld);
+  }
+
+  static void on_user_input(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    static_cast<GtkWebView*>(self)->user_in_page_ = text && std::string_view(text) == "page";
+    g_free(text);
+  }
+
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     auto* me = static_cast<GtkWebView*>(self);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -159,11 +190,11 @@ class GtkWebView final : public WebView {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    std::string url = uri ? uri : "";
+    NavigationRequest request{uri ? uri : "", webkit_navigation_action_is_user_gesture(action) && me->user_in_page_};
     const auto& filter =
         type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? me->spec_.allow_navigation : me->spec_.allow_new_window;
     bool allowed = !filter;
-    if (filter) run_ui_callback("navigation check", [&] { allowed = filter(url); });
+    if (filter) run_ui_callback("navigation check", [&] { allowed = filter(request); });
     if (allowed) webkit_policy_decision_use(decision);
     else webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -202,6 +233,8 @@ class GtkWebView final : public WebView {
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The user's last input went to the top document, and it has kept the focus since.
+  bool user_in_page_ = false;
 };
 
 }  // namespace
