@@ -171,9 +171,11 @@ HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, c
   auto origin = header(req, "Origin");
   // The video page is framed by the launcher's page, a navigation browsers mark cross-site without an
   // Origin; its frame-ancestors decides who may show it.
-  bool framed_page = req.method == "GET" && parse_request_target(req.target).path == "/ytplayer";
+  std::string_view target(req.target);
+  std::string_view path = target.substr(0, target.find('?'));
+  bool framed_page = req.method == "GET" && path == "/ytplayer";
   auto fetch_site = framed_page ? std::nullopt : header(req, "Sec-Fetch-Site");
-  if (!request_allowed(req.get_header_value("Host"), origin, fetch_site, port)) {
+  if (!request_allowed(path, req.get_header_value("Host"), origin, fetch_site, port)) {
     refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
     return HandlerResponse::Handled;
   }
@@ -269,17 +271,28 @@ void register_in_process_routes(const std::shared_ptr<const SharedValues>& share
 
 std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
 
-bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
+Audience audience_of(std::string_view path) {
+  if (path.starts_with("/api/client/") || path == "/api/presence/discord") return Audience::Program;
+  for (std::string_view bridge : {"/health", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
+    if (path == bridge) return Audience::WebSite;
+  }
+  return Audience::Launcher;
+}
+
+bool request_allowed(std::string_view path, std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port) {
   std::string host = text::to_lower_ascii(host_header);
   std::string suffix = ":" + std::to_string(port);
   if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
-  auto allowed_origin = [](std::string_view o) {
-    std::string lower = text::to_lower_ascii(o);
-    return lower == text::to_lower_ascii(network_config::web_origin()) || lower == "zarevuvo://localhost";
-  };
-  if (origin) return allowed_origin(*origin);
-  return !sec_fetch_site || *sec_fetch_site != "cross-site";
+  const Audience audience = audience_of(path);
+  // The client mod is a program: anything a browser sends on a page's behalf is refused.
+  if (audience == Audience::Program) return !origin && (!sec_fetch_site || *sec_fetch_site == "none");
+  if (origin) {
+    std::string lower = text::to_lower_ascii(*origin);
+    if (lower == "zarevuvo://localhost") return true;
+    return audience == Audience::WebSite && lower == text::to_lower_ascii(network_config::web_origin());
+  }
+  return !sec_fetch_site || (*sec_fetch_site != "cross-site" && *sec_fetch_site != "same-site");
 }
 
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,

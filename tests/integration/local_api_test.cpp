@@ -103,7 +103,7 @@ TEST_F(LocalApi, AnythingOutsideTheTableIsAJson404) {
 TEST_F(LocalApi, PreflightGrantsCorsOnlyToAllowedOrigins) {
   auto c = client();
   const std::string site(network_config::web_origin());
-  for (const char* path : {"/health", "/no/such/path"}) {
+  for (const char* path : {"/health", "/api/web/launch"}) {
     auto allowed = c.Options(path, httplib::Headers{{"Origin", site}});
     ASSERT_TRUE(allowed);
     EXPECT_EQ(allowed->status, 204) << path;
