@@ -1,6 +1,7 @@
-// The local API server on 127.0.0.1: a gate for requests from other sites, limits for slow or large
-// requests (bodies over 1 MiB and compressed bodies are refused, reads time out, at most 256
-// connections are served at once), and the route table's answers.
+// The local API server on 127.0.0.1: only this user's programs are served; a gate for requests from
+// pages; limits for slow or large requests (bodies over 1 MiB and compressed bodies are refused, a
+// request's head and its body each have one deadline, heads that trickle in wait without a worker, at
+// most 256 connections are served at once), and the route table's answers.
 #pragma once
 
 #include <cstdint>
