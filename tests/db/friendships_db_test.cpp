@@ -182,7 +182,8 @@ TEST_F(Friendships, AFailedWriteIsAnswered500) {
     launcher.db.run(std::string("CREATE TRIGGER friendships_read_only_") + when + " BEFORE " + when +
                     " ON friendships FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'salt okunur tablo'");
   }
-  const Json refused = said(false, "salt okunur tablo");
+  // The server's own text stays in the log.
+  const Json refused = said(false, server_api::kDatabaseFailureText);
   struct Case {
     const char* what;
     RouteReply answer;
