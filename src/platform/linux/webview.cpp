@@ -54,8 +54,6 @@ class GtkWebView final : public WebView {
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(manager);
-    // Starts the network process, which keeps the data, while the caller's file mode mask holds.
-    webkit_website_data_manager_fetch(manager, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr, nullptr, nullptr);
     g_object_unref(manager);
     // One page of local files: no memory cache or back-forward pages to keep.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -98,6 +96,14 @@ class GtkWebView final : public WebView {
     gtk_container_add(GTK_CONTAINER(gtk::native_window(window)), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, spec_.start_url.c_str());
+    // Starts the network process, which keeps the data, while the caller's file mode mask holds.
+    webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(view_), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE,
+                                      nullptr, on_data_fetched, nullptr);
+  }
+
+  static void on_data_fetched(GObject* manager, GAsyncResult* result, gpointer) {
+    GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
   }
 
   ~GtkWebView() override {
