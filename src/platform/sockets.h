@@ -22,9 +22,9 @@ void widen_listen_backlog(int socket);
 // A socket that closes when a program is started from this process (close-on-exec); -1 on failure.
 int open_socket_closed_on_exec(int family, int type, int protocol);
 
-// The user id that owns the other end of a TCP connection made on this machine: its entry in the
-// system's connection tables, matched by the two ports. nullopt when no live entry has them (the other
-// end is on another machine, or already gone).
+// The user id that owns the other end of a TCP connection made on this machine: the system's entry for
+// the connection seen from that end (as /proc/net/tcp lists it), found by its two addresses and ports.
+// nullopt when there is none (the other end is on another machine, or already gone).
 std::optional<std::uint32_t> tcp_peer_user_id(int socket);
 
 void close_socket(int socket);

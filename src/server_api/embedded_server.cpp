@@ -193,7 +193,7 @@ class LocalServer final : public httplib::Server {
 
   // True when a whole head is waiting; false when the socket went to wait without a worker.
   bool head_waiting(int socket, platform::SocketDeadline deadline) {
-    std::array<char, kHeadLookLimit> arrived{};
+    std::array<char, kHeadLookLimit> arrived;  // filled by the peek
     if (platform::readable_before(socket, std::chrono::steady_clock::now() + kHeadGrace)) {
       auto size = platform::peek_arrived(socket, arrived.data(), arrived.size());
       if (size && (*size == 0 || *size == arrived.size() || head_complete({arrived.data(), *size}))) return true;

@@ -1,6 +1,9 @@
 #include "platform/sockets.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -11,8 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,30 +32,53 @@ std::optional<std::uint16_t> port_of(const sockaddr_storage& address) {
   return std::nullopt;
 }
 
-// "ADDRESS:PORT" with the port in hexadecimal, as the connection tables write it.
-std::optional<std::uint16_t> table_port(std::string_view endpoint) {
-  auto colon = endpoint.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  std::uint16_t port = 0;
-  auto [end, error] = std::from_chars(endpoint.data() + colon + 1, endpoint.data() + endpoint.size(), port, 16);
-  if (error != std::errc() || end != endpoint.data() + endpoint.size()) return std::nullopt;
-  return port;
-}
-
-// Whitespace-separated fields: slot, local end, remote end, state, queues, timer, retransmits, uid, ...
-std::optional<std::uint32_t> owner_in_table(const char* table, std::uint16_t local_port, std::uint16_t remote_port) {
-  constexpr std::string_view kTimeWait = "06";  // no process owns such an entry any more
-  std::ifstream in(table);
-  std::string slot, local, remote, state, queues, timer, retransmits, uid, rest;
-  std::getline(in, rest);  // the heading
-  while (in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid) {
-    std::getline(in, rest);
-    if (state == kTimeWait || table_port(local) != local_port || table_port(remote) != remote_port) continue;
-    std::uint32_t owner = 0;
-    auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
-    if (error == std::errc() && end == uid.data() + uid.size()) return owner;
+// The system's entry for one TCP connection, asked by its exact ends over the socket diagnostics
+// netlink interface: reading the whole table (/proc/net/tcp) instead costs milliseconds on a machine
+// with thousands of connections, for each connection served.
+std::optional<std::uint32_t> connection_owner(const sockaddr_storage& source, const sockaddr_storage& destination) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.request.sdiag_family = static_cast<std::uint8_t>(source.ss_family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0u;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  if (source.ss_family == AF_INET) {
+    const auto& from = reinterpret_cast<const sockaddr_in&>(source);
+    const auto& to = reinterpret_cast<const sockaddr_in&>(destination);
+    id.idiag_sport = from.sin_port;
+    id.idiag_dport = to.sin_port;
+    std::memcpy(id.idiag_src, &from.sin_addr, sizeof from.sin_addr);
+    std::memcpy(id.idiag_dst, &to.sin_addr, sizeof to.sin_addr);
+  } else {
+    const auto& from = reinterpret_cast<const sockaddr_in6&>(source);
+    const auto& to = reinterpret_cast<const sockaddr_in6&>(destination);
+    id.idiag_sport = from.sin6_port;
+    id.idiag_dport = to.sin6_port;
+    std::memcpy(id.idiag_src, &from.sin6_addr, sizeof from.sin6_addr);
+    std::memcpy(id.idiag_dst, &to.sin6_addr, sizeof to.sin6_addr);
   }
-  return std::nullopt;
+  int diagnostics = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diagnostics < 0) return std::nullopt;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  std::optional<std::uint32_t> owner;
+  alignas(nlmsghdr) char answer[8192];
+  if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) >= 0) {
+    ssize_t got = ::recv(diagnostics, answer, sizeof answer, 0);
+    const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
+    if (got >= 0 && NLMSG_OK(header, static_cast<unsigned>(got)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+      owner = static_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid;
+    }
+  }
+  ::close(diagnostics);
+  return owner;
 }
 
 int milliseconds_until(SocketDeadline deadline) {
@@ -225,16 +250,12 @@ std::optional<std::uint32_t> tcp_peer_user_id(int socket) {
   sockaddr_storage ours{}, theirs{};
   socklen_t ours_size = sizeof ours, theirs_size = sizeof theirs;
   if (::getsockname(socket, reinterpret_cast<sockaddr*>(&ours), &ours_size) != 0 ||
-      ::getpeername(socket, reinterpret_cast<sockaddr*>(&theirs), &theirs_size) != 0) {
+      ::getpeername(socket, reinterpret_cast<sockaddr*>(&theirs), &theirs_size) != 0 ||
+      (theirs.ss_family != AF_INET && theirs.ss_family != AF_INET6) || theirs.ss_family != ours.ss_family) {
     return std::nullopt;
   }
-  auto our_port = port_of(ours), their_port = port_of(theirs);
-  if (!our_port || !their_port) return std::nullopt;
-  // The other end's entry: its own port local, ours remote. An IPv4 peer may hold an IPv6 socket.
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    if (auto owner = owner_in_table(table, *their_port, *our_port)) return owner;
-  }
-  return std::nullopt;
+  // The other end's entry: from its address and port to ours.
+  return connection_owner(theirs, ours);
 }
 
 void close_socket(int socket) { ::close(socket); }
