@@ -207,10 +207,9 @@ class LocalServer final : public httplib::Server {
     bool served = false;
     for (std::size_t count = 0; count < kKeepAliveRequests && svr_sock_ != INVALID_SOCKET; ++count) {
       const auto now = std::chrono::steady_clock::now();
+      const auto head_deadline = now + (count == 0 ? kHeadDeadline : kKeepAlive + kHeadDeadline);
       // Bytes already read belong to the next request: it is read here, whatever its pace.
-      if (!stream.has_buffered() && !head_waiting(socket, now + (count == 0 ? kHeadDeadline : kKeepAlive + kHeadDeadline))) {
-        return served;
-      }
+      if (!stream.has_buffered() && !head_waiting(socket, head_deadline)) return served;
       stream.read_until(now + kHeadDeadline);
       bool closed = false;
       serving_stream = &stream;
@@ -402,7 +401,8 @@ std::uint16_t port_from_env() { return parse_port_setting(environment::text("POR
 
 Audience audience_of(std::string_view path) {
   if (path.starts_with("/api/client/") || path == "/api/presence/discord") return Audience::Program;
-  for (std::string_view bridge : {"/health", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
+  for (std::string_view bridge :
+       {"/health", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
     if (path == bridge) return Audience::WebSite;
   }
   return Audience::Launcher;

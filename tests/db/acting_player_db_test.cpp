@@ -1,6 +1,8 @@
 // The routes that act as a player act only as the launcher's signed-in account; public reads stay open.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/config_accounts.h"
 #include "support/local_api_db.h"
 #include "support/social_api.h"
@@ -17,10 +19,9 @@ struct ActingPlayer : ::testing::Test {
 
   void SetUp() override {
     api.relate("alice", "bob", "accepted", "alice");
-    ASSERT_EQ(api.post("/api/friends/messages", {{"username", "alice"}, {"friendUsername", "bob"}, {"text", "gizli"}}).status,
-              200);
-    ASSERT_EQ(api.post("/api/friends/messages", {{"username", "bob"}, {"friendUsername", "alice"}, {"text", "sır"}}).status,
-              200);
+    for (const auto& [from, to, text] : {std::tuple{"alice", "bob", "gizli"}, std::tuple{"bob", "alice", "sır"}}) {
+      ASSERT_EQ(api.post("/api/friends/messages", {{"username", from}, {"friendUsername", to}, {"text", text}}).status, 200);
+    }
     api.relate("Gamma", "Beta", "pending", "Gamma");
     api.relate("Beta", "Delta", "blocked", "Beta");
     request_id = api.scalar("SELECT f.id FROM friendships f JOIN users u ON u.id = f.requested_by_user_id "

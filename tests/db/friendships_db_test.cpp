@@ -139,7 +139,8 @@ TEST_F(Friendships, RequestsCrossingEachOtherEndAsFriendsWithoutAFailure) {
   // The route itself: one signed-in account could not be both players at once.
   std::vector<server_api::JsonAnswer> answers(kThreads);
   testkit::all_at_once(kThreads, [&](int i) {
-    answers[i] = i % 2 ? server_api::route_friends_request("ali", "veli") : server_api::route_friends_request("veli", "ali");
+    answers[i] = i % 2 ? server_api::route_friends_request("ali", "veli")
+                       : server_api::route_friends_request("veli", "ali");
   });
   for (const auto& answer : answers) EXPECT_EQ(answer.status, 200) << answer.value;
   EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM friendships"), "1");

@@ -146,7 +146,9 @@ TEST(DirectMessages, UnreadCollectsOnceAndMarksOnlyWhatItListed) {
   std::atomic<bool> writing = true;
   std::thread writer([&] {
     // The route itself: the launcher is signed in as the collecting player.
-    for (int i = 0; i < 150; ++i) EXPECT_EQ(server_api::route_send_message("Cem", "Ana", "yeni " + std::to_string(i)).status, 200);
+    for (int i = 0; i < 150; ++i) {
+      EXPECT_EQ(server_api::route_send_message("Cem", "Ana", "yeni " + std::to_string(i)).status, 200);
+    }
     writing = false;
   });
   std::set<std::int64_t> listed;

@@ -83,7 +83,8 @@ constexpr const char* kCorsPage = R"html(<!doctype html>
 constexpr const char* kStoragePage = R"html(<!doctype html>
 <html><head><meta charset="utf-8"></head><body><script>
   localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ali', token: 'yazılan-şifre' }));
-  window.ipc.postMessage(JSON.stringify({ kind: 'send', channel: 'test-report', payload: { name: 'stored', value: true } }));
+  const report = { kind: 'send', channel: 'test-report', payload: { name: 'stored', value: true } };
+  window.ipc.postMessage(JSON.stringify(report));
 </script></body></html>)html";
 
 platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri) {

@@ -97,8 +97,8 @@ class GtkWebView final : public WebView {
     gtk_widget_show(GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, spec_.start_url.c_str());
     // Starts the network process, which keeps the data, while the caller's file mode mask holds.
-    webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(view_), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE,
-                                      nullptr, on_data_fetched, nullptr);
+    webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(view_),
+                                      WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr, on_data_fetched, nullptr);
   }
 
   static void on_data_fetched(GObject* manager, GAsyncResult* result, gpointer) {
