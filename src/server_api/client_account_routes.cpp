@@ -35,6 +35,17 @@ const Json* matching_account(const Json& store, const std::string& name) {
   return nullptr;
 }
 
+// What the client mod may see of a saved account: never its token, which for a sign-in with a password
+// is that password. The switch reads the token from the store itself.
+Json shown_account(const Json& account) {
+  Json shown = Json::object();
+  if (!account.is_object()) return shown;
+  for (const char* key : {"username", "credits", "isOffline"}) {
+    if (auto value = account.find(key); value != account.end()) shown[key] = *value;
+  }
+  return shown;
+}
+
 bool usable_token(const std::string& token) { return !token.empty() && token != "0"; }
 
 // The stored spelling and values of a saved account, or a new offline one of the requested name.
@@ -57,14 +68,14 @@ SwitchedAccount account_to_switch_to(const std::string& requested_name) {
 
 HttpAnswer route_client_accounts(const RouteRequest&) {
   Json store = config::load_saved_accounts();
-  if (auto accounts = store.find("accounts"); accounts != store.end() && accounts->is_array()) {
-    for (Json& account : *accounts) {
-      if (account.is_object()) account.erase("password");
-    }
+  Json accounts = Json::array();
+  if (auto stored = store.find("accounts"); stored != store.end() && stored->is_array()) {
+    for (const Json& account : *stored) accounts.push_back(shown_account(account));
   }
-  store.erase("password");
-  store["success"] = true;
-  return respond_json(200, store);
+  auto active = store.find("activeUsername");
+  return respond_json(200, {{"success", true},
+                            {"activeUsername", active != store.end() ? *active : Json("")},
+                            {"accounts", std::move(accounts)}});
 }
 
 HttpAnswer route_switch_account(const RouteRequest& request) {

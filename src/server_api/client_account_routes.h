@@ -5,7 +5,8 @@
 
 namespace server_api {
 
-// GET "/api/client/accounts": the saved account store with "success": true (never a stored password).
+// GET "/api/client/accounts": the saved accounts' names, credits and offline flags, the active name and
+// "success": true; no token or other secret of the store.
 HttpAnswer route_client_accounts(const RouteRequest& request);
 // POST "/api/client/switch-account" {"username", "edition"}: makes the account active, registers it as
 // running the pack, fetches a launch ticket for an online account from the configured authentication

@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "core/config.h"
 
 namespace server_api {
 
@@ -59,7 +60,9 @@ Result<DbConnection> launcher_connection(const std::string& no_pool_text) {
 std::string db_err_message(std::string_view error) {
   if (is_unreachable_error(error)) return "MySQL Sunucusuna bağlanılamadı. Lütfen bağlantı ayarlarını kontrol edin.";
   if (error.find("Access denied") != std::string_view::npos) return "Veritabanı erişim şifresi hatalı.";
-  return std::string(error);
+  // The server's own text names tables and columns: it goes to the log, never to the caller.
+  config::log_info("[friends-api] Database error: " + std::string(error));
+  return kDatabaseFailureText;
 }
 
 Result<std::uint64_t> upsert_user_id(DbConnection& connection, std::string_view name) {

@@ -25,8 +25,10 @@ std::optional<std::string> sql_val_to_opt_string(const DbValue& value);
 // be built, "MySQL bağlantısı başarısız." when it gives no connection.
 Result<DbConnection> launcher_connection(const std::string& no_pool_text = "MySQL bağlantısı başarısız.");
 
+inline constexpr const char* kDatabaseFailureText = "Veritabanı işlemi başarısız oldu.";
+
 // The text shown to users for a database error: fixed texts for an unreachable server and a refused
-// password, any other error text unchanged.
+// password; any other error is logged and answered with kDatabaseFailureText.
 std::string db_err_message(std::string_view error);
 
 // The id of the user row of this name (names differing only in letter case are one name, as the table's

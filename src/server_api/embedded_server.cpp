@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -16,6 +18,7 @@
 #include "core/config.h"
 #include "core/threads.h"
 #include "commands/local_routes.h"
+#include "platform/local_ipc.h"
 #include "platform/sockets.h"
 #include "server_api/database.h"
 #include "server_api/json_answer.h"
@@ -31,11 +34,18 @@ constexpr std::uint16_t kDefaultPort = 4545;
 constexpr std::size_t kMaxRequestBodyBytes = 1024 * 1024;
 // Connections served at once; further ones wait for a worker.
 constexpr std::size_t kMaxConnectionsInFlight = 256;
-// Per read of a header line or a body piece, so an idle or slow client lets its worker go.
-constexpr std::time_t kReadTimeoutSeconds = 5;
-// How long a kept-alive connection may wait for its next request.
-constexpr std::time_t kKeepAliveSeconds = 3;
+// One deadline for a request's whole head and one for its whole body, however the bytes trickle in.
+constexpr auto kHeadDeadline = std::chrono::seconds(10);
+constexpr auto kBodyDeadline = std::chrono::seconds(30);
+// For each piece of an answer to find room in the connection.
+constexpr auto kWriteDeadline = std::chrono::seconds(5);
+// How long a kept-alive connection may wait for its next request to start.
+constexpr auto kKeepAlive = std::chrono::seconds(3);
 constexpr std::size_t kKeepAliveRequests = 100;
+// A worker waits this long for a head to arrive whole; a slower one is waited for without a worker.
+constexpr auto kHeadGrace = std::chrono::milliseconds(100);
+// Heads are looked at up to this size; a longer one goes to the parser, which refuses it.
+constexpr std::size_t kHeadLookLimit = 16 * 1024;
 constexpr auto kIdleWorkerLifetime = std::chrono::seconds(10);
 
 using HandlerResponse = httplib::Server::HandlerResponse;
@@ -96,6 +106,123 @@ class ConnectionWorkers final : public httplib::TaskQueue {
   std::size_t workers_ = 0;
   std::size_t idle_ = 0;
   bool stopping_ = false;
+};
+
+bool head_complete(std::string_view arrived) { return arrived.find("\r\n\r\n") != std::string_view::npos; }
+
+// A connection's bytes with the deadline of the part now read (head or body) instead of a time-out per
+// read; answers wait for room a while per piece.
+class DeadlineStream final : public httplib::Stream {
+ public:
+  explicit DeadlineStream(int socket) : socket_(socket) {}
+
+  void read_until(platform::SocketDeadline deadline) { deadline_ = deadline; }
+  bool has_buffered() const { return next_ < end_; }
+
+  bool is_readable() const override { return has_buffered() || platform::readable_before(socket_, deadline_); }
+  bool is_writable() const override { return true; }  // each write waits for room itself
+
+  ssize_t read(char* out, size_t size) override {
+    if (!has_buffered()) {
+      long got = platform::receive_before(socket_, buffer_.data(), buffer_.size(), deadline_);
+      if (got <= 0) return got;
+      next_ = 0;
+      end_ = static_cast<std::size_t>(got);
+    }
+    std::size_t count = std::min(size, end_ - next_);
+    std::copy_n(buffer_.data() + next_, count, out);
+    next_ += count;
+    return static_cast<ssize_t>(count);
+  }
+
+  ssize_t write(const char* data, size_t size) override {
+    return platform::send_before(socket_, data, size, std::chrono::steady_clock::now() + kWriteDeadline);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    auto peer = platform::peer_endpoint(socket_);
+    ip = std::move(peer.address);
+    port = peer.port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    auto local = platform::local_endpoint(socket_);
+    ip = std::move(local.address);
+    port = local.port;
+  }
+  socket_t socket() const override { return socket_; }
+
+ private:
+  const int socket_;
+  platform::SocketDeadline deadline_ = std::chrono::steady_clock::now() + kHeadDeadline;
+  std::array<char, 4096> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The connection this worker thread serves, so that the request's screen can start its body's deadline.
+thread_local DeadlineStream* serving_stream = nullptr;
+
+void start_body_deadline() {
+  if (serving_stream) serving_stream->read_until(std::chrono::steady_clock::now() + kBodyDeadline);
+}
+
+// Serves only this user's programs, and only requests whose head has arrived: a connection whose head
+// trickles in waits without a worker, so slow clients never hold the workers that others need.
+class LocalServer final : public httplib::Server {
+ public:
+  LocalServer() {
+    new_task_queue = [this] {
+      workers_ = new ConnectionWorkers(kMaxConnectionsInFlight);
+      return workers_;
+    };
+    arrivals_ = platform::start_socket_arrivals(head_complete, [this](int socket, bool arrived) {
+      if (!arrived) return platform::close_socket(socket);
+      workers_->enqueue([this, socket] { serve(socket); });
+    }, kHeadLookLimit);
+  }
+
+ private:
+  // Another user's program is closed on before a byte of its request is read.
+  bool process_and_close_socket(socket_t socket) override {
+    if (platform::tcp_peer_user_id(socket) != platform::current_user_id()) {
+      platform::close_socket(socket);
+      return false;
+    }
+    return serve(socket);
+  }
+
+  // True when a whole head is waiting; false when the socket went to wait without a worker.
+  bool head_waiting(int socket, platform::SocketDeadline deadline) {
+    std::array<char, kHeadLookLimit> arrived;  // filled by the peek
+    if (platform::readable_before(socket, std::chrono::steady_clock::now() + kHeadGrace)) {
+      auto size = platform::peek_arrived(socket, arrived.data(), arrived.size());
+      if (size && (*size == 0 || *size == arrived.size() || head_complete({arrived.data(), *size}))) return true;
+    }
+    arrivals_->watch(socket, deadline);
+    return false;
+  }
+
+  bool serve(int socket) {
+    DeadlineStream stream(socket);
+    bool served = false;
+    for (std::size_t count = 0; count < kKeepAliveRequests && svr_sock_ != INVALID_SOCKET; ++count) {
+      const auto now = std::chrono::steady_clock::now();
+      const auto head_deadline = now + (count == 0 ? kHeadDeadline : kKeepAlive + kHeadDeadline);
+      // Bytes already read belong to the next request: it is read here, whatever its pace.
+      if (!stream.has_buffered() && !head_waiting(socket, head_deadline)) return served;
+      stream.read_until(now + kHeadDeadline);
+      bool closed = false;
+      serving_stream = &stream;
+      served = process_request(stream, count + 1 == kKeepAliveRequests, closed, nullptr);
+      serving_stream = nullptr;
+      if (!served || closed) break;
+    }
+    platform::close_socket(socket);
+    return served;
+  }
+
+  ConnectionWorkers* workers_ = nullptr;  // made and owned by the library's listener
+  std::unique_ptr<platform::SocketArrivals> arrivals_;
 };
 
 // A copy: the library hands header values out by value.
@@ -168,12 +295,15 @@ void serve(const SharedValues& shared, const httplib::Request& req, httplib::Res
 // Runs before any body is read: the gate, preflight, methods outside the table, and the body limits.
 HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, const httplib::Request& req,
                                httplib::Response& res) {
+  start_body_deadline();
   auto origin = header(req, "Origin");
   // The video page is framed by the launcher's page, a navigation browsers mark cross-site without an
   // Origin; its frame-ancestors decides who may show it.
-  bool framed_page = req.method == "GET" && parse_request_target(req.target).path == "/ytplayer";
+  std::string_view target(req.target);
+  std::string_view path = target.substr(0, target.find('?'));
+  bool framed_page = req.method == "GET" && path == "/ytplayer";
   auto fetch_site = framed_page ? std::nullopt : header(req, "Sec-Fetch-Site");
-  if (!request_allowed(req.get_header_value("Host"), origin, fetch_site, port)) {
+  if (!request_allowed(path, req.get_header_value("Host"), origin, fetch_site, port)) {
     refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
     return HandlerResponse::Handled;
   }
@@ -269,32 +399,40 @@ void register_in_process_routes(const std::shared_ptr<const SharedValues>& share
 
 std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
 
-bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
+Audience audience_of(std::string_view path) {
+  if (path.starts_with("/api/client/") || path == "/api/presence/discord") return Audience::Program;
+  for (std::string_view bridge :
+       {"/health", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
+    if (path == bridge) return Audience::WebSite;
+  }
+  return Audience::Launcher;
+}
+
+bool request_allowed(std::string_view path, std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port) {
   std::string host = text::to_lower_ascii(host_header);
   std::string suffix = ":" + std::to_string(port);
   if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
-  auto allowed_origin = [](std::string_view o) {
-    std::string lower = text::to_lower_ascii(o);
-    return lower == text::to_lower_ascii(network_config::web_origin()) || lower == "zarevuvo://localhost";
-  };
-  if (origin) return allowed_origin(*origin);
-  return !sec_fetch_site || *sec_fetch_site != "cross-site";
+  const Audience audience = audience_of(path);
+  // The client mod is a program: anything a browser sends on a page's behalf is refused.
+  if (audience == Audience::Program) return !origin && (!sec_fetch_site || *sec_fetch_site == "none");
+  if (origin) {
+    std::string lower = text::to_lower_ascii(*origin);
+    if (lower == "zarevuvo://localhost") return true;
+    return audience == Audience::WebSite && lower == text::to_lower_ascii(network_config::web_origin());
+  }
+  return !sec_fetch_site || (*sec_fetch_site != "cross-site" && *sec_fetch_site != "same-site");
 }
 
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
                                                       WindowActionCallback window_action, RunningGameSlot game) {
-  auto server = std::make_shared<httplib::Server>();
-  server->new_task_queue = [] { return new ConnectionWorkers(kMaxConnectionsInFlight); };
+  auto server = std::make_shared<LocalServer>();
   // Never two launchers on one port: the library's default would let a second one bind too.
   auto listening_socket = std::make_shared<int>(-1);
   server->set_socket_options([listening_socket](int socket) {
     platform::allow_rebinding_only(socket);
     *listening_socket = socket;
   });
-  server->set_read_timeout(kReadTimeoutSeconds);
-  server->set_keep_alive_timeout(kKeepAliveSeconds);
-  server->set_keep_alive_max_count(kKeepAliveRequests);
   // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
   server->set_tcp_nodelay(true);
   // The page reaches its routes in process: they work even when another program holds the port.

@@ -1,6 +1,7 @@
-// The local API server on 127.0.0.1: a gate for requests from other sites, limits for slow or large
-// requests (bodies over 1 MiB and compressed bodies are refused, reads time out, at most 256
-// connections are served at once), and the route table's answers.
+// The local API server on 127.0.0.1: only this user's programs are served; a gate for requests from
+// pages; limits for slow or large requests (bodies over 1 MiB and compressed bodies are refused, a
+// request's head and its body each have one deadline, heads that trickle in wait without a worker, at
+// most 256 connections are served at once), and the route table's answers.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,15 @@ void start_embedded_server(DiscordRpcHandle rpc, EventEmitter emit, WindowAction
 std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
                                                       WindowActionCallback window_action, RunningGameSlot game);
 
-// Requests from other sites never reach a route: the Host must name this server, and an Origin
-// (or a cross-site fetch) must be one of the allowed web origins.
-bool request_allowed(std::string_view host_header, std::optional<std::string_view> origin,
+// Who a route serves: the client mod (a program, never a page), the web site's bridge, or the
+// launcher's own page and programs.
+enum class Audience : std::uint8_t { Program, WebSite, Launcher };
+Audience audience_of(std::string_view path);
+
+// Requests from pages a route does not serve never reach it: the Host must name this server; an Origin
+// must be the launcher's page, or the web site on its bridge routes; a same-site or cross-site fetch
+// needs such an Origin; the client mod's routes take no request a browser made for a page.
+bool request_allowed(std::string_view path, std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port);
 
 }  // namespace server_api

@@ -200,9 +200,7 @@ HttpAnswer serve_send_message(const RouteRequest& request) {
   auto partner = body_user_name(body, "friendUsername");
   auto text = body_trimmed_text(body, "text");
   if (!name || !partner || !text) return failure_answer(400, "Eksik parametre.");
-  if (character_count(*text) > kMaxMessageCharacters) {
-    return failure_answer(400, "Mesaj en fazla " + std::to_string(kMaxMessageCharacters) + " karakter olabilir.");
-  }
+  if (auto too_long = message_too_long(*text)) return failure_answer(400, *too_long);
   return route_send_message(*name, *partner, *text);
 }
 

@@ -10,8 +10,6 @@
 
 namespace server_api {
 
-// The chat input's own limit; longer texts come from elsewhere and are refused.
-inline constexpr std::size_t kMaxMessageCharacters = 500;
 
 HttpAnswer route_get_messages(const std::string& username, const std::string& partner, const TypingFlags& typing);
 HttpAnswer route_send_message(const std::string& sender, const std::string& receiver, const std::string& text);

@@ -109,7 +109,7 @@ Json music_list() {
   auto connection = (*pool)->get();
   if (!connection) return {{"success", false}, {"musics", Json::array()}};
   auto rows = connection->query(kMusicQuery);
-  if (!rows) return {{"success", false}, {"musics", Json::array()}, {"error", rows.error()}};
+  if (!rows) return {{"success", false}, {"musics", Json::array()}, {"error", db_err_message(rows.error())}};
   Json tracks = Json::array();
   for (const DbRow& row : rows->rows) {
     tracks.push_back({{"id", row_i64(row, 0)},

@@ -43,10 +43,10 @@ constexpr std::array kRoutes = {
     Route{Get, "/api/client/media", None, kNoBlock, route_client_media},
     Route{Get, "/api/client/media/cover", None, kNoBlock, route_client_media_cover},
     Route{Get, "/api/client/accounts", None, kNoBlock, route_client_accounts},
-    Route{Get, "/api/friends/state", None, kNoBlock, serve_friends_state},
-    Route{Get, "/api/friends/blocked", None, kNoBlock, serve_blocked_users},
-    Route{Get, "/api/friends/messages", None, kNoBlock, serve_get_messages},
-    Route{Get, "/api/friends/messages/unread", None, kNoBlock, serve_unread_messages},
+    Route{Get, "/api/friends/state", None, kNoBlock, serve_friends_state, Actor::QueryUsername},
+    Route{Get, "/api/friends/blocked", None, kNoBlock, serve_blocked_users, Actor::QueryUsername},
+    Route{Get, "/api/friends/messages", None, kNoBlock, serve_get_messages, Actor::QueryUsername},
+    Route{Get, "/api/friends/messages/unread", None, kNoBlock, serve_unread_messages, Actor::QueryUsername},
     Route{Get, "/api/leaderos/profile", NamedAccount, OfflineBlock::WebProfile, route_leaderos_profile_request},
     Route{Get, "/api/survival/profile", NamedAccount, OfflineBlock::PlayerProfile, handle_survival_profile},
     Route{Get, "/api/survival/leaderboards", NamedOrActiveAccount, OfflineBlock::Leaderboards, handle_survival_leaderboards},
@@ -58,17 +58,17 @@ constexpr std::array kRoutes = {
     Route{Post, "/api/web/sso-prompt", None, kNoBlock, route_web_sso_prompt},
     Route{Post, "/api/web/launch", None, kNoBlock, route_web_launch},
     Route{Post, "/api/web/deeplink", None, kNoBlock, route_web_deeplink},
-    Route{Post, "/api/shoutbox", None, kNoBlock, serve_post_shoutbox},
-    Route{Post, "/api/presence/ping", None, kNoBlock, serve_presence_ping},
+    Route{Post, "/api/shoutbox", None, kNoBlock, serve_post_shoutbox, Actor::BodyUsername},
+    Route{Post, "/api/presence/ping", None, kNoBlock, serve_presence_ping, Actor::BodyUsername},
     Route{Post, "/api/presence/discord", None, kNoBlock, route_presence_discord},
-    Route{Post, "/api/friends/typing", None, kNoBlock, serve_typing_signal},
-    Route{Post, "/api/friends/request", None, kNoBlock, route_friends_request_request},
-    Route{Post, "/api/friends/respond", None, kNoBlock, route_friends_respond_request},
-    Route{Post, "/api/friends/remove", None, kNoBlock, route_remove_friend_request},
-    Route{Post, "/api/friends/block", None, kNoBlock, route_block_friend_request},
-    Route{Post, "/api/friends/invite", None, kNoBlock, serve_invite_friend},
-    Route{Post, "/api/friends/messages", None, kNoBlock, serve_send_message},
-    Route{Post, "/api/friends/messages/react", None, kNoBlock, serve_react_message},
+    Route{Post, "/api/friends/typing", None, kNoBlock, serve_typing_signal, Actor::BodyUsername},
+    Route{Post, "/api/friends/request", None, kNoBlock, route_friends_request_request, Actor::BodyFromUsername},
+    Route{Post, "/api/friends/respond", None, kNoBlock, route_friends_respond_request, Actor::BodyUsername},
+    Route{Post, "/api/friends/remove", None, kNoBlock, route_remove_friend_request, Actor::BodyUsername},
+    Route{Post, "/api/friends/block", None, kNoBlock, route_block_friend_request, Actor::BodyUsername},
+    Route{Post, "/api/friends/invite", None, kNoBlock, serve_invite_friend, Actor::BodyUsername},
+    Route{Post, "/api/friends/messages", None, kNoBlock, serve_send_message, Actor::BodyUsername},
+    Route{Post, "/api/friends/messages/react", None, kNoBlock, serve_react_message, Actor::BodyUsername},
     Route{Post, "/api/music/play", None, kNoBlock, route_music_play},
     Route{Post, "/api/music/pause", None, kNoBlock, route_music_pause},
     Route{Post, "/api/music/volume", None, kNoBlock, route_music_volume},
@@ -102,6 +102,22 @@ HttpAnswer offline_block_answer(OfflineBlock block) {
   return respond_json(403, answer);
 }
 
+// The valid name of the player the request acts as; nullopt leaves a missing or invalid name to the
+// route's own answer.
+std::optional<std::string> acting_player(Actor actor, const RouteRequest& request) {
+  switch (actor) {
+    case Actor::None:
+      return std::nullopt;
+    case Actor::BodyUsername:
+      return body_user_name(request.body, "username");
+    case Actor::BodyFromUsername:
+      return body_user_name(request.body, "fromUsername");
+    case Actor::QueryUsername:
+      return user_name(query_value(request.target.query, "username"));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 HttpAnswer respond_json(int status, const Json& value) { return {status, json_io::dump(value), kJsonType, {}}; }
@@ -121,6 +137,9 @@ const Route* find_route(HttpMethod method, std::string_view path) {
 }
 
 HttpAnswer run_route(const Route& route, const RouteRequest& request) {
+  if (auto actor = acting_player(route.actor, request); actor && !online_social_session(*actor)) {
+    return failure_answer(403, "Yetkisiz.");
+  }
   if (route.guard != SessionGuard::None) {
     auto name = user_name(query_value(request.target.query, "username"));
     if (!name && route.guard == SessionGuard::NamedAccount) return failure_answer(400, "Geçersiz kullanıcı adı.");

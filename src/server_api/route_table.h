@@ -71,6 +71,11 @@ enum class SessionGuard : std::uint8_t {
 // The answer of a guard that fails (status 403 with "offlineBlocked": true).
 enum class OfflineBlock : std::uint8_t { None, WebProfile, PlayerProfile, Leaderboards, ServerStatistics };
 
+// Where a route that acts as a player reads that player's name. Such a route acts only as the
+// launcher's signed-in account (the saved store's active account with an online session): a request
+// naming anyone else is answered 403 "Yetkisiz." before the route runs.
+enum class Actor : std::uint8_t { None, BodyUsername, BodyFromUsername, QueryUsername };
+
 using RouteHandler = HttpAnswer (*)(const RouteRequest&);
 
 struct Route {
@@ -79,12 +84,13 @@ struct Route {
   SessionGuard guard;
   OfflineBlock block;
   RouteHandler handler;
+  Actor actor = Actor::None;
 };
 
 std::span<const Route> route_table();
 // Exact, case-sensitive match of the whole path; nullptr when no row has it for this method.
 const Route* find_route(HttpMethod method, std::string_view path);
-// Runs the guard, then the handler.
+// Runs the guards, then the handler.
 HttpAnswer run_route(const Route& route, const RouteRequest& request);
 
 }  // namespace server_api

@@ -51,6 +51,7 @@ HttpAnswer serve_post_shoutbox(const RouteRequest& request) {
   auto name = body_user_name(request.body, "username");
   auto text = body_trimmed_text(request.body, "text");
   if (!name || !text) return failure_answer(400, "Geçersiz parametreler.");
+  if (auto too_long = message_too_long(*text)) return failure_answer(400, *too_long);
   return route_post_shoutbox(*name, *text);
 }
 

@@ -12,6 +12,11 @@ std::size_t character_count(std::string_view s) {
   return count;
 }
 
+std::optional<std::string> message_too_long(std::string_view text) {
+  if (character_count(text) <= kMaxMessageCharacters) return std::nullopt;
+  return "Mesaj en fazla " + std::to_string(kMaxMessageCharacters) + " karakter olabilir.";
+}
+
 Result<OpenedForUsers> open_for_users(std::initializer_list<std::string_view> names) {
   auto connection = launcher_connection();
   if (!connection) return fail("MySQL bağlantısı başarısız.");

@@ -23,6 +23,11 @@ std::size_t character_count(std::string_view s);
 // Server names in pings and invitations keep this many characters.
 inline constexpr std::size_t kMaxServerNameCharacters = 100;
 
+// Direct messages and shoutbox posts keep at most this many characters.
+inline constexpr std::size_t kMaxMessageCharacters = 500;
+// The 400 answer for a message over that length; nullopt when it fits.
+std::optional<std::string> message_too_long(std::string_view text);
+
 struct OpenedForUsers {
   DbConnection connection;
   std::vector<std::uint64_t> ids;  // of the names, in their order

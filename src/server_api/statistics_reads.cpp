@@ -5,10 +5,17 @@
 
 namespace server_api {
 
+namespace {
+
+// The game servers' tables are absent from a launcher-only database, and stay absent.
+bool missing_table(std::string_view error) { return error.find("doesn't exist") != std::string_view::npos; }
+
+}  // namespace
+
 std::vector<DbRow> TolerantReads::rows(std::string_view sql, const std::vector<DbValue>& params) {
   auto result = connection_.execute(sql, params);
   if (!result) {
-    any_failed_ = true;
+    if (!missing_table(result.error())) any_failed_ = true;
     return {};
   }
   return std::move(result->rows);

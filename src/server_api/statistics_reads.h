@@ -14,12 +14,14 @@
 
 namespace server_api {
 
-// Statistics never fail a request because of the database: a failing statement gives no rows. It is
-// remembered, so that an answer missing those rows is not cached.
+// Statistics never fail a request because of the database: a failing statement gives no rows. A passing
+// failure is remembered, so that an answer missing those rows is not cached; a missing table is a
+// lasting state, and an answer without its rows is cached like any other.
 class TolerantReads {
  public:
   explicit TolerantReads(DbConnection& connection) : connection_(connection) {}
   std::vector<DbRow> rows(std::string_view sql, const std::vector<DbValue>& params);
+  // Whether a statement failed for a reason other than a missing table.
   bool any_failed() const { return any_failed_; }
 
  private:

@@ -126,7 +126,7 @@ TEST(FriendsState, FailedQueriesAndAStoppedDatabaseAnswer500) {
   EXPECT_EQ(state.body["success"], false);
   EXPECT_EQ(state.body["friends"], Json::array());
   EXPECT_EQ(state.body["requests"], Json::array());
-  EXPECT_NE(state.body["message"].get<std::string>().find("presence"), std::string::npos) << state.body;
+  EXPECT_EQ(state.body["message"], server_api::kDatabaseFailureText) << state.body;
 
   api.run("DROP TABLE friendships");
   auto blocked = api.get("/api/friends/blocked?username=Ana");

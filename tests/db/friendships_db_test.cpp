@@ -2,30 +2,37 @@
 #include <gtest/gtest.h>
 
 #include "server_api/db_helpers.h"
+#include "server_api/friendship_routes.h"
 #include "server_api/friendship_store.h"
 #include "support/local_api_db.h"
 
 namespace {
 
-using testkit::post_route;
 using testkit::RouteReply;
+
+// As the page sends it: signed in as the player the request names.
+RouteReply send(const std::string& path, const Json& body) {
+  testkit::sign_in(testkit::acting_player(path, body));
+  return testkit::post_route(path, body);
+}
 
 Json said(bool success, const std::string& message) { return {{"success", success}, {"message", message}}; }
 
 struct Friendships : ::testing::Test {
   testkit::LauncherSchema launcher;
+  testkit::SessionChecksInstalled session_checks;
 
   static RouteReply request(const std::string& from, const std::string& to) {
-    return post_route("/api/friends/request", {{"fromUsername", from}, {"toUsername", to}});
+    return send("/api/friends/request", {{"fromUsername", from}, {"toUsername", to}});
   }
   static RouteReply respond(const std::string& name, const Json& request_id, const std::string& action) {
-    return post_route("/api/friends/respond", {{"username", name}, {"requestId", request_id}, {"action", action}});
+    return send("/api/friends/respond", {{"username", name}, {"requestId", request_id}, {"action", action}});
   }
   static RouteReply remove(const std::string& name, const std::string& friend_name) {
-    return post_route("/api/friends/remove", {{"username", name}, {"friendUsername", friend_name}});
+    return send("/api/friends/remove", {{"username", name}, {"friendUsername", friend_name}});
   }
   static RouteReply block(const std::string& name, const std::string& friend_name) {
-    return post_route("/api/friends/block", {{"username", name}, {"friendUsername", friend_name}});
+    return send("/api/friends/block", {{"username", name}, {"friendUsername", friend_name}});
   }
 
   // "status requester" of the pair's row, or "(no row)".
@@ -89,12 +96,12 @@ TEST_F(Friendships, RespondInputsAreCheckedBeforeTheDatabase) {
       {{{"username", "ali"}, {"requestId", 1}, {"action", "accepted"}}, "Geçersiz işlem."},
   };
   for (const auto& c : cases) {
-    auto answer = post_route("/api/friends/respond", c.body);
+    auto answer = send("/api/friends/respond", c.body);
     EXPECT_EQ(answer.status, 400) << c.body;
     EXPECT_EQ(answer.body, said(false, c.message)) << c.body;
   }
   for (const char* path : {"/api/friends/request", "/api/friends/remove", "/api/friends/block"}) {
-    EXPECT_EQ(post_route(path, {{"username", "ali"}, {"fromUsername", "ali"}}).body, said(false, "Eksik parametre."));
+    EXPECT_EQ(send(path, {{"username", "ali"}, {"fromUsername", "ali"}}).body, said(false, "Eksik parametre."));
   }
   EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM users"), "0");
 }
@@ -129,9 +136,13 @@ TEST_F(Friendships, ABlockHoldsUntilItsSetterLiftsIt) {
 
 TEST_F(Friendships, RequestsCrossingEachOtherEndAsFriendsWithoutAFailure) {
   constexpr int kThreads = 20;
-  std::vector<RouteReply> answers(kThreads);
-  testkit::all_at_once(kThreads, [&](int i) { answers[i] = i % 2 ? request("ali", "veli") : request("veli", "ali"); });
-  for (const auto& answer : answers) EXPECT_EQ(answer.status, 200) << answer.body;
+  // The route itself: one signed-in account could not be both players at once.
+  std::vector<server_api::JsonAnswer> answers(kThreads);
+  testkit::all_at_once(kThreads, [&](int i) {
+    answers[i] = i % 2 ? server_api::route_friends_request("ali", "veli")
+                       : server_api::route_friends_request("veli", "ali");
+  });
+  for (const auto& answer : answers) EXPECT_EQ(answer.status, 200) << answer.value;
   EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM friendships"), "1");
   EXPECT_EQ(launcher.scalar("SELECT status FROM friendships"), "accepted");
 }
@@ -172,7 +183,8 @@ TEST_F(Friendships, AFailedWriteIsAnswered500) {
     launcher.db.run(std::string("CREATE TRIGGER friendships_read_only_") + when + " BEFORE " + when +
                     " ON friendships FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'salt okunur tablo'");
   }
-  const Json refused = said(false, "salt okunur tablo");
+  // The server's own text stays in the log.
+  const Json refused = said(false, server_api::kDatabaseFailureText);
   struct Case {
     const char* what;
     RouteReply answer;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "core/config_accounts.h"
 #include "server_api/account_routes.h"
 #include "server_api/password_hash.h"
 #include "server_api/web_sign_on.h"
@@ -28,6 +29,24 @@ struct LocalAccounts : ::testing::Test {
                     username + "', '" + code + "', " + expires + ")");
   }
 };
+
+// After a sign-in with a password the page keeps the answer's token (the typed password) and syncs its
+// accounts to the store; the client mod's account list still never shows it.
+TEST_F(LocalAccounts, TheClientModsAccountListHoldsNoTokenAfterASignIn) {
+  ASSERT_EQ(post_route("/api/auth/register", {{"username", "Ayşe"}, {"password", "gizli şifre"}}).status, 200);
+  auto signed_in = post_route("/api/auth/login", {{"username", "Ayşe"}, {"password", "gizli şifre"}});
+  ASSERT_EQ(signed_in.status, 200) << signed_in.body;
+  const Json& data = signed_in.body["data"];
+  ASSERT_TRUE(config::sync_saved_accounts(
+      {{"activeUsername", data["username"]},
+       {"accounts", {{{"username", data["username"]}, {"token", data["token"]}, {"credits", data["credits"]},
+                      {"isOffline", false}}}}}));
+  auto listed = testkit::call_route(server_api::HttpMethod::Get, "/api/client/accounts");
+  EXPECT_EQ(listed.body, (Json{{"success", true},
+                               {"activeUsername", "Ayşe"},
+                               {"accounts", {{{"username", "Ayşe"}, {"credits", "0.00"}, {"isOffline", false}}}}}));
+  EXPECT_EQ(json_io::dump(listed.body).find("gizli"), std::string::npos);
+}
 
 TEST_F(LocalAccounts, RegisteredAccountSignsInByNameOrEmailAndTheSignInIsRecorded) {
   auto registered = post_route("/api/auth/register",

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "server_api/db_helpers.h"
 #include "server_api/embedded_server.h"
-#include "support/test_db.h"
+#include "support/local_api_db.h"
 #include "support/test_support.h"
 
 namespace {
 
-// The launcher pool is built once per process from DB_*, so this test points DB_NAME at its own
-// database before anything asks for the pool.
+// The launcher pool is built once per process from DB_*: the test's database rebuilds it, and drops it
+// again at the end, so the next test never finds a pool pointing at a dropped database.
 TEST(LocalApiMusic, ListsActiveTracksNewestFirstAndReportsAFailedQuery) {
-  testkit::ScopedDatabase db;
-  testkit::ScopedEnv name("DB_NAME", db.name());
-  testkit::ScopedEnv ssl("DB_SSL", "false");
-  testkit::ScopedHome home;
+  testkit::LauncherDatabase launcher;
+  const testkit::ScopedDatabase& db = launcher.db;
   db.run("CREATE TABLE launcher_music (id INT UNSIGNED AUTO_INCREMENT PRIMARY KEY, title VARCHAR(255), "
          "artist VARCHAR(255) NULL, url VARCHAR(1024), is_active TINYINT(1) NOT NULL DEFAULT 1)");
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
@@ -42,7 +41,7 @@ TEST(LocalApiMusic, ListsActiveTracksNewestFirstAndReportsAFailedQuery) {
   Json failure = Json::parse(failed->body);
   EXPECT_EQ(failure["success"], false);
   EXPECT_EQ(failure["musics"], Json::array());
-  EXPECT_NE(failure["error"].get<std::string>().find("launcher_music"), std::string::npos) << failed->body;
+  EXPECT_EQ(failure["error"], server_api::kDatabaseFailureText) << failed->body;
 }
 
 }  // namespace

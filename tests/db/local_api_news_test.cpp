@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "server_api/db_helpers.h"
 #include "server_api/embedded_server.h"
-#include "support/test_db.h"
+#include "support/local_api_db.h"
 #include "support/test_support.h"
 
 namespace {
 
-// The launcher pool is built once per process from DB_*, so this test points DB_NAME at its own
-// database before anything asks for the pool.
+// The launcher pool is built once per process from DB_*: the test's database rebuilds it, and drops it
+// again at the end, so the next test never finds a pool pointing at a dropped database.
 TEST(LocalApiNews, TheTenNewestRowsNewestFirst) {
-  testkit::ScopedDatabase db;
-  testkit::ScopedEnv name("DB_NAME", db.name());
-  testkit::ScopedEnv ssl("DB_SSL", "false");
-  testkit::ScopedHome home;
+  testkit::LauncherDatabase launcher;
+  const testkit::ScopedDatabase& db = launcher.db;
   db.run("CREATE TABLE news (id INT AUTO_INCREMENT PRIMARY KEY, title VARCHAR(255), description TEXT, "
          "date_string VARCHAR(64))");
   for (int i = 1; i <= 12; ++i) {
@@ -41,7 +40,7 @@ TEST(LocalApiNews, TheTenNewestRowsNewestFirst) {
   EXPECT_EQ(failed->status, 500);
   Json failure = Json::parse(failed->body);
   EXPECT_EQ(failure["success"], false);
-  EXPECT_NE(failure["message"].get<std::string>().find("news"), std::string::npos);
+  EXPECT_EQ(failure["message"], server_api::kDatabaseFailureText);
 }
 
 }  // namespace

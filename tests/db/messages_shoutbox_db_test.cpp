@@ -7,6 +7,8 @@
 
 #include "common/text.h"
 #include "server_api/database.h"
+#include "server_api/db_helpers.h"
+#include "server_api/messages_routes.h"
 #include "server_api/schema.h"
 #include "support/social_api.h"
 
@@ -143,7 +145,10 @@ TEST(DirectMessages, UnreadCollectsOnceAndMarksOnlyWhatItListed) {
   // Messages keep arriving while the player collects: none may be marked read without being listed.
   std::atomic<bool> writing = true;
   std::thread writer([&] {
-    for (int i = 0; i < 150; ++i) send(api, "Cem", "Ana", "yeni " + std::to_string(i));
+    // The route itself: the launcher is signed in as the collecting player.
+    for (int i = 0; i < 150; ++i) {
+      EXPECT_EQ(server_api::route_send_message("Cem", "Ana", "yeni " + std::to_string(i)).status, 200);
+    }
     writing = false;
   });
   std::set<std::int64_t> listed;
@@ -250,11 +255,26 @@ TEST(Shoutbox, TheFiftyNewestOldestFirst) {
     EXPECT_EQ(refused.body["message"], "Geçersiz parametreler.") << body;
   }
 
+  // Capped like direct messages, counted in characters; a longer post never reaches the database.
+  std::string longest;
+  for (int i = 0; i < 500; ++i) longest += "ğ";
+  EXPECT_EQ(api.post("/api/shoutbox", {{"username", "Ana"}, {"text", longest}}).status, 200);
+  for (const std::string& text : {longest + "x", std::string(70000, 'a')}) {
+    auto refused = api.post("/api/shoutbox", {{"username", "Ana"}, {"text", text}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body, (Json{{"success", false}, {"message", "Mesaj en fazla 500 karakter olabilir."}}));
+  }
+  EXPECT_EQ(api.scalar("SELECT COUNT(*) FROM shoutbox_messages WHERE sender_id = " + ana), "56");
+
   api.run("DROP TABLE shoutbox_messages");
   auto failed = api.get("/api/shoutbox");
   EXPECT_EQ(failed.status, 500);
   EXPECT_EQ(failed.body["messages"], Json::array());
-  EXPECT_EQ(api.post("/api/shoutbox", {{"username", "Ana"}, {"text", "selam"}}).status, 500);
+  // The server's own text ("Table ... doesn't exist") stays in the log.
+  EXPECT_EQ(failed.body["message"], server_api::kDatabaseFailureText);
+  auto refused = api.post("/api/shoutbox", {{"username", "Ana"}, {"text", "selam"}});
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.body["message"], server_api::kDatabaseFailureText);
 }
 
 }  // namespace

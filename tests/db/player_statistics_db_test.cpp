@@ -237,7 +237,7 @@ TEST_F(StatisticsDatabase, ProfileIsCachedForJustUnder30SecondsAndForceRefreshes
 }
 
 TEST_F(StatisticsDatabase, AnAnswerWithAFailedStatementIsNotCached) {
-  db.run("DROP TABLE survival_punishments");
+  db.run("ALTER TABLE survival_punishments DROP COLUMN reason");
   Json first = profile("Ali");
   EXPECT_EQ(first["dbConnected"], true);
   EXPECT_EQ(first["punishments"], Json::array());  // counted as no rows; the rest is read
@@ -247,12 +247,33 @@ TEST_F(StatisticsDatabase, AnAnswerWithAFailedStatementIsNotCached) {
   EXPECT_EQ(server_api::survival_profile_cache().size(), 0u);
 
   auto [status, board] = server_api::route_survival_leaderboards("guild_xp", std::nullopt, false);
-  db.run("DROP TABLE survival_leaderboards");
+  db.run("ALTER TABLE survival_leaderboards DROP COLUMN owner_name");
   EXPECT_EQ(board["entries"].size(), 3u);
   EXPECT_EQ(server_api::survival_lb_cache().size(), 1u);
   auto [again_status, again] = server_api::route_survival_leaderboards("guild_kills", std::nullopt, false);
   EXPECT_EQ(again["entries"].size(), 3u);  // the guild table still answers
   EXPECT_EQ(server_api::survival_lb_cache().size(), 1u);
+}
+
+// A launcher-only database (as the one scripts/run starts) has none of the game servers' tables: that
+// lasts, so the answers without them are kept like complete ones.
+TEST_F(StatisticsDatabase, AnswersWithoutTheGameServersTablesAreCached) {
+  for (const char* table : {"survival_player_profiles", "survival_login_history", "survival_punishments",
+                            "survival_leaderboards", "ostguild_guilds", "ostguild_members"}) {
+    db.run(std::string("DROP TABLE ") + table);
+  }
+  Json first = profile("Ali");
+  EXPECT_EQ(first["punishments"], Json::array());
+  clock.advance(1s);
+  EXPECT_EQ(profile("Ali")["fetchedAt"], kNowMs);
+  EXPECT_EQ(server_api::survival_profile_cache().size(), 1u);
+
+  auto [status, board] = server_api::route_survival_leaderboards("guild_xp", std::nullopt, false);
+  EXPECT_EQ(board["entries"], Json::array());
+  EXPECT_EQ(server_api::survival_lb_cache().size(), 1u);
+  clock.advance(1s);
+  EXPECT_EQ(server_api::route_survival_leaderboards("guild_xp", std::nullopt, false).second["updatedAt"],
+            board["updatedAt"]);
 }
 
 TEST_F(StatisticsDatabase, WithoutADatabaseAnswersAreBuiltFromNothingAndNotCached) {

@@ -96,6 +96,14 @@ constexpr const char* kCorsPage = R"html(<!doctype html>
   document.body.appendChild(frame);
 </script></body></html>)html";
 
+// Leaves something in the view's local storage and says so.
+constexpr const char* kStoragePage = R"html(<!doctype html>
+<html><head><meta charset="utf-8"></head><body><script>
+  localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ali', token: 'yazılan-şifre' }));
+  const report = { kind: 'send', channel: 'test-report', payload: { name: 'stored', value: true } };
+  window.ipc.postMessage(JSON.stringify(report));
+</script></body></html>)html";
+
 platform::SchemeReply serve_from(const fs::path& folder, const std::string& uri) {
   const std::string prefix = "zarevuvo://localhost/";
   platform::SchemeReply reply;
@@ -267,6 +275,51 @@ TEST_F(BridgeGui, AFrameOfAnotherOriginCannotReadTheAppsFiles) {
   EXPECT_TRUE(reports["own-page"].get<std::string>().starts_with("read ")) << reports["own-page"];
   ASSERT_TRUE(wait_for_report("foreign-frame"));
   EXPECT_EQ(reports["foreign-frame"], "refused");
+}
+
+// What the web view keeps (local storage, cookies, caches) is this user's alone: its folders 0700 and
+// its files 0600, those WebKit writes as well as those an older version left open.
+TEST_F(BridgeGui, TheViewsDataIsForThisUserAlone) {
+  const fs::path data = home.data_root() / "webview2-data";
+  testkit::write_file(data / "data" / "old-file", "left by an older version");
+  fs::permissions(data / "data" / "old-file", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                  fs::perms::others_read);
+  fs::permissions(data / "data", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  testkit::write_file(ui / "storage.html", kStoragePage);
+  auto window = main_window::build(std::nullopt);
+  ASSERT_TRUE(window.ok()) << window.error();
+  webview_host::HostSetup setup;
+  setup.data_root = home.data_root();
+  setup.start_url = "zarevuvo://localhost/storage.html";
+  setup.init_script = webview_bridge::injected_script(key);
+  setup.serve = [&](const std::string& uri, const fs::path&) { return serve_from(ui.path(), uri); };
+  setup.on_message = [&](const std::string& text) { record(text); };
+  auto view = webview_host::build_web_view(**window, std::move(setup));
+  ASSERT_TRUE(view.ok()) << view.error();
+  ASSERT_TRUE(wait_for_report("stored"));
+
+  // WebKit writes local storage in its own time: wait for more than the planted file.
+  auto files = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      if (entry.is_regular_file()) found.push_back(entry.path());
+    }
+    return found;
+  };
+  platform::run_ui_loop_until([&] { return files().size() > 2; }, std::chrono::seconds(20));
+  view->reset();
+  window->reset();
+  ASSERT_GT(files().size(), 1u);
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    const auto perms = entry.symlink_status().permissions();
+    if (entry.is_directory()) {
+      EXPECT_EQ(perms, fs::perms::owner_all) << entry.path();
+    } else if (entry.is_regular_file()) {
+      EXPECT_EQ(perms & ~fs::perms::owner_exec, fs::perms::owner_read | fs::perms::owner_write) << entry.path();
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/image.h"
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/config_accounts.h"
 #include "core/telemetry.h"
 #include "fakes/account_fakes.h"
 #include "server_api/copy_image.h"
@@ -144,29 +145,34 @@ TEST_F(LocalApiBridge, DeepLinksAreDispatchedAndLoggedWithoutTheirQuery) {
   EXPECT_EQ(log.find("C0DE99"), std::string::npos);
 }
 
-TEST_F(LocalApiBridge, AccountListIsTheStoreWithoutPasswordsForAllowedCallersOnly) {
+TEST_F(LocalApiBridge, AccountListNeverHandsOutTokensAndServesProgramsOnly) {
   auto empty = client().Get("/api/client/accounts");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->status, 200);
   EXPECT_EQ(empty->body, R"({"accounts":[],"activeUsername":"","success":true})");
 
-  testkit::write_file(store_file(), Json{{"activeUsername", "Ali"},
-                                         {"accounts",
-                                          {{{"username", "Ali"}, {"token", "tok-a"}, {"credits", "5"},
-                                            {"isOffline", false}, {"password", "hunter2"}}}}}
-                                        .dump());
-  auto listed = client().Get("/api/client/accounts", httplib::Headers{{"Origin", "zarevuvo://localhost"}});
+  // As a sign-in leaves the store: the page syncs its accounts, whose token for a password sign-in is
+  // the typed password; the web sign-on adds its own.
+  ASSERT_TRUE(config::sync_saved_accounts(
+      {{"activeUsername", "Ali"},
+       {"accounts", {{{"username", "Ali"}, {"token", "typed-password"}, {"credits", "5"}, {"isOffline", false}}}}}));
+  config::upsert_saved_account("Veli", "web-token", false, false);
+  auto listed = client().Get("/api/client/accounts");
   ASSERT_TRUE(listed);
   EXPECT_EQ(answer_json(listed), (Json{{"activeUsername", "Ali"},
-                                   {"accounts", {{{"username", "Ali"}, {"token", "tok-a"}, {"credits", "5"},
-                                                  {"isOffline", false}}}},
-                                   {"success", true}}));
-  for (const httplib::Headers& foreign : {httplib::Headers{{"Origin", "https://evil.example"}},
-                                          httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
-    auto refused = client().Get("/api/client/accounts", foreign);
+                                       {"accounts", {{{"username", "Ali"}, {"credits", "5"}, {"isOffline", false}},
+                                                     {{"username", "Veli"}, {"credits", "0"}, {"isOffline", false}}}},
+                                       {"success", true}}));
+  EXPECT_EQ(listed->body.find("typed-password"), std::string::npos);
+  EXPECT_EQ(listed->body.find("web-token"), std::string::npos);
+  for (const httplib::Headers& page : {httplib::Headers{{"Origin", "https://evil.example"}},
+                                       httplib::Headers{{"Origin", std::string(network_config::web_origin())}},
+                                       httplib::Headers{{"Origin", "zarevuvo://localhost"}},
+                                       httplib::Headers{{"Sec-Fetch-Site", "cross-site"}},
+                                       httplib::Headers{{"Sec-Fetch-Site", "same-origin"}}}) {
+    auto refused = client().Get("/api/client/accounts", page);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 403);
-    EXPECT_EQ(refused->body.find("tok-a"), std::string::npos);
+    EXPECT_EQ(refused->status, 403) << page.begin()->second;
   }
 }
 

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -103,7 +106,7 @@ TEST_F(LocalApi, AnythingOutsideTheTableIsAJson404) {
 TEST_F(LocalApi, PreflightGrantsCorsOnlyToAllowedOrigins) {
   auto c = client();
   const std::string site(network_config::web_origin());
-  for (const char* path : {"/health", "/no/such/path"}) {
+  for (const char* path : {"/health", "/api/web/launch"}) {
     auto allowed = c.Options(path, httplib::Headers{{"Origin", site}});
     ASSERT_TRUE(allowed);
     EXPECT_EQ(allowed->status, 204) << path;
@@ -353,24 +356,85 @@ class HeldSockets {
   void send_to_first(std::size_t count, std::string_view bytes) {
     for (std::size_t i = 0; i < count && i < fds_.size(); ++i) ::send(fds_[i], bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
+  // Whether the server has closed the connection (nothing else is ever sent to these).
+  std::size_t closed_by_server() const {
+    std::size_t closed = 0;
+    char byte = 0;
+    for (int fd : fds_) closed += ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
+    return closed;
+  }
 
  private:
   std::vector<int> fds_;
 };
 
-TEST_F(LocalApi, HealthAnswersWhileIdleAndSlowClientsHoldConnections) {
-  HeldSockets held(port, 200);
-  ASSERT_EQ(held.size(), 200u);
-  held.send_to_first(8, "GET /health HTTP/1.1\r\n");
+// Enough descriptors for both ends of many loopback connections, for the test's duration.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t wanted) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit raised = saved_;
+    raised.rlim_cur = std::max(saved_.rlim_cur, std::min(wanted, saved_.rlim_max));
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// Half of a thousand clients send a byte of their head now and then, the other half nothing: none of
+// them holds a worker, each is closed at its head's deadline, and "/health" answers throughout.
+TEST_F(LocalApi, HealthAnswersWhileAThousandSlowClientsAreConnected) {
+  OpenFileLimit limit(4096);
+  HeldSockets held(port, 1000);
+  ASSERT_EQ(held.size(), 1000u);
+  held.send_to_first(500, "G");
   auto c = client();
-  const auto until = std::chrono::steady_clock::now() + 10s;
+  const auto until = std::chrono::steady_clock::now() + 12s;  // past the head deadline of 10 s
   for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
-    if (round % 4 == 0) held.send_to_first(8, "X-Slow: 1\r\n");
+    if (round % 2 == 0) held.send_to_first(500, "E");
+    const auto asked = std::chrono::steady_clock::now();
     auto health = c.Get("/health");
     ASSERT_TRUE(health) << "round " << round;
     EXPECT_EQ(health->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << "round " << round;
     std::this_thread::sleep_for(500ms);
   }
+  EXPECT_EQ(held.closed_by_server(), 1000u);
+}
+
+// The loopback is open to every user of the machine: a connection whose other end belongs to another
+// user is closed before its request is read.
+TEST_F(LocalApi, ConnectionsOfOtherUsersAreClosedUnanswered) {
+  auto c = client();
+  auto mine = c.Get("/api/client/accounts");
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->status, 200);
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user id needs root; run as root to check it";
+
+  const std::string request = "GET /api/client/accounts HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only calls safe after a fork of a threaded process: 0 closed unanswered, 1 answered, 2 failed.
+    if (::setgid(12345) != 0 || ::setuid(12345) != 0) ::_exit(2);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) ::_exit(2);
+    char byte = 0;
+    // Closed with the request unread: an orderly close or a reset.
+    ssize_t got = ::recv(fd, &byte, 1, 0);
+    ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : got > 0 ? 1 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: the connection failed";
 }
 
 struct FakeChild : platform::ChildProcess {

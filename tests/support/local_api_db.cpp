@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "commands/session_guards.h"
+#include "core/config_accounts.h"
 #include "server_api/db_helpers.h"
 #include "server_api/schema.h"
+#include "server_api/session_checks.h"
 
 namespace testkit {
 
@@ -25,6 +28,27 @@ std::string LauncherDatabase::scalar(const std::string& sql) const {
 }
 
 LauncherSchema::LauncherSchema() { server_api::init_database_schema(); }
+
+SessionChecksInstalled::SessionChecksInstalled() {
+  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
+}
+SessionChecksInstalled::~SessionChecksInstalled() { server_api::install_session_checks({}); }
+
+void sign_in(const std::string& name) {
+  auto written = config::sync_saved_accounts(
+      {{"activeUsername", name},
+       {"accounts", {{{"username", name}, {"token", "session-" + name}, {"credits", "0"}, {"isOffline", false}}}}});
+  if (!written) throw std::runtime_error("sign-in: " + written.error());
+}
+
+std::string acting_player(const std::string& target, const Json& body) {
+  for (const char* key : {"username", "fromUsername"}) {
+    if (body.is_object() && body.contains(key) && body[key].is_string()) return body[key].get<std::string>();
+  }
+  auto query = server_api::parse_request_target(target).query;
+  auto name = query.find("username");
+  return name == query.end() ? std::string() : name->second;
+}
 
 server_api::SharedValues RecordingShared::values() {
   return {DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),

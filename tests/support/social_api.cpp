@@ -33,12 +33,22 @@ SocialApi::SocialApi() {
 SocialApi::~SocialApi() { server_api::reset_launcher_pool_for_tests(); }
 
 ApiAnswer SocialApi::get(const std::string& target) const {
+  return get_signed_in_as(acting_player(target, nullptr), target);
+}
+
+ApiAnswer SocialApi::post(const std::string& path, const Json& body) const {
+  return post_signed_in_as(acting_player(path, body), path, body);
+}
+
+ApiAnswer SocialApi::get_signed_in_as(const std::string& signed_in, const std::string& target) const {
+  sign_in(signed_in);
   httplib::Client client("127.0.0.1", port_);
   client.set_url_encode(false);
   return answer_of(client.Get(target), "GET " + target);
 }
 
-ApiAnswer SocialApi::post(const std::string& path, const Json& body) const {
+ApiAnswer SocialApi::post_signed_in_as(const std::string& signed_in, const std::string& path, const Json& body) const {
+  sign_in(signed_in);
   httplib::Client client("127.0.0.1", port_);
   return answer_of(client.Post(path, json_io::dump(body), "application/json"), "POST " + path);
 }

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "server_api/database.h"
+#include "support/local_api_db.h"
 #include "support/test_db.h"
 #include "support/test_support.h"
 
@@ -22,8 +23,12 @@ class SocialApi {
   SocialApi();
   ~SocialApi();
 
+  // As the page sends them: signed in as the player the request names.
   ApiAnswer get(const std::string& target) const;
   ApiAnswer post(const std::string& path, const Json& body) const;
+  // Signed in as `signed_in`, whoever the request names.
+  ApiAnswer get_signed_in_as(const std::string& signed_in, const std::string& target) const;
+  ApiAnswer post_signed_in_as(const std::string& signed_in, const std::string& path, const Json& body) const;
 
   // The player's id, made when the name is new.
   std::uint64_t user(const std::string& name) const;
@@ -38,6 +43,7 @@ class SocialApi {
   server_api::DbConnection connection() const;
 
   ScopedHome home_;
+  SessionChecksInstalled session_checks_;
   ScopedDatabase db_;
   ScopedEnv name_{"DB_NAME", db_.name()};
   ScopedEnv ssl_{"DB_SSL", "false"};

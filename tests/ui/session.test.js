@@ -462,6 +462,16 @@ describe('remembered login kept by an older page', () => {
       });
     }
   });
+
+  it('drops the old password when the native store already holds a login', async () => {
+    const native = { username: 'Deniz', password: 'yeni şifre', rememberMe: true };
+    await withPage({ storage: LEGACY, answers: { 'get-login-credentials': native, 'leaderos-login': { success: false } } }, async (s) => {
+      await waitFor(() => s.host.invokes('get-login-credentials').length === 1, 'the remembered login read');
+      await s.settle();
+      assert.equal(await stored(s, 'zarno-login-pass'), null);
+      assert.equal(s.host.invokes('save-login-credentials').length, 0);
+    });
+  });
 });
 
 describe('sign-in dialog', () => {

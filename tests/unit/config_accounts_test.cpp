@@ -47,7 +47,8 @@ TEST_F(AccountStore, TheNextWriteRemovesTemporaryCopiesOfEndedWriters) {
   const std::pair<std::string, bool> leftovers[] = {  // name, still there after the write
       {"saved-accounts.json.tmp-99999999-0", false},   // no process id can be that high
       {"saved-accounts.json.tmp-99999999-17", false},
-      {"saved-accounts.json.tmp-" + own + "-3", true},  // another thread of ours is writing it
+      // another thread of ours is writing it (a count this process's writes never reach)
+      {"saved-accounts.json.tmp-" + own + "-999999999", true},
       {"saved-accounts.json.tmp-1-0", true},           // its writer still runs
       {"saved-accounts.json.tmp-99999999", true},      // not a name the store writes
       {"saved-accounts.json.tmp-x-1", true},

@@ -6,8 +6,10 @@
 #include <limits>
 #include <thread>
 
+#include "core/config.h"
 #include "server_api/db_helpers.h"
 #include "support/scoped_clocks.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -120,7 +122,8 @@ TEST(RowReaders, TextByKind) {
   EXPECT_EQ(server_api::sql_val_to_opt_string(DbValue(std::numeric_limits<double>::denorm_min()))->size(), 326u);
 }
 
-TEST(DbErrMessage, UnreachableAndRefusedPasswordGetFixedTexts) {
+TEST(DbErrMessage, CallersGetFixedTextsAndTheServersTextGoesToTheLog) {
+  testkit::ScopedHome home;
   const std::string unreachable = "MySQL Sunucusuna bağlanılamadı. Lütfen bağlantı ayarlarını kontrol edin.";
   const std::string denied = "Veritabanı erişim şifresi hatalı.";
   struct Case {
@@ -133,11 +136,14 @@ TEST(DbErrMessage, UnreachableAndRefusedPasswordGetFixedTexts) {
       {"Can't connect to server on '127.0.0.1' (115)", unreachable},
       {"Access denied for user 'x'@'127.0.0.1' (using password: YES)", denied},
       {"Access denied ... timed out", unreachable},
-      {"access denied, TIMED OUT", "access denied, TIMED OUT"},
-      {"Table 'db.users' doesn't exist", "Table 'db.users' doesn't exist"},
-      {"", ""},
+      {"access denied, TIMED OUT", server_api::kDatabaseFailureText},
+      {"Table 'db.users' doesn't exist", server_api::kDatabaseFailureText},
+      {"Data too long for column 'message_text' at row 1", server_api::kDatabaseFailureText},
+      {"", server_api::kDatabaseFailureText},
   };
   for (const auto& c : cases) EXPECT_EQ(server_api::db_err_message(c.error), c.expected) << c.error;
+  EXPECT_NE(testkit::read_file(config::debug_log_path()).find("Data too long for column 'message_text'"),
+            std::string::npos);
 }
 
 TEST(NormalizeUsername, TrimsUnicodeBlanksAndKeepsOneTo32Bytes) {

@@ -52,19 +52,51 @@ TEST(EmbeddedServer, PortComesFromTheEnvironment) {
   }
 }
 
-TEST(EmbeddedServer, OnlyRequestsForThisServerFromAllowedOriginsPass) {
+TEST(EmbeddedServer, OnlyRequestsForThisServerPass) {
   using server_api::request_allowed;
-  EXPECT_TRUE(request_allowed("127.0.0.1:4545", std::nullopt, std::nullopt, 4545));
-  EXPECT_TRUE(request_allowed("LOCALHOST:4545", std::nullopt, std::nullopt, 4545));
-  EXPECT_TRUE(request_allowed("127.0.0.1:4545", "zarevuvo://localhost", "cross-site", 4545));
-  EXPECT_TRUE(request_allowed("127.0.0.1:4545", "https://morvadi.example", "cross-site", 4545));
-  EXPECT_TRUE(request_allowed("127.0.0.1:4545", std::nullopt, "same-origin", 4545));
-  EXPECT_FALSE(request_allowed("127.0.0.1:4546", std::nullopt, std::nullopt, 4545));
-  EXPECT_FALSE(request_allowed("evil.example:4545", std::nullopt, std::nullopt, 4545));  // DNS rebinding
-  EXPECT_FALSE(request_allowed("", std::nullopt, std::nullopt, 4545));
-  EXPECT_FALSE(request_allowed("127.0.0.1:4545", "https://evil.example", std::nullopt, 4545));
-  EXPECT_FALSE(request_allowed("127.0.0.1:4545", "null", std::nullopt, 4545));
-  EXPECT_FALSE(request_allowed("127.0.0.1:4545", std::nullopt, "cross-site", 4545));
+  EXPECT_TRUE(request_allowed("/health", "127.0.0.1:4545", std::nullopt, std::nullopt, 4545));
+  EXPECT_TRUE(request_allowed("/health", "LOCALHOST:4545", std::nullopt, std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("/health", "127.0.0.1:4546", std::nullopt, std::nullopt, 4545));
+  EXPECT_FALSE(request_allowed("/health", "evil.example:4545", std::nullopt, std::nullopt, 4545));  // DNS rebinding
+  EXPECT_FALSE(request_allowed("/health", "", std::nullopt, std::nullopt, 4545));
+}
+
+// Each family of routes against what browsers send for pages: the client mod's routes serve programs
+// only, the web site reaches its bridge and the health route, the launcher's page reaches the rest.
+TEST(EmbeddedServer, OriginsReachOnlyTheRoutesThatServeThem) {
+  const std::string site(network_config::web_origin());
+  struct Headers {
+    std::optional<std::string> origin;
+    std::optional<std::string> fetch_site;
+  };
+  const Headers program{}, app{"zarevuvo://localhost", "cross-site"}, web{site, "cross-site"},
+      foreign{"https://evil.example", "cross-site"}, null_origin{"null", std::nullopt},
+      cross_site{std::nullopt, "cross-site"}, same_site{std::nullopt, "same-site"},
+      same_origin{std::nullopt, "same-origin"}, typed{std::nullopt, "none"};
+  struct Case {
+    const char* path;
+    Headers headers;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"/api/client/accounts", program, true},        {"/api/client/accounts", typed, true},
+      {"/api/client/switch-account", app, false},     {"/api/client/accounts", web, false},
+      {"/api/client/media", same_origin, false},      {"/api/presence/discord", app, false},
+      {"/api/presence/discord", program, true},       {"/api/client/telemetry", cross_site, false},
+      {"/api/web/deeplink", web, true},               {"/api/web/sso", web, true},
+      {"/api/web/launch", app, true},                 {"/health", web, true},
+      {"/api/web/deeplink", foreign, false},          {"/api/web/deeplink", cross_site, false},
+      {"/api/web/status", web, false},                {"/api/friends/messages/unread", web, false},
+      {"/api/friends/messages/unread", app, true},    {"/api/friends/messages/unread", same_site, false},
+      {"/api/friends/messages/unread", cross_site, false}, {"/api/friends/request", program, true},
+      {"/api/shoutbox", same_origin, true},           {"/api/shoutbox", null_origin, false},
+      {"/no/such/path", web, false},                  {"/no/such/path", app, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(server_api::request_allowed(c.path, "127.0.0.1:4545", c.headers.origin, c.headers.fetch_site, 4545),
+              c.allowed)
+        << c.path << " origin " << c.headers.origin.value_or("-") << " fetch " << c.headers.fetch_site.value_or("-");
+  }
 }
 
 TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {

@@ -6,6 +6,7 @@
 #include "server_api/friend_lists.h"
 #include "server_api/messages_routes.h"
 #include "server_api/presence_routes.h"
+#include "server_api/social_common.h"
 #include "server_api/typing_flags.h"
 #include "support/test_support.h"
 

@@ -288,6 +288,8 @@ async function readRememberedLogin() {
     stored = await window.electronAPI?.getLoginCredentials();
   } catch (e) { stored = null; }
   if (stored && typeof stored === 'object') {
+    // The native store holds the login: an older page's copy of the password has no use left.
+    localStorage.removeItem('zarno-login-pass');
     return { remember: stored.rememberMe === true, user: String(stored.username ?? ''), password: String(stored.password ?? '') };
   }
   // Older pages kept the password in local storage: move it into the native store once.

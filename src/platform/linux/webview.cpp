@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +24,23 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 }
 
 class GtkWebView;
+
+// The view's data folder and all in it for this user alone (0700 folders, 0600 files), also when an
+// earlier version left it open to others. A failure shows up when the view stores data.
+void keep_to_this_user(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    const fs::file_status status = it->symlink_status(ignored);
+    if (fs::is_directory(status)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+    if (fs::is_regular_file(status)) {
+      fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+    }
+  }
+}
 
 // Evaluation callbacks outlive nothing: they only carry the error reporter.
 struct EvalCall {
@@ -79,6 +98,14 @@ class GtkWebView final : public WebView {
     gtk_container_add(GTK_CONTAINER(gtk::native_window(window)), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, spec_.start_url.c_str());
+    // Starts the network process, which keeps the data, while the caller's file mode mask holds.
+    webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(view_),
+                                      WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr, on_data_fetched, nullptr);
+  }
+
+  static void on_data_fetched(GObject* manager, GAsyncResult* result, gpointer) {
+    GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
   }
 
   ~GtkWebView() override {
@@ -241,9 +268,14 @@ class GtkWebView final : public WebView {
 
 Result<std::unique_ptr<WebView>> create_web_view(Window& window, WebViewSpec spec) {
   if (!gdk_display_get_default()) return fail("Ekran bağlantısı yok");
-  std::error_code ec;
-  std::filesystem::create_directories(spec.data_dir, ec);  // a failure shows up when the view stores data
-  return std::unique_ptr<WebView>(std::make_unique<GtkWebView>(window, std::move(spec)));
+  keep_to_this_user(spec.data_dir);
+  // WebKit's helper processes write the view's data with the file mode mask they start with; they start
+  // here (the web process with the first load, the network process with the data fetch), under a mask
+  // that keeps what they write to this user.
+  const mode_t previous = ::umask(077);
+  std::unique_ptr<WebView> view = std::make_unique<GtkWebView>(window, std::move(spec));
+  ::umask(previous);
+  return view;
 }
 
 void keep_gl_out_of_the_launcher_process() {
