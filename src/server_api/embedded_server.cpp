@@ -402,7 +402,7 @@ std::uint16_t port_from_env() { return parse_port_setting(environment::text("POR
 Audience audience_of(std::string_view path) {
   if (path.starts_with("/api/client/") || path == "/api/presence/discord") return Audience::Program;
   for (std::string_view bridge :
-       {"/health", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
+       {"/health", "/api/web/status", "/api/web/sso", "/api/web/sso-prompt", "/api/web/launch", "/api/web/deeplink"}) {
     if (path == bridge) return Audience::WebSite;
   }
   return Audience::Launcher;

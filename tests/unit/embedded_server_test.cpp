@@ -86,7 +86,7 @@ TEST(EmbeddedServer, OriginsReachOnlyTheRoutesThatServeThem) {
       {"/api/web/deeplink", web, true},               {"/api/web/sso", web, true},
       {"/api/web/launch", app, true},                 {"/health", web, true},
       {"/api/web/deeplink", foreign, false},          {"/api/web/deeplink", cross_site, false},
-      {"/api/web/status", web, false},                {"/api/friends/messages/unread", web, false},
+      {"/api/web/status", web, true},                 {"/api/friends/messages/unread", web, false},
       {"/api/friends/messages/unread", app, true},    {"/api/friends/messages/unread", same_site, false},
       {"/api/friends/messages/unread", cross_site, false}, {"/api/friends/request", program, true},
       {"/api/shoutbox", same_origin, true},           {"/api/shoutbox", null_origin, false},
