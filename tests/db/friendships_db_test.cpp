@@ -11,7 +11,7 @@ namespace {
 using testkit::RouteReply;
 
 // As the page sends it: signed in as the player the request names.
-RouteReply send(const std::string& path, const Json& body) {
+RouteReply post_friendship_route(const std::string& path, const Json& body) {
   testkit::sign_in(testkit::acting_player(path, body));
   return testkit::post_route(path, body);
 }
@@ -23,16 +23,16 @@ struct Friendships : ::testing::Test {
   testkit::SessionChecksInstalled session_checks;
 
   static RouteReply request(const std::string& from, const std::string& to) {
-    return send("/api/friends/request", {{"fromUsername", from}, {"toUsername", to}});
+    return post_friendship_route("/api/friends/request", {{"fromUsername", from}, {"toUsername", to}});
   }
   static RouteReply respond(const std::string& name, const Json& request_id, const std::string& action) {
-    return send("/api/friends/respond", {{"username", name}, {"requestId", request_id}, {"action", action}});
+    return post_friendship_route("/api/friends/respond", {{"username", name}, {"requestId", request_id}, {"action", action}});
   }
   static RouteReply remove(const std::string& name, const std::string& friend_name) {
-    return send("/api/friends/remove", {{"username", name}, {"friendUsername", friend_name}});
+    return post_friendship_route("/api/friends/remove", {{"username", name}, {"friendUsername", friend_name}});
   }
   static RouteReply block(const std::string& name, const std::string& friend_name) {
-    return send("/api/friends/block", {{"username", name}, {"friendUsername", friend_name}});
+    return post_friendship_route("/api/friends/block", {{"username", name}, {"friendUsername", friend_name}});
   }
 
   // "status requester" of the pair's row, or "(no row)".
@@ -96,12 +96,12 @@ TEST_F(Friendships, RespondInputsAreCheckedBeforeTheDatabase) {
       {{{"username", "ali"}, {"requestId", 1}, {"action", "accepted"}}, "Geçersiz işlem."},
   };
   for (const auto& c : cases) {
-    auto answer = send("/api/friends/respond", c.body);
+    auto answer = post_friendship_route("/api/friends/respond", c.body);
     EXPECT_EQ(answer.status, 400) << c.body;
     EXPECT_EQ(answer.body, said(false, c.message)) << c.body;
   }
   for (const char* path : {"/api/friends/request", "/api/friends/remove", "/api/friends/block"}) {
-    EXPECT_EQ(send(path, {{"username", "ali"}, {"fromUsername", "ali"}}).body, said(false, "Eksik parametre."));
+    EXPECT_EQ(post_friendship_route(path, {{"username", "ali"}, {"fromUsername", "ali"}}).body, said(false, "Eksik parametre."));
   }
   EXPECT_EQ(launcher.scalar("SELECT COUNT(*) FROM users"), "0");
 }
