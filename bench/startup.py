@@ -364,11 +364,12 @@ def memory_of(pid):
     return {"pss": pss, "parts": parts, "alone": alone_mb(pids)}
 
 
-def launcher_pid(driver_pid):
+def launcher_pid(driver_pid, launcher):
+    name = os.path.basename(launcher)[:15]  # the kernel keeps 15 characters of a program's name
     for p in descendants(driver_pid):
         try:
             with open(f"/proc/{p}/comm") as f:
-                if f.read().strip() == "zarno-launcher":
+                if f.read().strip() == name:
                     return p
         except OSError:
             continue
@@ -391,7 +392,7 @@ def run_tour(launcher, tours):
         driver.run("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);"
                    "window.__benchLeaving = true; location.reload();", [SIGNED_IN])
         driver.wait_for("!window.__benchLeaving && " + started)
-        pid = launcher_pid(driver.proc.pid)
+        pid = launcher_pid(driver.proc.pid, launcher)
         time.sleep(TOUR_REST)
         after_start = memory_of(pid)
         for _ in range(tours):
