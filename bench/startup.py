@@ -242,14 +242,14 @@ def run_launcher(launcher):
     x, y = (SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2
     strip = (x, y + WINDOW_H - STRIP, WINDOW_W, STRIP)
     try:
-        start, painted, shown, err, pss, parts, alone = watch([launcher], env, strip)
+        start, _, shown, err, pss, parts, alone = watch([launcher], env, strip)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     moments = {}
     for m in re.finditer(r"^startup-time (\S+) (\d+)$", err, re.M):
         moments.setdefault(m.group(1), float(m.group(2)) - start)
     return {"splash": moments.get("splash"), "window": moments.get("window"), "ready": moments.get("page-ready"),
-            "painted": painted, "shown": shown, "pss": pss, "parts": parts, "alone": alone}
+            "shown": shown, "pss": pss, "parts": parts, "alone": alone}
 
 
 def minibrowser_window():
