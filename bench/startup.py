@@ -3,17 +3,24 @@
 
 Usage: startup.py LAUNCHER MINIBROWSER RUNS
 
-Each run starts the launcher with a fresh HOME and then MiniBrowser on a small local page. A window
-counts as painted when a strip of it that the splash never covers stops being one flat colour
-(checked on screenshots of the root window: the same rule for both programs). The launcher reports
-its own moments on standard error when ZARNO_STARTUP_TIMES is set. PSS is summed over the program
-and all its descendants (the WebKit processes) 10 s after start; "alone" is the same group's memory
+Each run starts the launcher with a fresh HOME and then MiniBrowser on a small local page. Both are
+watched on screenshots of a strip at the bottom of their window, one that the native splash never
+covers, by the same rules: a window counts as painted when the strip stops being one flat colour,
+and its first screen as shown when the strip first looks as it does 10 s after start (the
+launcher's in-page splash is flat there and fades into the screen beneath). The launcher reports its
+own moments on standard error when ZARNO_STARTUP_TIMES is set. PSS is summed over the program and
+all its descendants (the WebKit processes) 10 s after start; "alone" is the same group's memory
 counted as if no other program shared its libraries (see alone_mb), which other work on the machine
-does not move."""
+does not move.
+
+Then one more launcher, started through WebKitWebDriver, signs in (stored session, no server), rests,
+goes TOURS times through its views, drawers and dialogs by clicking the page's own controls, and
+rests again: its memory after start and after the tours shows what left views keep."""
 
 import array
 import ctypes
 import ctypes.util
+import json
 import os
 import re
 import shutil
@@ -24,12 +31,16 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 SCREEN_W, SCREEN_H = 1600, 1000
 WINDOW_W, WINDOW_H = 1280, 720  # the launcher's window, centred on the screen
 STRIP = 60                       # rows at the bottom of a window, below the splash
 PSS_AFTER = 10.0
 PAINT_TIMEOUT = 30.0
+SHOWN_TOLERANCE = 1.5  # mean difference per sampled byte from the settled strip, of 255
+SAMPLE_STRIDE = 16     # every 4th pixel, one channel: enough to tell a screen from a fade
 
 PAGE = """<!doctype html><meta charset="utf-8"><title>bench</title>
 <style>html,body{margin:0;height:100%;background:linear-gradient(#0b0e14,#1d3b66);color:#dfe8f5;
@@ -82,6 +93,20 @@ def has_content(pixels, w):
     first = pixels[:4] * w
     row = w * 4
     return any(pixels[i:i + row] != first for i in range(0, len(pixels), row))
+
+
+def difference(a, b):
+    """Mean absolute difference of the sampled bytes of two strips."""
+    sa, sb = a[::SAMPLE_STRIDE], b[::SAMPLE_STRIDE]
+    return sum(abs(x - y) for x, y in zip(sa, sb)) / max(1, len(sa))
+
+
+def first_shown(frames):
+    """The moment of the first strip that looks like the last one (frames: (ms, pixels), in order)."""
+    if not frames:
+        return None
+    settled = frames[-1][1]
+    return next(t for t, pixels in frames if difference(pixels, settled) <= SHOWN_TOLERANCE)
 
 
 def descendants(pid):
@@ -176,11 +201,13 @@ def free_port():
 
 
 def watch(argv, env, strip, window_of=None):
-    """Starts argv; returns (painted ms, stderr text, pss MB, pss parts) measured from the start."""
+    """Starts argv; returns (start, painted ms, shown ms, stderr text, pss MB, pss parts, alone MB),
+    moments measured from the start. The strip is watched until the memory is read; only its
+    changes are kept."""
     err = tempfile.TemporaryFile()
     start = now_ms()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
-    painted, pss, parts, alone = None, None, {}, None
+    painted, pss, parts, alone, frames = None, None, {}, None, []
     while proc.poll() is None:
         elapsed = now_ms() - start
         if pss is None and elapsed >= PSS_AFTER * 1000:
@@ -189,15 +216,18 @@ def watch(argv, env, strip, window_of=None):
             alone = alone_mb(pids)
         if pss is not None and (painted is not None or elapsed >= PAINT_TIMEOUT * 1000):
             break
-        if painted is None:
-            if strip is None and window_of:
-                strip = window_of()
-            if strip and has_content(grab(*strip), strip[2]):
+        if strip is None and window_of:
+            strip = window_of()
+        if strip:
+            pixels = grab(*strip)
+            if painted is None and has_content(pixels, strip[2]):
                 painted = now_ms() - start
-        time.sleep(0.02 if painted is None else 0.2)
+            if painted is not None and (not frames or frames[-1][1] != pixels):
+                frames.append((now_ms() - start, pixels))
+        time.sleep(0.02)
     stop(proc)
     err.seek(0)
-    return start, painted, err.read().decode(errors="replace"), pss, parts, alone
+    return start, painted, first_shown(frames), err.read().decode(errors="replace"), pss, parts, alone
 
 
 def run_launcher(launcher):
@@ -212,14 +242,14 @@ def run_launcher(launcher):
     x, y = (SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2
     strip = (x, y + WINDOW_H - STRIP, WINDOW_W, STRIP)
     try:
-        start, painted, err, pss, parts, alone = watch([launcher], env, strip)
+        start, _, shown, err, pss, parts, alone = watch([launcher], env, strip)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     moments = {}
     for m in re.finditer(r"^startup-time (\S+) (\d+)$", err, re.M):
         moments.setdefault(m.group(1), float(m.group(2)) - start)
     return {"splash": moments.get("splash"), "window": moments.get("window"), "ready": moments.get("page-ready"),
-            "painted": painted, "pss": pss, "parts": parts, "alone": alone}
+            "shown": shown, "pss": pss, "parts": parts, "alone": alone}
 
 
 def minibrowser_window():
@@ -240,10 +270,140 @@ def run_minibrowser(minibrowser, page):
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
     try:
-        _, painted, _, pss, parts, alone = watch([minibrowser, "file://" + page], env, None, minibrowser_window)
+        _, painted, _, _, pss, parts, alone = watch([minibrowser, "file://" + page], env, None, minibrowser_window)
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return {"painted": painted, "pss": pss, "parts": parts, "alone": alone}
+
+
+# The tour: every view, drawer and dialog a player opens, by clicking the page's own controls.
+TOURS = 5
+TOUR_DWELL = 0.7  # seconds on each stop: long enough for a view to load and draw
+TOUR_REST = 10.0  # seconds of rest before each memory reading
+SIGNED_IN = {"zarno-eula-accepted": "true",
+             "zarno-session": '{"username":"Deniz","token":"tok","credits":"250","isOffline":false}'}
+ESCAPE = "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));"
+SETTINGS_PANES = ["general", "accounts", "minecraft", "ram", "storage", "apis", "devopts", "hud", "language",
+                  "changelog"]
+TOUR = ([f"document.querySelector('.nav-tab[data-tab=\"{tab}\"]').click();"
+         for tab in ("home", "versions", "servers", "profile", "settings")]
+        + [f"document.querySelector('.zarno-set-item[data-settab=\"{pane}\"]').click();" for pane in SETTINGS_PANES]
+        + ["document.querySelector('.nav-tab[data-tab=\"home\"]').click();",
+           "document.getElementById('friends-toggle-btn').click();",
+           "document.getElementById('shoutbox-toggle-btn').click();",
+           "openGalleryDrawer('skins');",
+           "openGalleryDrawer('screenshots');",
+           ESCAPE,
+           "document.getElementById('perf-header-pill').click();",
+           ESCAPE,
+           "openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
+           "closeModManagerModal();",
+           "document.getElementById('account-dropdown-btn').click();",
+           ESCAPE,
+           "document.querySelector('.nav-tab[data-tab=\"home\"]').click();"])
+
+
+class WebDriver:
+    """Just enough of the W3C WebDriver protocol to start the launcher and run scripts in its page."""
+
+    def __init__(self, env):
+        self.port = free_port()
+        self.proc = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.session = None
+        deadline = time.monotonic() + 20
+        while not self._answers():
+            if time.monotonic() > deadline:
+                raise RuntimeError("WebKitWebDriver never answered")
+            time.sleep(0.05)
+
+    def _answers(self):
+        try:
+            self.call("GET", "/status")
+            return True
+        except OSError:
+            return False
+
+    def call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=120) as answer:
+                return json.load(answer)["value"]
+        except urllib.error.HTTPError as error:
+            raise RuntimeError(f"{method} {path}: {error.read().decode(errors='replace')}") from None
+
+    def start(self, binary):
+        options = {"binary": binary, "args": ["--automation"]}
+        value = self.call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
+        self.session = value["sessionId"]
+
+    def run(self, script, args=()):
+        return self.call("POST", f"/session/{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def wait_for(self, expression, timeout=60):
+        deadline = time.monotonic() + timeout
+        while not self.run(f"return !!({expression});"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("timed out waiting for " + expression)
+            time.sleep(0.1)
+
+    def close(self):
+        if self.session:
+            try:
+                self.call("DELETE", f"/session/{self.session}")
+            except (OSError, RuntimeError):
+                pass
+        stop(self.proc)
+
+
+def memory_of(pid):
+    pids = descendants(pid)
+    pss, parts = pss_mb(pids)
+    return {"pss": pss, "parts": parts, "alone": alone_mb(pids)}
+
+
+def launcher_pid(driver_pid, launcher):
+    name = os.path.basename(launcher)[:15]  # the kernel keeps 15 characters of a program's name
+    for p in descendants(driver_pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip() == name:
+                    return p
+        except OSError:
+            continue
+    raise RuntimeError("the launcher did not start under WebKitWebDriver")
+
+
+def run_tour(launcher, tours):
+    """Memory of a signed-in launcher after start and after the tours, each after a rest."""
+    home = tempfile.mkdtemp(prefix="zarno-bench-tour.")
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               PORT=str(free_port()), DB_HOST="127.0.0.1", DB_PORT=str(free_port()))
+    started = "document.readyState === 'complete' && !document.getElementById('splash-screen')"
+    driver = WebDriver(env)
+    try:
+        driver.start(launcher)
+        driver.wait_for(started)
+        driver.run("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);"
+                   "window.__benchLeaving = true; location.reload();", [SIGNED_IN])
+        driver.wait_for("!window.__benchLeaving && " + started)
+        pid = launcher_pid(driver.proc.pid, launcher)
+        time.sleep(TOUR_REST)
+        after_start = memory_of(pid)
+        for _ in range(tours):
+            for step in TOUR:
+                driver.run(step)
+                time.sleep(TOUR_DWELL)
+        time.sleep(TOUR_REST)
+        return {"start": after_start, "toured": memory_of(pid)}
+    finally:
+        driver.close()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def ms(value):
@@ -270,23 +430,29 @@ def main():
             b = run_minibrowser(minibrowser, page)
             ours.append(a)
             theirs.append(b)
-            if a["painted"] and b["painted"]:
-                ratios.append(a["painted"] / b["painted"])
+            if a["shown"] and b["painted"]:
+                ratios.append(a["shown"] / b["painted"])
             print(f"run {i + 1}: launcher splash {ms(a['splash'])} page-ready {ms(a['ready'])} window {ms(a['window'])} "
-                  f"painted {ms(a['painted'])} PSS {ms(a['pss'])} {a['parts']} alone {ms(a['alone'])}; "
+                  f"first screen {ms(a['shown'])} PSS {ms(a['pss'])} {a['parts']} alone {ms(a['alone'])}; "
                   f"MiniBrowser painted {ms(b['painted'])} PSS {ms(b['pss'])} {b['parts']} alone {ms(b['alone'])}", flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"startup ({runs} runs)                  min    median")
     print(f"  launcher splash (ms)          {summary([r['splash'] for r in ours])}")
     print(f"  launcher window visible (ms)  {summary([r['window'] for r in ours])}")
-    print(f"  launcher page painted (ms)    {summary([r['painted'] for r in ours])}")
+    print(f"  launcher first screen (ms)    {summary([r['shown'] for r in ours])}")
     print(f"  MiniBrowser painted (ms)      {summary([r['painted'] for r in theirs])}")
-    print(f"  painted ratio (launcher/MB)   " + (f"{min(ratios):7.2f} {statistics.median(ratios):9.2f}" if ratios else "-"))
+    print(f"  first screen / MB painted     " + (f"{min(ratios):7.2f} {statistics.median(ratios):9.2f}" if ratios else "-"))
     print(f"  launcher PSS at 10 s (MB)     {summary([r['pss'] for r in ours])}")
     print(f"  MiniBrowser PSS at 10 s (MB)  {summary([r['pss'] for r in theirs])}")
     print(f"  launcher alone at 10 s (MB)   {summary([r['alone'] for r in ours])}")
     print(f"  MiniBrowser alone at 10 s (MB){summary([r['alone'] for r in theirs])}")
+    tour = run_tour(launcher, TOURS)
+    print(f"memory over {TOURS} tours of the views    PSS   alone  {{per process, PSS}}")
+    for label, m in (("after start", tour["start"]), (f"after {TOURS} tours", tour["toured"])):
+        print(f"  launcher {label:<22} {m['pss']:7.0f} {m['alone'] or 0:7.0f}  {m['parts']}")
+    grew = tour["toured"]["alone"] - tour["start"]["alone"] if tour["start"]["alone"] else None
+    print(f"  growth (MB, alone)              {ms(grew)}" + ("" if grew is not None else " (frame numbers unreadable)"))
 
 
 if __name__ == "__main__":

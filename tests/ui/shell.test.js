@@ -26,25 +26,24 @@ const splashState = (page) => page.evaluate(() => {
 const flush = (s) => s.page.evaluate('0');
 
 describe('start-up', () => {
-  it('sends "app-ready" once the parsed document has drawn a frame and dismisses the splash 180 ms after start', async () => {
+  it('takes the splash away once the first screen is in place, so the frame that brings the window in shows that screen', async () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
       await flush(s);
       assert.deepEqual(s.host.sends('app-ready'), [], 'no frame has been drawn yet');
+      const shown = () => s.page.evaluate(() => ({
+        splash: !!document.getElementById('splash-screen'),
+        booting: document.documentElement.classList.contains('is-booting'),
+        signIn: getComputedStyle(document.getElementById('auth-overlay')).display,
+        shell: getComputedStyle(document.querySelector('.app-wrapper')).visibility,
+      }));
+      assert.deepEqual(await shown(), { splash: false, booting: false, signIn: 'flex', shell: 'visible' });
 
       await s.tick(40);
       await waitFor(() => s.host.sends('app-ready').length === 1, 'app-ready');
       assert.equal(s.host.sends('app-ready')[0].payload, null);
-
-      await s.tick(119);
-      assert.deepEqual(await splashState(s.page), { status: 'Arayüz hazırlanıyor...', bar: '95%', hidden: false });
-      await s.tick(21);
-      assert.deepEqual(await splashState(s.page), { status: 'Hazır!', bar: '100%', hidden: false });
-      await s.tick(80);
-      assert.equal((await splashState(s.page)).hidden, true);
-      await s.tick(380);
-      assert.equal(await splashState(s.page), null);
       await s.tick(5000);
       assert.equal(s.host.sends('app-ready').length, 1);
+      assert.deepEqual(await shown(), { splash: false, booting: false, signIn: 'flex', shell: 'visible' });
     });
   });
 

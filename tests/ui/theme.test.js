@@ -327,9 +327,16 @@ describe('wallpaper', () => {
     const picked = await s.page.evaluate(() => [
       sizedImage('assets/versions/12.png', 74), sizedImage('assets/versions/3.png', 520), sizedImage('wallpaper-pop.jpg', 1423),
       sizedImage('assets/versions/3.png', 1500), sizedImage('assets/versions/13.png', 74), sizedImage('https://cdn.example/a.png', 74),
+      sizedImage(new URL('assets/versions/12.png', location.href).href, 74), sizedImage('https://cdn.example/assets/versions/12.png', 74),
     ]);
     assert.deepEqual(picked, ['assets/sized/192/assets/versions/12.png', 'assets/sized/640/assets/versions/3.png',
-      'assets/sized/1440/wallpaper-pop.jpg', 'assets/versions/3.png', 'assets/versions/13.png', 'https://cdn.example/a.png']);
+      'assets/sized/1440/wallpaper-pop.jpg', 'assets/versions/3.png', 'assets/versions/13.png', 'https://cdn.example/a.png',
+      'assets/sized/192/assets/versions/12.png', 'https://cdn.example/assets/versions/12.png']);
+    // The version cards pass their pictures through safeUrl (absolute addresses) and still get the small copy.
+    await s.page.evaluate(() => clickTab('versions'));
+    const thumbs = await s.page.$$eval('.ver-card__thumb', (els) => els.map((el) => el.getAttribute('src')));
+    assert.ok(thumbs.length > 0 && thumbs.every((src) => src.startsWith('assets/sized/192/assets/versions/')), thumbs.join(' '));
+    await s.page.evaluate(() => clickTab('home'));
 
     const images = () => s.page.evaluate(() => ['.horizon-bg-canvas', '.bento-hero-bg'].map((sel) => document.querySelector(sel).style.backgroundImage));
     await s.page.evaluate(() => { applyWallpaper('default', 0, 100); showVersionBanner('assets/versions/5.png'); });

@@ -55,11 +55,21 @@ const SIZED_IMAGE_WIDTHS = [192, 640, 1440];
 const SIZED_IMAGE_SOURCES = /^(assets\/versions\/([1-9]|1[0-2])\.png|wallpaper-pop\.jpg)$/;
 
 function sizedImage(address, cssWidth) {
-  const source = String(address ?? '');
-  if (!SIZED_IMAGE_SOURCES.test(source)) return source;
+  const source = ownPagePath(address);
+  if (!SIZED_IMAGE_SOURCES.test(source)) return String(address ?? '');
   const needed = cssWidth * (window.devicePixelRatio || 1);
   const width = SIZED_IMAGE_WIDTHS.find((w) => w >= needed);
   return width ? 'assets/sized/' + width + '/' + source : source;
+}
+
+// The page-relative path of an address on the page's own origin (as safeUrl writes it), else the text.
+function ownPagePath(address) {
+  const text = String(address ?? '');
+  try {
+    const url = new URL(text, location.href);
+    if (url.protocol === location.protocol && url.host === location.host) return url.pathname.replace(/^\//, '');
+  } catch (e) { /* unparsable */ }
+  return text;
 }
 
 // The widest each kind of card shows its picture (style.css, in a maximised window).

@@ -148,14 +148,15 @@ function bindShellControls() {
  * 5. Splash hand-off, EULA gate, version label, log console dialog
  * ====================================================================== */
 
+// The splash goes once the start-up steps have put the first screen (agreement, sign-in or home) in
+// place: DOMContentLoaded reaches the window after every listener on the document has run.
 function hookSplashFinish() {
   const finish = () => window.__zarnoSplash?.finish();
-  if (document.readyState === 'complete') {
+  if (document.readyState !== 'loading') {
     finish();
     return;
   }
-  window.addEventListener('load', finish, { once: true });
-  document.addEventListener('DOMContentLoaded', () => setTimeout(finish, 220), { once: true });
+  window.addEventListener('DOMContentLoaded', finish, { once: true });
 }
 
 function showEulaOverlay() {
