@@ -68,6 +68,25 @@ function closeDrawer(id) {
   syncSkinViewersActiveState();
 }
 
+// Rail buttons of the drawers: marked while their drawer (or a chat, for the friends) is open,
+// whichever code opened or closed it.
+const RAIL_DRAWER_BUTTONS = { 'friends-toggle-btn': ['friends-drawer', 'chat-drawer'], 'shoutbox-toggle-btn': ['shoutbox-drawer'] };
+
+function markOpenDrawersOnRail() {
+  for (const [button, drawers] of Object.entries(RAIL_DRAWER_BUTTONS)) {
+    $(button)?.classList.toggle('is-open', drawers.some((id) => $(id)?.classList.contains('active')));
+  }
+}
+
+function watchOpenDrawers() {
+  const observer = new MutationObserver(markOpenDrawersOnRail);
+  Object.values(RAIL_DRAWER_BUTTONS).flat().forEach((id) => {
+    const drawer = $(id);
+    if (drawer) observer.observe(drawer, { attributes: true, attributeFilter: ['class'] });
+  });
+  markOpenDrawersOnRail();
+}
+
 function isShown(el) {
   return !!el && el.style.display !== 'none' && getComputedStyle(el).display !== 'none';
 }
@@ -126,6 +145,14 @@ function showServerHost() {
   if (label) label.textContent = getNetworkGameHost();
 }
 
+// The maximise button turns into a restore button while the window is maximised.
+function showWindowMaximized(maximized) {
+  const btn = $('maximize-btn');
+  if (!btn) return;
+  btn.classList.toggle('is-maximized', maximized === true);
+  btn.title = maximized === true ? 'Önceki Boyut' : 'Büyüt';
+}
+
 function openAppearanceSettings() {
   clickTab('settings');
   document.querySelector('.zarno-set-item[data-settab="hud"]')?.click();
@@ -141,6 +168,8 @@ function bindShellControls() {
   on('settings-back-home-btn', () => clickTab('home'));
   on('rail-theme-btn', openAppearanceSettings);
   document.addEventListener('keydown', onEscapeKey);
+  window.electronAPI?.onWindowMaximized?.(showWindowMaximized);
+  watchOpenDrawers();
   zarnoConfigReady.then(showServerHost);
 }
 
