@@ -182,8 +182,10 @@ describe('settings view', () => {
       await s.settle();
       await openPane(s, 'ram');
       await waitFor(async () => /Sistemde kayıtlı Java bulunamadı/.test(await text(s, 'java-runtime-list')), 'empty text');
+      // The Java program goes by the name the native side gives for this system.
       assert.equal(await text(s, 'java-runtime-list'),
-        'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java.exe Seç" ile ekleyebilirsin.');
+        'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java Seç" ile ekleyebilirsin.');
+      assert.equal((await s.page.textContent('#btn-add-java-folder')).trim(), 'java Seç');
     });
   });
 
