@@ -32,12 +32,16 @@ const std::string kFriendRows =
     "  { username: 'Zeynep', status: 'offline', lastSeen: new Date(Date.now() - 35 * 60000).toISOString() } ],"
     "  requests: [{ id: 7, fromUsername: 'Mert' }],"
     "  pendingInvites: [{ id: 3, fromUsername: 'Ceren', serverName: 'Survival' }] }, 'Deniz');";
+// (after the drawer's own first load, which finds the room empty)
 const std::string kShoutboxRows =
     "toggleShoutbox();"
-    "setHtml(document.getElementById('shoutbox-drawer-body'), ["
-    "  { id: 1, username: 'Şule', message: 'Akşam etkinliğine kim geliyor?' },"
-    "  { id: 2, username: 'Ceren', message: 'Ben varım!' }, { id: 3, username: 'Deniz', message: 'Ben de.' } ]"
-    "  .map((m) => shoutboxRowHtml(shoutboxFields(m), 'Deniz')));";
+    "setTimeout(() => {"
+    "  document.getElementById('shoutbox-empty').style.display = 'none';"
+    "  setHtml(document.getElementById('shoutbox-drawer-body'), ["
+    "    { id: 1, username: 'Şule', message: 'Akşam etkinliğine kim geliyor?' },"
+    "    { id: 2, username: 'Ceren', message: 'Ben varım!' }, { id: 3, username: 'Deniz', message: 'Ben de.' } ]"
+    "    .map((m) => shoutboxRowHtml(shoutboxFields(m), 'Deniz')));"
+    "}, 1500);";
 const std::string kChatOverServers =
     "document.getElementById('servers-hub-toggle-btn').click();"
     "openChat('Şule', 'online', 'VIP');"
@@ -67,10 +71,15 @@ const std::vector<Screen> kScreens = {
     {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();", "#view-profile"},
     {"skin-library", kSignedIn, "openGalleryDrawer('skins');", "#gallery-panel-skins"},
     {"performance", kSignedIn, "document.getElementById('perf-header-pill').click();", "#perf-monitor-drawer"},
-    {"shoutbox", kSignedIn, kShoutboxRows, "#shoutbox-drawer"},
+    {"shoutbox", kSignedIn, kShoutboxRows, "#shoutbox-drawer .shoutbox-msg"},
     {"friends-rows", kSignedIn, kFriendRows, "#friends-drawer .friend-item"},
     {"chat-over-servers", kSignedIn, kChatOverServers, "#chat-drawer"},
     {"block-confirm", kSignedIn, kFriendRows + "blockFriendAction('Deniz', 'Ceren');", "#confirm-overlay"},
+    {"ram-select", kSignedIn,
+     "document.getElementById('nav-tab-settings').click();"
+     "document.querySelector('.zarno-set-item[data-settab=\"minecraft\"]').click();"
+     "const ram = document.getElementById('ram-preset-select'); ram.scrollIntoView({ block: 'center' }); openSelectList(ram);",
+     "#zarno-select-list"},
     // The window manager's answer to a maximise, as the launcher passes it on.
     {"maximized", kSignedIn, "window.__zarnoEmit('window-maximized', true);", "#maximize-btn.is-maximized"},
 };

@@ -35,6 +35,27 @@ const KEY_ORDER = ['version', 'ram', 'jvmArgs', 'autoLogin', 'ostrelUrl', 'minim
   'customUpdateUrl', 'fullscreen', 'compatibleOnly', 'logDebug', 'discordRpc', 'networkMode', 'loginMode', 'javaPath', 'gcMode',
   'resolution', 'launcherTheme', 'accentColor', 'lowSpecMode', 'extraMods'];
 
+describe('selects', () => {
+  it('open a list in the page\'s look whose choice sets the select as the system list would', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.click('#ram-preset-select');
+      assert.deepEqual(await s.page.$$eval('#zarno-select-list .zarno-select-list__item', (items) => items.map((i) => i.textContent)),
+        ['2 GB', '4 GB', '6 GB', '8 GB', '12 GB', '16 GB']);
+      assert.equal(await s.page.textContent('.zarno-select-list__item.is-selected'), '4 GB');
+      await s.page.click('.zarno-select-list__item:text-is("12 GB")');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.deepEqual(await ramState(s), { slider: '12288', max: '16384', display: '12288 MB', preset: '12288' });
+      assert.equal((await settings(s)).ram, 12288);
+
+      await s.page.click('#ram-preset-select');
+      await s.page.click('#view-settings .settings-pane:not([style*="none"])', { position: { x: 5, y: 5 } });
+      assert.equal(await s.page.$('#zarno-select-list'), null, 'a press elsewhere closes the list');
+    });
+  });
+});
+
 describe('settings object', () => {
   it('saves what the user chose in key order and restores it after a reload', async () => {
     await withPage({}, async (s) => {

@@ -145,6 +145,69 @@ function showServerHost() {
   if (label) label.textContent = getNetworkGameHost();
 }
 
+// WebKitGTK shows a select's choices as a light system menu: the page's selects open a list of their
+// own, in the page's look (the keyboard still changes them in place).
+function closeSelectList() {
+  $('zarno-select-list')?.remove();
+}
+
+function openSelectList(select) {
+  closeSelectList();
+  const list = document.createElement('div');
+  list.id = 'zarno-select-list';
+  list.className = 'zarno-select-list';
+  list.setAttribute('role', 'listbox');
+  list.dataset.for = select.id;
+  for (const option of select.options) {
+    const item = document.createElement('button');
+    item.type = 'button';
+    item.className = 'zarno-select-list__item' + (option.selected ? ' is-selected' : '');
+    item.setAttribute('role', 'option');
+    item.textContent = option.textContent;
+    item.disabled = option.disabled;
+    item.addEventListener('click', () => {
+      closeSelectList();
+      if (select.value === option.value) return;
+      select.value = option.value;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    list.appendChild(item);
+  }
+  document.body.appendChild(list);
+  placeSelectList();
+}
+
+// Below its select, or above it when the window ends first; it follows the select when the page scrolls.
+function placeSelectList() {
+  const list = $('zarno-select-list');
+  const select = list && $(list.dataset.for);
+  if (!select) return;
+  const box = select.getBoundingClientRect();
+  list.style.left = box.left + 'px';
+  list.style.minWidth = box.width + 'px';
+  const below = box.bottom + 4;
+  list.style.top = (below + list.offsetHeight > window.innerHeight ? Math.max(4, box.top - 4 - list.offsetHeight) : below) + 'px';
+}
+
+function onSelectPress(e) {
+  const select = e.target.closest?.('select.zarno-select');
+  if (!select || e.button !== 0 || select.disabled) {
+    if (!e.target.closest?.('#zarno-select-list')) closeSelectList();
+    return;
+  }
+  e.preventDefault();
+  select.focus();
+  if ($('zarno-select-list')?.dataset.for === select.id) closeSelectList();
+  else openSelectList(select);
+}
+
+function bindStyledSelects() {
+  document.addEventListener('mousedown', onSelectPress, true);
+  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeSelectList(); });
+  document.addEventListener('scroll', placeSelectList, true);
+  window.addEventListener('resize', placeSelectList);
+}
+
 // The maximise button turns into a restore button while the window is maximised.
 function showWindowMaximized(maximized) {
   const btn = $('maximize-btn');
@@ -169,6 +232,7 @@ function bindShellControls() {
   on('rail-theme-btn', openAppearanceSettings);
   document.addEventListener('keydown', onEscapeKey);
   window.electronAPI?.onWindowMaximized?.(showWindowMaximized);
+  bindStyledSelects();
   watchOpenDrawers();
   zarnoConfigReady.then(showServerHost);
 }
