@@ -32,16 +32,17 @@ const std::string kFriendRows =
     "  { username: 'Zeynep', status: 'offline', lastSeen: new Date(Date.now() - 35 * 60000).toISOString() } ],"
     "  requests: [{ id: 7, fromUsername: 'Mert' }],"
     "  pendingInvites: [{ id: 3, fromUsername: 'Ceren', serverName: 'Survival' }] }, 'Deniz');";
-// (after the drawer's own first load, which finds the room empty)
+// (once the drawer's own first load has found the room empty)
 const std::string kShoutboxRows =
     "toggleShoutbox();"
-    "setTimeout(() => {"
+    "(function fill() {"
+    "  if (shoutboxState.signature === null) return setTimeout(fill, 100);"
     "  document.getElementById('shoutbox-empty').style.display = 'none';"
     "  setHtml(document.getElementById('shoutbox-drawer-body'), ["
     "    { id: 1, username: 'Şule', message: 'Akşam etkinliğine kim geliyor?' },"
     "    { id: 2, username: 'Ceren', message: 'Ben varım!' }, { id: 3, username: 'Deniz', message: 'Ben de.' } ]"
     "    .map((m) => shoutboxRowHtml(shoutboxFields(m), 'Deniz')));"
-    "}, 1500);";
+    "})();";
 const std::string kChatOverServers =
     "document.getElementById('servers-hub-toggle-btn').click();"
     "openChat('Şule', 'online', 'VIP');"
@@ -84,17 +85,19 @@ const std::vector<Screen> kScreens = {
     {"maximized", kSignedIn, "window.__zarnoEmit('window-maximized', true);", "#maximize-btn.is-maximized"},
 };
 
-// Pictures that finished loading without a picture (a broken-image glyph) or are laid out at no size,
-// once every picture with an address has either loaded or failed.
+// Pictures that finished loading without a picture (a broken-image glyph) or are laid out at no size.
+// A picture may look so for a moment (a lazy one not started, a failure whose stand-in is on its way),
+// so only what stays so for five seconds counts.
 const char* kBrokenPictures =
     "const done = arguments[arguments.length - 1];"
-    "const pictures = () => [...document.images].filter((img) => img.getAttribute('src'));"
     "const started = Date.now();"
+    "const collapsed = (img) => img.getClientRects().length > 0 && img.offsetWidth === 0;"
+    "const broken = () => [...document.images].filter((img) => img.getAttribute('src'))"
+    "  .filter((img) => (img.complete && img.naturalWidth === 0) || collapsed(img)).map((img) => img.src);"
     "(function check() {"
-    "  const pending = pictures().filter((img) => !img.complete && img.loading !== 'lazy');"
-    "  if (pending.length && Date.now() - started < 15000) return setTimeout(check, 100);"
-    "  const collapsed = (img) => img.getClientRects().length > 0 && img.offsetWidth === 0;"
-    "  done(pictures().filter((img) => (img.complete && img.naturalWidth === 0) || collapsed(img)).map((img) => img.src));"
+    "  const found = broken();"
+    "  if (found.length && Date.now() - started < 5000) return setTimeout(check, 100);"
+    "  done(found);"
     "})();";
 
 struct PageTourWebKit : ::testing::Test {
