@@ -62,6 +62,10 @@ const std::vector<Screen> kScreens = {
     {"sign-in", kAccepted, "", "#auth-overlay"},
     {"home", kSignedIn, "", "#view-home"},
     {"versions", kSignedIn, "document.querySelector('.nav-tab[data-tab=\"versions\"]').click();", "#view-versions"},
+    {"version-spotlight", kSignedIn,
+     "document.querySelector('.nav-tab[data-tab=\"versions\"]').click();"
+     "document.querySelector('.ver-card[data-version*=\"inst_ab12cd34\"]').click();",
+     "#ver-stage-delete-btn"},
     {"mods", kSignedIn,
      "openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
      "#mods-manager-overlay"},
@@ -108,6 +112,12 @@ struct PageTourWebKit : ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(out);
+    // An instance of the user's own besides the network's pack: its spotlight shows every button.
+    fs::create_directories(sandbox.home() / ".morvadi");
+    testkit::write_file(sandbox.home() / ".morvadi" / "instances.json",
+                        R"([{"id":"1.20.1","type":"OptiFine","name":"PvP Kurulumu","uuid":"inst_ab12cd34",)"
+                        R"("banner":"assets/versions/11.png","desc":"OptiFine motoru ile güçlendirilmiş 1.20.1 )"
+                        R"(sürümü; PvP için hafifletilmiş görüntü ayarları ve özel tuş atamaları."}])");
     auto session = testkit::WebDriverSession::start(offline_options());
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
