@@ -56,6 +56,7 @@ struct Screen {
   Json storage;        // local storage the page starts with
   std::string act;     // script run once the page has started ("" for none)
   std::string shown;   // the element the screen is about, displayed once it is ready
+  std::string press = {};  // an element then pressed as a user would ("" for none)
 };
 
 const std::vector<Screen> kScreens = {
@@ -83,8 +84,8 @@ const std::vector<Screen> kScreens = {
     {"ram-select", kSignedIn,
      "document.getElementById('nav-tab-settings').click();"
      "document.querySelector('.zarno-set-item[data-settab=\"minecraft\"]').click();"
-     "const ram = document.getElementById('ram-preset-select'); ram.scrollIntoView({ block: 'center' }); openSelectList(ram);",
-     "#zarno-select-list"},
+     "document.getElementById('ram-preset-select').scrollIntoView({ block: 'center' });",
+     "#zarno-select-list", "#ram-preset-select"},
     // The window manager's answer to a maximise, as the launcher passes it on.
     {"maximized", kSignedIn, "window.__zarnoEmit('window-maximized', true);", "#maximize-btn.is-maximized"},
 };
@@ -164,6 +165,9 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerA
     if (!screen.act.empty()) {
       auto acted = page->execute(screen.act);
       ASSERT_TRUE(acted.ok()) << acted.error();
+    }
+    if (!screen.press.empty()) {
+      ASSERT_TRUE(page->click(screen.press).ok()) << screen.press;
     }
     ASSERT_TRUE(page->wait_for_element(screen.shown).ok()) << screen.shown;
 

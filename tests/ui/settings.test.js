@@ -54,6 +54,28 @@ describe('selects', () => {
       assert.equal(await s.page.$('#zarno-select-list'), null, 'a press elsewhere closes the list');
     });
   });
+
+  it('open their list from the keyboard too, where the arrows choose and Escape leaves it unchanged', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.focus('#ram-preset-select');
+      await s.page.keyboard.press('Space');
+      assert.equal(await s.page.evaluate(() => document.activeElement.textContent), '4 GB');
+      await s.page.keyboard.press('ArrowDown');
+      await s.page.keyboard.press('Enter');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.equal((await ramState(s)).preset, '6144');
+      assert.equal(await s.page.evaluate(() => document.activeElement.id), 'ram-preset-select');
+
+      await s.page.keyboard.press('Enter');
+      await s.page.keyboard.press('ArrowUp');
+      await s.page.keyboard.press('Escape');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.equal((await ramState(s)).preset, '6144');
+      assert.equal(await s.page.evaluate(() => document.activeElement.id), 'ram-preset-select');
+    });
+  });
 });
 
 describe('settings object', () => {

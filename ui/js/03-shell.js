@@ -146,9 +146,15 @@ function showServerHost() {
 }
 
 // WebKitGTK shows a select's choices as a light system menu: the page's selects open a list of their
-// own, in the page's look (the keyboard still changes them in place).
-function closeSelectList() {
-  $('zarno-select-list')?.remove();
+// own, in the page's look, from the pointer and from the keys that would open the menu (arrow keys
+// alone still change a select in place).
+const SELECT_OPENING_KEYS = [' ', 'Enter', 'F4'];
+
+function closeSelectList(refocus = false) {
+  const list = $('zarno-select-list');
+  if (!list) return;
+  list.remove();
+  if (refocus) $(list.dataset.for)?.focus();
 }
 
 function openSelectList(select) {
@@ -166,15 +172,40 @@ function openSelectList(select) {
     item.textContent = option.textContent;
     item.disabled = option.disabled;
     item.addEventListener('click', () => {
-      closeSelectList();
+      closeSelectList(true);
       if (select.value === option.value) return;
       select.value = option.value;
       select.dispatchEvent(new Event('change', { bubbles: true }));
     });
     list.appendChild(item);
   }
+  list.addEventListener('keydown', onSelectListKey);
   document.body.appendChild(list);
   placeSelectList();
+  (list.querySelector('.is-selected') || list.firstElementChild)?.focus();
+}
+
+// Up and down move between the choices, Escape and Tab go back to the select; Enter and Space press
+// the focused choice as buttons do.
+function onSelectListKey(e) {
+  const items = [...e.currentTarget.querySelectorAll('.zarno-select-list__item:not(:disabled)')];
+  const at = items.indexOf(document.activeElement);
+  if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    e.preventDefault();
+    const next = at + (e.key === 'ArrowDown' ? 1 : -1);
+    items[Math.min(items.length - 1, Math.max(0, next))]?.focus();
+  } else if (e.key === 'Escape' || e.key === 'Tab') {
+    e.preventDefault();
+    e.stopPropagation();
+    closeSelectList(true);
+  }
+}
+
+function onSelectKey(e) {
+  const select = e.target.closest?.('select.zarno-select');
+  if (!select || select.disabled || !(SELECT_OPENING_KEYS.includes(e.key) || (e.altKey && e.key === 'ArrowDown'))) return;
+  e.preventDefault();
+  openSelectList(select);
 }
 
 // Below its select, or above it when the window ends first; it follows the select when the page scrolls.
@@ -203,7 +234,7 @@ function onSelectPress(e) {
 
 function bindStyledSelects() {
   document.addEventListener('mousedown', onSelectPress, true);
-  document.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeSelectList(); });
+  document.addEventListener('keydown', onSelectKey, true);
   document.addEventListener('scroll', placeSelectList, true);
   window.addEventListener('resize', placeSelectList);
 }
