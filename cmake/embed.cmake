@@ -71,7 +71,10 @@ zarno_embed(ui "icon.ico" ${CMAKE_CURRENT_SOURCE_DIR}/assets/icon.ico "image/x-i
 # WebP bytes under the .png name the page asks for.
 zarno_embed(ui "mascot.png" ${_embed_ui_dir}/mascot.png "image/png")
 zarno_embed(ui "wallpaper-pop.jpg" ${_embed_ui_dir}/wallpaper-pop.jpg "image/jpeg")
-zarno_embed(ui "assets/skin-placeholder.svg" ${_embed_ui_dir}/assets/skin-placeholder.svg "image/svg+xml")
+# The launcher's own body and head pictures, for when the avatar service cannot be reached.
+foreach(_placeholder skin-placeholder head-placeholder)
+  zarno_embed(ui "assets/${_placeholder}.svg" ${_embed_ui_dir}/assets/${_placeholder}.svg "image/svg+xml")
+endforeach()
 foreach(n RANGE 1 12)
   zarno_embed(ui "assets/versions/${n}.png" ${_embed_ui_dir}/assets/versions/${n}.png "image/png")
 endforeach()

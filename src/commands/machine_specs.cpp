@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "core/config.h"
+#include "game/java.h"
 
 namespace ipc_handlers {
 
@@ -23,7 +24,8 @@ Json system_info_answer(const Result<platform::MachineSnapshot>& snapshot, const
   return Json{{"success", true},
               {"totalMemory", std::max<std::uint64_t>(1, rounded_gib(snapshot->memory.total_bytes))},
               {"gameRoot", text::to_valid_utf8(game_root.string())},
-              {"cpuModel", processor_model(*snapshot)}};
+              {"cpuModel", processor_model(*snapshot)},
+              {"javaExecutable", java::executable_name()}};
 }
 
 Json handle_get_system_info() { return system_info_answer(platform::read_machine_snapshot(), config::game_root_dir()); }

@@ -23,7 +23,8 @@ std::uint64_t rounded_gib(std::uint64_t bytes);
 std::string processor_model(const platform::MachineSnapshot& snapshot);
 
 // "get-system-info" from one reading of the machine:
-// {"success": true, "totalMemory": GiB (at least 1), "gameRoot", "cpuModel"}, or {"success": false, "message"}.
+// {"success": true, "totalMemory": GiB (at least 1), "gameRoot", "cpuModel", "javaExecutable" (the Java
+// program's file name here, for the page's labels)}, or {"success": false, "message"}.
 Json system_info_answer(const Result<platform::MachineSnapshot>& snapshot, const std::filesystem::path& game_root);
 Json handle_get_system_info();
 

@@ -110,6 +110,7 @@
     onWebSsoLogin: subscribe('web-sso-login'),
     onWebLaunchRequest: subscribe('web-launch-request'),
     onMusicControl: subscribe('music-control'),
+    onWindowMaximized: subscribe('window-maximized'),
 
     openDevTools: invoke('open-devtools'),
     clearCache: invoke('clear-cache'),

@@ -202,6 +202,8 @@ void run(const std::vector<std::string>& arguments) {
   hooks.exit = [](int code) { platform::quit_ui_loop(code); };
   ui_events::Handler handler(**window, **view, ready, std::move(hooks));
   (*window)->on_close_request([&handler] { handler.on_close_request(); });
+  // The page draws its own maximise button, which turns into a restore button.
+  (*window)->on_maximize_change([emit](bool maximized) { emit("window-maximized", maximized); });
   const int exit_code = loop->run([&handler](ui_loop::EventBatch& batch) { handler.handle(batch); });
   server_api::close_kept_pools();
   platform::exit_process_now(exit_code);

@@ -45,6 +45,9 @@ std::vector<fs::path> system_java_roots();
 std::vector<JavaInstallation> discover_javas(const fs::path& data_root,
                                              const std::vector<fs::path>& system_roots = system_java_roots());
 
+// The file name of the Java runtime's program on this system ("java").
+std::string_view executable_name();
+
 // The first file named java below the folder, depth first; symbolic links to folders are not entered.
 std::optional<fs::path> find_java_exe_recursive(const fs::path& folder);
 

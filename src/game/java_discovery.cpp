@@ -206,6 +206,8 @@ std::string detect_java_path_string(const fs::path& data_root, const std::vector
   return text::to_valid_utf8(javas.front().path.string());
 }
 
+std::string_view executable_name() { return kExecutableName; }
+
 fs::path managed_java_dir(const fs::path& data_root) { return data_root / "java"; }
 
 }  // namespace java

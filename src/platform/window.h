@@ -67,6 +67,8 @@ class Window {
   virtual WindowState state() const = 0;
   // Called when the user or the window manager asks the window to close; the window stays.
   virtual void on_close_request(std::function<void()> handler) = 0;
+  // Called whenever the window becomes maximised (true) or leaves that state (false).
+  virtual void on_maximize_change(std::function<void(bool maximized)> handler) = 0;
 };
 
 Result<std::unique_ptr<Window>> create_window(const WindowSpec& spec);

@@ -17,25 +17,93 @@ const Json kAccepted = {{"zarno-eula-accepted", "true"}};
 const Json kSignedIn = {
     {"zarno-eula-accepted", "true"},
     {"zarno-session", R"({"username":"Deniz","token":"tok","credits":"250","isOffline":false})"},
+    {"zarno-saved-accounts",
+     R"([{"username":"Deniz","token":"tok","credits":"250","isOffline":false},)"
+     R"({"username":"KaanYildiz","token":"t2","credits":"0","isOffline":false}])"},
 };
+
+// What the social channels would answer, handed to the page's own renderers (the tour's launcher
+// has no database behind its local API).
+const std::string kFriendRows =
+    "openDrawer('friends-drawer');"
+    "renderFriendsState({ friends: ["
+    "  { username: 'Şule', status: 'online', role: 'VIP', unreadCount: 2, activity: 'server', serverName: 'Survival' },"
+    "  { username: 'Ceren', status: 'online', activity: 'game' }, { username: 'ali', status: 'away' },"
+    "  { username: 'Zeynep', status: 'offline', lastSeen: new Date(Date.now() - 35 * 60000).toISOString() } ],"
+    "  requests: [{ id: 7, fromUsername: 'Mert' }],"
+    "  pendingInvites: [{ id: 3, fromUsername: 'Ceren', serverName: 'Survival' }] }, 'Deniz');";
+// (once the drawer's own first load has found the room empty)
+const std::string kShoutboxRows =
+    "toggleShoutbox();"
+    "(function fill() {"
+    "  if (shoutboxState.signature === null) return setTimeout(fill, 100);"
+    "  document.getElementById('shoutbox-empty').style.display = 'none';"
+    "  setHtml(document.getElementById('shoutbox-drawer-body'), ["
+    "    { id: 1, username: 'Şule', message: 'Akşam etkinliğine kim geliyor?' },"
+    "    { id: 2, username: 'Ceren', message: 'Ben varım!' }, { id: 3, username: 'Deniz', message: 'Ben de.' } ]"
+    "    .map((m) => shoutboxRowHtml(shoutboxFields(m), 'Deniz')));"
+    "})();";
+const std::string kChatOverServers =
+    "document.getElementById('servers-hub-toggle-btn').click();"
+    "openChat('Şule', 'online', 'VIP');"
+    "setHtml(document.getElementById('chat-drawer-body'), ["
+    "  { id: 1, sender: 'Şule', text: 'Survival sunucusuna gel, baskın var!', is_read: true },"
+    "  { id: 2, sender: 'Deniz', text: 'Geliyorum, iki dakika.', is_read: false } ]"
+    "  .map((m) => chatBubbleHtml(m, 'Deniz')));";
 
 struct Screen {
   std::string name;
   Json storage;        // local storage the page starts with
   std::string act;     // script run once the page has started ("" for none)
   std::string shown;   // the element the screen is about, displayed once it is ready
+  std::string press = {};  // an element then pressed as a user would ("" for none)
 };
 
 const std::vector<Screen> kScreens = {
     {"sign-in", kAccepted, "", "#auth-overlay"},
     {"home", kSignedIn, "", "#view-home"},
     {"versions", kSignedIn, "document.querySelector('.nav-tab[data-tab=\"versions\"]').click();", "#view-versions"},
+    {"version-spotlight", kSignedIn,
+     "document.querySelector('.nav-tab[data-tab=\"versions\"]').click();"
+     "document.querySelector('.ver-card[data-version*=\"inst_ab12cd34\"]').click();",
+     "#ver-stage-delete-btn"},
     {"mods", kSignedIn,
      "openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
      "#mods-manager-overlay"},
     {"settings", kSignedIn, "document.getElementById('nav-tab-settings').click();", "#view-settings"},
     {"social", kSignedIn, "document.getElementById('friends-toggle-btn').click();", "#friends-drawer"},
+    {"account-popover", kSignedIn, "document.getElementById('account-dropdown-btn').click();",
+     "#accounts-switcher-dropdown"},
+    {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();", "#view-profile"},
+    {"skin-library", kSignedIn, "openGalleryDrawer('skins');", "#gallery-panel-skins"},
+    {"performance", kSignedIn, "document.getElementById('perf-header-pill').click();", "#perf-monitor-drawer"},
+    {"shoutbox", kSignedIn, kShoutboxRows, "#shoutbox-drawer .shoutbox-msg"},
+    {"friends-rows", kSignedIn, kFriendRows, "#friends-drawer .friend-item"},
+    {"chat-over-servers", kSignedIn, kChatOverServers, "#chat-drawer"},
+    {"block-confirm", kSignedIn, kFriendRows + "blockFriendAction('Deniz', 'Ceren');", "#confirm-overlay"},
+    {"ram-select", kSignedIn,
+     "document.getElementById('nav-tab-settings').click();"
+     "document.querySelector('.zarno-set-item[data-settab=\"minecraft\"]').click();"
+     "document.getElementById('ram-preset-select').scrollIntoView({ block: 'center' });",
+     "#zarno-select-list", "#ram-preset-select"},
+    // The window manager's answer to a maximise, as the launcher passes it on.
+    {"maximized", kSignedIn, "window.__zarnoEmit('window-maximized', true);", "#maximize-btn.is-maximized"},
 };
+
+// Pictures that finished loading without a picture (a broken-image glyph) or are laid out at no size.
+// A picture may look so for a moment (a lazy one not started, a failure whose stand-in is on its way),
+// so only what stays so for five seconds counts.
+const char* kBrokenPictures =
+    "const done = arguments[arguments.length - 1];"
+    "const started = Date.now();"
+    "const collapsed = (img) => img.getClientRects().length > 0 && img.offsetWidth === 0;"
+    "const broken = () => [...document.images].filter((img) => img.getAttribute('src'))"
+    "  .filter((img) => (img.complete && img.naturalWidth === 0) || collapsed(img)).map((img) => img.src);"
+    "(function check() {"
+    "  const found = broken();"
+    "  if (found.length && Date.now() - started < 5000) return setTimeout(check, 100);"
+    "  done(found);"
+    "})();";
 
 struct PageTourWebKit : ::testing::Test {
   testkit::TempDir dir;
@@ -45,7 +113,13 @@ struct PageTourWebKit : ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(out);
-    auto session = testkit::WebDriverSession::start_launcher(sandbox);
+    // An instance of the user's own besides the network's pack: its spotlight shows every button.
+    fs::create_directories(sandbox.home() / ".morvadi");
+    testkit::write_file(sandbox.home() / ".morvadi" / "instances.json",
+                        R"([{"id":"1.20.1","type":"OptiFine","name":"PvP Kurulumu","uuid":"inst_ab12cd34",)"
+                        R"("banner":"assets/versions/11.png","desc":"OptiFine motoru ile güçlendirilmiş 1.20.1 )"
+                        R"(sürümü; PvP için hafifletilmiş görüntü ayarları ve özel tuş atamaları."}])");
+    auto session = testkit::WebDriverSession::start(offline_options());
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
   }
@@ -53,6 +127,18 @@ struct PageTourWebKit : ::testing::Test {
   void TearDown() override {
     if (HasFailure()) std::cout << "debug log:\n" << testkit::read_file(sandbox.debug_log());
     page.reset();
+  }
+
+  // The launcher with every outside request refused, as on a machine without a network: web requests
+  // go to a proxy port nobody listens on; the launcher's own addresses stay reachable.
+  testkit::WebDriverOptions offline_options() const {
+    testkit::WebDriverOptions options;
+    options.binary = testkit::binary_dir() / "zarno-launcher";
+    options.env = sandbox.environment();
+    const std::string refused = "http://127.0.0.1:" + std::to_string(testkit::free_loopback_port());
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"}) options.env.emplace_back(name, refused);
+    for (const char* name : {"no_proxy", "NO_PROXY"}) options.env.emplace_back(name, "127.0.0.1,localhost");
+    return options;
   }
 
   // Starts the page afresh with the given local storage and waits until the splash is gone.
@@ -70,7 +156,7 @@ struct PageTourWebKit : ::testing::Test {
   }
 };
 
-TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeWithItsOwnIconFontAndViewer) {
+TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerAndPictures) {
   ASSERT_TRUE(page->wait_for_element("#view-home").ok());
   for (const Screen& screen : kScreens) {
     SCOPED_TRACE(screen.name);
@@ -79,6 +165,9 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeWithItsOwnIconFontAndViewer) {
     if (!screen.act.empty()) {
       auto acted = page->execute(screen.act);
       ASSERT_TRUE(acted.ok()) << acted.error();
+    }
+    if (!screen.press.empty()) {
+      ASSERT_TRUE(page->click(screen.press).ok()) << screen.press;
     }
     ASSERT_TRUE(page->wait_for_element(screen.shown).ok()) << screen.shown;
 
@@ -89,6 +178,11 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeWithItsOwnIconFontAndViewer) {
     ASSERT_TRUE(icons.ok()) << icons.error();
     EXPECT_EQ(*icons, true);
     EXPECT_TRUE(page->wait_for("typeof window.skinview3d === 'object'", 20s).ok());
+
+    // Every picture from the avatar service has a local stand-in.
+    auto broken = page->execute_async(kBrokenPictures);
+    ASSERT_TRUE(broken.ok()) << broken.error();
+    EXPECT_EQ(*broken, Json::array());
 
     // CSS transitions run on real time.
     std::this_thread::sleep_for(800ms);

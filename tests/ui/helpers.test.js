@@ -141,6 +141,86 @@ describe('toast', () => {
   });
 });
 
+describe('toasts over the page', () => {
+  it('let clicks through to what lies under them, except on an invitation\'s own buttons', async () => {
+    const hits = await s.page.evaluate(() => {
+      const under = (el) => {
+        const r = el.getBoundingClientRect();
+        return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      };
+      showToast('Tıklamalar geçer');
+      const toastEl = document.getElementById('custom-toast');
+      const stack = document.getElementById('game-invite-toast-stack');
+      stack.insertAdjacentHTML('beforeend', String(inviteToastHtml({ fromUsername: 'Ceren', serverName: 'Survival' }, 'tost')));
+      const card = stack.lastElementChild;
+      const button = (action) => card.querySelector('[data-invite-action="' + action + '"]');
+      const result = {
+        toast: toastEl.contains(under(toastEl)),
+        invitation: card.contains(under(card.querySelector('.game-invite-toast__title'))),
+        buttons: ['join', 'chat', 'close'].map((action) => under(button(action)).closest('button') === button(action)),
+      };
+      card.remove();
+      return result;
+    });
+    assert.deepEqual(hits, { toast: false, invitation: false, buttons: [true, true, true] });
+    await s.tick(3000);
+  });
+});
+
+describe('outside requests', () => {
+  const REASONS = {
+    name: 'Sunucu adı çözümlenemedi; internet bağlantınızı kontrol edin.',
+    refused: 'Sunucu bağlantıyı reddetti.',
+    timeout: 'Bağlantı zaman aşımına uğradı.',
+    certificate: 'Sunucunun güvenlik sertifikası doğrulanamadı.',
+    large: 'Yanıt izin verilen boyuttan büyük.',
+    interrupted: 'Bağlantı yarıda kesildi.',
+    unknown: 'Sunucuya bağlanılamadı; internet bağlantınızı kontrol edin.',
+  };
+
+  it('name the reason of an engine\'s failure in Turkish as far as its text tells', async () => {
+    const cases = [
+      ['TypeError', 'Load failed', 'unknown'],
+      ['TypeError', 'Failed to fetch', 'unknown'],
+      ['TypeError', 'NetworkError when attempting to fetch resource.', 'unknown'],
+      ['TypeError', 'A server with the specified hostname could not be found.', 'name'],
+      ['TypeError', 'Could not resolve host: api.modrinth.com', 'name'],
+      ['TypeError', 'Connection refused', 'refused'],
+      ['TypeError', 'The request timed out.', 'timeout'],
+      ['TypeError', 'The certificate for this server is invalid.', 'certificate'],
+      ['RangeError', 'Response body too large', 'large'],
+      ['AbortError', 'The operation was aborted.', 'interrupted'],
+      ['TypeError', 'The network connection was lost.', 'interrupted'],
+    ];
+    const texts = await s.page.evaluate((list) => list.map(([name, message]) => {
+      const err = new Error(message);
+      err.name = name;
+      return fetchFailureText(err);
+    }), cases);
+    assert.deepEqual(texts, cases.map(([, , reason]) => REASONS[reason]));
+  });
+
+  it('fail with the Turkish reason and leave the engine\'s text in the console', async () => {
+    const routes = [
+      { match: /^https:\/\/svc\.example\/refused/, handle: (route) => route.abort('connectionrefused') },
+      { match: /^https:\/\/svc\.example\/busy/, status: 503, json: {} },
+      { match: /^https:\/\/svc\.example\/page/, body: '<html>bakım</html>', type: 'text/html' },
+      { match: /^https:\/\/svc\.example\/data/, json: { ok: 1 } },
+    ];
+    const page = await openPage(browser, { storage: ACCEPTED, routes });
+    try {
+      const logged = [];
+      page.page.on('console', (msg) => logged.push(msg.text()));
+      const results = await page.page.evaluate(() => Promise.all(['refused', 'busy', 'page', 'data'].map((path) =>
+        fetchJson('https://svc.example/' + path).then((json) => json, (err) => err.message))));
+      assert.deepEqual(results, [REASONS.unknown, 'Sunucu hata yanıtı verdi (HTTP 503).', 'Sunucunun yanıtı okunamadı.', { ok: 1 }]);
+      assert.ok(logged.some((line) => line.includes('Failed to fetch')), 'the engine\'s text is in the console: ' + logged.join(' | '));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('confirmation dialog', () => {
   const dialog = () => s.page.evaluate(() => ({
     overlay: document.getElementById('confirm-overlay').style.display,
@@ -175,6 +255,17 @@ describe('confirmation dialog', () => {
     await ask('Emin misin?', undefined, { okText: 'SİL', alertOnly: true });
     assert.equal((await dialog()).ok, 'SİL');
     assert.equal((await dialog()).title, 'ONAY');
+    await s.page.click('#confirm-ok-btn');
+  });
+
+  it('marks the OK of something that cannot be taken back as destructive, for that question only', async () => {
+    const danger = () => s.page.evaluate(() => document.getElementById('confirm-ok-btn').classList.contains('accent-btn--danger'));
+    await ask('Engellensin mi?', 'KULLANICIYI ENGELLE', { danger: true });
+    assert.equal(await danger(), true);
+    await s.page.click('#confirm-cancel-btn');
+    assert.equal(await danger(), false);
+    await ask('Emin misin?');
+    assert.equal(await danger(), false);
     await s.page.click('#confirm-ok-btn');
   });
 

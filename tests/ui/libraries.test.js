@@ -103,7 +103,7 @@ describe('libraries served by the launcher', () => {
     }
   });
 
-  it('skin boxes show the launcher\'s own body picture when the skin service cannot be reached', async () => {
+  it('skin boxes and heads show the launcher\'s own pictures when the skin service cannot be reached', async () => {
     const picture = (s, id) => s.page.evaluate((i) => {
       const img = document.getElementById(i);
       return { src: img.getAttribute('src'), drawn: img.complete && img.naturalWidth > 0 };
@@ -121,6 +121,11 @@ describe('libraries served by the launcher', () => {
       try {
         await s.settle();
         await shows(s, id);
+        if (!name) {
+          // Heads (the account pill) get the launcher's own face.
+          await waitFor(async () => (await picture(s, 'user-avatar-badge-home')).drawn, 'the pill drawn').catch(() => {});
+          assert.deepEqual(await picture(s, 'user-avatar-badge-home'), { src: 'assets/head-placeholder.svg', drawn: true });
+        }
         if (name) {
           await s.page.fill('#login-username', name);
           await shows(s, id);

@@ -339,7 +339,7 @@ describe('Modrinth mods', () => {
       await s.page.click('[data-mods-tab="modrinth"]');
       await waitFor(() => s.page.isVisible('[data-mr-retry]'), 'retry');
       assert.equal(await s.page.textContent('#mr-results .mods-empty__title'), 'Modrinth bağlantısı kurulamadı');
-      assert.equal(await s.page.textContent('#mr-results .mods-empty__text'), 'Modrinth HTTP 503');
+      assert.equal(await s.page.textContent('#mr-results .mods-empty__text'), 'Sunucu hata yanıtı verdi (HTTP 503).');
       assert.equal(await s.page.textContent('#mr-total-label'), 'Modrinth V2 API · Doğrulanmış .jar');
 
       answer = { json: { total_hits: 0, hits: [] } };
@@ -536,7 +536,7 @@ describe('shader and resource pack store', () => {
       assert.equal((await s.page.textContent('#asset-store-shader .mr-card:nth-child(1) [data-asset-install]')).trim(), 'Kur');
       await s.page.click('[data-mods-tab="resourcepacks"]');
       await waitFor(() => s.page.isVisible('#asset-store-resourcepack .mods-empty'), 'failure');
-      assert.deepEqual(await texts(s.page, '#asset-store-resourcepack .mods-empty > div'), ['Modrinth bağlantısı kurulamadı', 'Modrinth HTTP 500']);
+      assert.deepEqual(await texts(s.page, '#asset-store-resourcepack .mods-empty > div'), ['Modrinth bağlantısı kurulamadı', 'Sunucu hata yanıtı verdi (HTTP 500).']);
     });
   });
 });

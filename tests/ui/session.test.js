@@ -302,7 +302,7 @@ describe('accounts', () => {
     });
   });
 
-  it('logs out: keys and remembered login gone, saved accounts kept and shown after a restart', async () => {
+  it('logs out: keys and remembered login gone (the box unticked), saved accounts kept and shown after a restart', async () => {
     const storage = {
       'zarno-session': session('Deniz'), 'zarno-session-timestamp': String(NOW), 'zarno-saved-accounts': [session('Deniz')],
       'zarno-remember-me': 'true', 'zarno-login-user': 'Deniz',
@@ -312,10 +312,13 @@ describe('accounts', () => {
       await waitFor(() => s.host.invokes('ostrel-heartbeat').length === 1, 'the first heartbeat');
       await s.tick(15000);
       await waitFor(() => s.host.invokes('ostrel-heartbeat').length === 2, 'the second heartbeat');
+      assert.equal(await s.page.isChecked('#login-remember-me'), true);
       await s.page.click('#logout-btn-home');
       for (const key of ['zarno-session', 'zarno-session-timestamp', 'zarno-remember-me', 'zarno-login-user', 'zarno-login-pass']) {
         assert.equal(await stored(s, key), null, key);
       }
+      // The sign-in form shows what is remembered now: nothing.
+      assert.equal(await s.page.isChecked('#login-remember-me'), false);
       assert.equal(await toastText(s), 'Deniz oturumu kapatıldı.');
       assert.equal(await s.page.textContent('#profile-card-name-home'), 'MİSAFİR');
       assert.equal(await s.page.textContent('#home-greeting-name'), 'Misafir');

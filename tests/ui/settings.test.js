@@ -35,6 +35,49 @@ const KEY_ORDER = ['version', 'ram', 'jvmArgs', 'autoLogin', 'ostrelUrl', 'minim
   'customUpdateUrl', 'fullscreen', 'compatibleOnly', 'logDebug', 'discordRpc', 'networkMode', 'loginMode', 'javaPath', 'gcMode',
   'resolution', 'launcherTheme', 'accentColor', 'lowSpecMode', 'extraMods'];
 
+describe('selects', () => {
+  it('open a list in the page\'s look whose choice sets the select as the system list would', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.click('#ram-preset-select');
+      assert.deepEqual(await s.page.$$eval('#zarno-select-list .zarno-select-list__item', (items) => items.map((i) => i.textContent)),
+        ['2 GB', '4 GB', '6 GB', '8 GB', '12 GB', '16 GB']);
+      assert.equal(await s.page.textContent('.zarno-select-list__item.is-selected'), '4 GB');
+      await s.page.click('.zarno-select-list__item:text-is("12 GB")');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.deepEqual(await ramState(s), { slider: '12288', max: '16384', display: '12288 MB', preset: '12288' });
+      assert.equal((await settings(s)).ram, 12288);
+
+      await s.page.click('#ram-preset-select');
+      await s.page.click('#view-settings .settings-pane:not([style*="none"])', { position: { x: 5, y: 5 } });
+      assert.equal(await s.page.$('#zarno-select-list'), null, 'a press elsewhere closes the list');
+    });
+  });
+
+  it('open their list from the keyboard too, where the arrows choose and Escape leaves it unchanged', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'minecraft');
+      await s.page.focus('#ram-preset-select');
+      await s.page.keyboard.press('Space');
+      assert.equal(await s.page.evaluate(() => document.activeElement.textContent), '4 GB');
+      await s.page.keyboard.press('ArrowDown');
+      await s.page.keyboard.press('Enter');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.equal((await ramState(s)).preset, '6144');
+      assert.equal(await s.page.evaluate(() => document.activeElement.id), 'ram-preset-select');
+
+      await s.page.keyboard.press('Enter');
+      await s.page.keyboard.press('ArrowUp');
+      await s.page.keyboard.press('Escape');
+      assert.equal(await s.page.$('#zarno-select-list'), null);
+      assert.equal((await ramState(s)).preset, '6144');
+      assert.equal(await s.page.evaluate(() => document.activeElement.id), 'ram-preset-select');
+    });
+  });
+});
+
 describe('settings object', () => {
   it('saves what the user chose in key order and restores it after a reload', async () => {
     await withPage({}, async (s) => {
@@ -182,8 +225,10 @@ describe('settings view', () => {
       await s.settle();
       await openPane(s, 'ram');
       await waitFor(async () => /Sistemde kayıtlı Java bulunamadı/.test(await text(s, 'java-runtime-list')), 'empty text');
+      // The Java program goes by the name the native side gives for this system.
       assert.equal(await text(s, 'java-runtime-list'),
-        'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java.exe Seç" ile ekleyebilirsin.');
+        'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java Seç" ile ekleyebilirsin.');
+      assert.equal((await s.page.textContent('#btn-add-java-folder')).trim(), 'java Seç');
     });
   });
 

@@ -211,6 +211,33 @@ describe('window and page controls', () => {
     });
   });
 
+  it('turns the maximise button into a restore button while the window says it is maximised', async () => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
+      await s.settle();
+      const button = () => s.page.$eval('#maximize-btn', (b) => ({ restore: b.classList.contains('is-maximized'), title: b.title }));
+      assert.deepEqual(await button(), { restore: false, title: 'Büyüt' });
+      await s.host.emit('window-maximized', true);
+      assert.deepEqual(await button(), { restore: true, title: 'Önceki Boyut' });
+      await s.host.emit('window-maximized', false);
+      assert.deepEqual(await button(), { restore: false, title: 'Büyüt' });
+    });
+  });
+
+  it('marks the rail button of the open drawer, whichever way the drawer opened or closed', async () => {
+    await withPage({ storage: SIGNED_IN }, async (s) => {
+      await s.settle();
+      const marked = () => s.page.$$eval('.rail-btn.is-open', (b) => b.map((x) => x.id));
+      await s.page.evaluate(() => openDrawer('shoutbox-drawer'));
+      assert.deepEqual(await marked(), ['shoutbox-toggle-btn']);
+      await s.page.evaluate(() => openDrawer('chat-drawer'));
+      assert.deepEqual(await marked(), ['friends-toggle-btn', 'shoutbox-toggle-btn']);
+      await s.page.keyboard.press('Escape');
+      assert.deepEqual(await marked(), []);
+      // The view's own tab keeps its mark beside it.
+      assert.deepEqual(await s.page.$$eval('.nav-tab.active', (t) => t.map((x) => x.dataset.tab)), ['home']);
+    });
+  });
+
   it('the auth overlay close button quits without a stored session and only hides the overlay with one', async () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
       await s.settle();

@@ -373,13 +373,30 @@ describe('chat', () => {
       await waitFor(() => count(s, 'send-message') === 1, 'send');
       assert.deepEqual(argsOf(s, 'send-message'), [{ username: ME, friendUsername: 'Şule', text: 'selam' }]);
       assert.deepEqual(argsOf(s, 'set-friend-typing').map((a) => a.isTyping), [true, false, true, false]);
-      assert.equal(await s.page.inputValue('#chat-input'), '');
+      await waitFor(async () => (await s.page.inputValue('#chat-input')) === '', 'the field emptied once sent');
 
       await s.page.click('#chat-close-btn');
       await s.tick(1800 * 3);
       const polls = count(s, 'get-messages');
       await s.tick(1800 * 3);
       assert.equal(count(s, 'get-messages'), polls);
+    });
+  });
+
+  it('keeps a refused message in the field with the refusal shown, and sends it once allowed', async () => {
+    let answer = { success: false, message: 'Bu kullanıcıya mesaj gönderemezsiniz.' };
+    await withPage({ answers: { 'get-messages': { success: true, messages: [] }, 'send-message': () => answer } }, async (s) => {
+      await openChatWith(s, 'Şule');
+      await s.page.fill('#chat-input', 'engelli misin?');
+      await s.page.press('#chat-input', 'Enter');
+      assert.deepEqual(await feedback(s), { text: 'Bu kullanıcıya mesaj gönderemezsiniz.', error: true });
+      assert.equal(await s.page.inputValue('#chat-input'), 'engelli misin?');
+
+      answer = OK;
+      await s.page.click('#chat-send-btn');
+      await waitFor(() => count(s, 'send-message') === 2, 'second send');
+      await waitFor(async () => (await s.page.inputValue('#chat-input')) === '', 'the field emptied once sent');
+      assert.deepEqual(argsOf(s, 'send-message').map((a) => a.text), ['engelli misin?', 'engelli misin?']);
     });
   });
 

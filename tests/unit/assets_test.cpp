@@ -56,6 +56,8 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
       {"http://zarevuvo.localhost/wallpaper-pop.jpg", "ui/wallpaper-pop.jpg", "image/jpeg", kCacheable},
       {"http://zarevuvo.localhost/assets/skin-placeholder.svg", "ui/assets/skin-placeholder.svg", "image/svg+xml",
        kCacheable},
+      {"http://zarevuvo.localhost/assets/head-placeholder.svg", "ui/assets/head-placeholder.svg", "image/svg+xml",
+       kCacheable},
       {"http://zarevuvo.localhost/icon.ico", "assets/icon.ico", "image/x-icon", kCacheable},
       // The icon font and the 3D viewer come with the launcher, not from the network.
       {"zarevuvo://localhost/assets/libs/fontawesome/css/all.min.css", "ui/assets/libs/fontawesome/css/all.min.css",

@@ -65,8 +65,8 @@ function expectedMethods() {
 test('electronAPI has exactly the methods of the channel list', () => {
   const { context } = loadBridge();
   const expected = expectedMethods();
-  assert.equal(expected.length, 110);
-  assert.equal(new Set(expected).size, 110);
+  assert.equal(expected.length, 111);
+  assert.equal(new Set(expected).size, 111);
   assert.deepEqual(Object.keys(context.electronAPI).sort(), [...expected].sort());
 });
 

@@ -36,7 +36,11 @@ TEST(SystemInfo, MemoryInWholeGibAndTheFirstProcessor) {
     Json answer = ipc_handlers::system_info_answer(snapshot_of(c.total_gib, 1, c.brands), "/home/ali/.morvadi");
     EXPECT_EQ(
         answer,
-        (Json{{"success", true}, {"totalMemory", c.memory}, {"gameRoot", "/home/ali/.morvadi"}, {"cpuModel", c.model}}))
+        (Json{{"success", true},
+              {"totalMemory", c.memory},
+              {"gameRoot", "/home/ali/.morvadi"},
+              {"cpuModel", c.model},
+              {"javaExecutable", "java"}}))
         << c.total_gib;
   }
   EXPECT_EQ(ipc_handlers::system_info_answer(fail("okunamadı"), "/x"),

@@ -25,6 +25,7 @@ struct FakeWindow : platform::Window {
   platform::MonitorArea monitor() const override { return {}; }
   platform::WindowState state() const override { return {}; }
   void on_close_request(std::function<void()>) override {}
+  void on_maximize_change(std::function<void(bool)>) override {}
 };
 
 struct FakeView : platform::WebView {

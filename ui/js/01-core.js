@@ -42,6 +42,46 @@ function avatarUrl(kind, name, size) {
   return ZARNO_CONFIG.avatarBase + kind + '/' + who + (size ? '/' + size : '');
 }
 
+// The launcher's own pictures for when the avatar service cannot be reached (offline, service down):
+// Steve's body for the full-figure renders, his face for every head.
+const AVATAR_PLACEHOLDERS = { body: 'assets/skin-placeholder.svg', head: 'assets/head-placeholder.svg' };
+const AVATAR_BODY_KINDS = /^(armor\/body|bust)\//;
+
+// The local picture standing in for an address of the avatar service; '' for any other address.
+function avatarPlaceholder(address) {
+  const base = ZARNO_CONFIG.avatarBase;
+  const text = String(address ?? '');
+  if (!text.startsWith(base)) return '';
+  return AVATAR_BODY_KINDS.test(text.slice(base.length)) ? AVATAR_PLACEHOLDERS.body : AVATAR_PLACEHOLDERS.head;
+}
+
+// WebKit shrinks a picture with an empty alt that failed to nothing, and keeps it so when its next
+// address loads: a new box (display off and on) takes the size the page gives it again.
+function rebuildPictureBox(img) {
+  const shown = img.style.display;
+  img.style.display = 'none';
+  void img.offsetWidth;
+  img.style.display = shown;
+}
+
+// A picture that fails moves on to the address its data-fallback names (once); a picture of the
+// avatar service then gives way to the launcher's own.
+function onPictureFailed(e) {
+  const img = e.target;
+  if (!(img instanceof HTMLImageElement)) return;
+  const next = img.dataset.fallback || avatarPlaceholder(img.src);
+  if (!next) return;
+  delete img.dataset.fallback;
+  img.addEventListener('load', () => rebuildPictureBox(img), { once: true });
+  img.src = next;
+}
+
+// One listener for every picture of the page, whenever and however it was made (load errors do not
+// bubble, but they pass the document on their way down).
+function bindPictureFallbacks() {
+  document.addEventListener('error', onPictureFailed, true);
+}
+
 /* ======================================================================
  * 2. Page-wide helpers
  * ====================================================================== */
@@ -146,6 +186,48 @@ function webAddress(url) {
   }
 }
 
+// Why a request of the page failed, as far as the engine tells (WebKit says "Load failed", Chromium
+// "Failed to fetch", with details only sometimes), in the user's language.
+const FETCH_FAILURE_REASONS = [
+  [/resolve|not be found|not found|name_not_resolved|dns|unknown host|hostname/i, 'Sunucu adı çözümlenemedi; internet bağlantınızı kontrol edin.'],
+  [/refused/i, 'Sunucu bağlantıyı reddetti.'],
+  [/timed? ?out|timeout/i, 'Bağlantı zaman aşımına uğradı.'],
+  [/certificate|ssl|tls/i, 'Sunucunun güvenlik sertifikası doğrulanamadı.'],
+  [/too large|too big|exceed/i, 'Yanıt izin verilen boyuttan büyük.'],
+  [/abort|cancel|interrupt|lost|reset|closed/i, 'Bağlantı yarıda kesildi.'],
+];
+const FETCH_FAILURE_DEFAULT = 'Sunucuya bağlanılamadı; internet bağlantınızı kontrol edin.';
+
+// The Turkish reason for a failed fetch; the engine's own text stays in the console.
+function fetchFailureText(err) {
+  const technical = String(err?.message ?? err ?? '');
+  console.warn('[Zarno] request failed:', err?.name || 'Error', technical);
+  const known = FETCH_FAILURE_REASONS.find(([pattern]) => pattern.test(technical));
+  return known ? known[1] : FETCH_FAILURE_DEFAULT;
+}
+
+// JSON from an outside service: a failed request, an answer other than 2xx or one that is not JSON
+// throws an Error whose message is the Turkish reason, ready to show.
+async function fetchJson(url, options) {
+  let res;
+  try {
+    res = await fetch(url, options);
+  } catch (err) {
+    throw new Error(fetchFailureText(err));
+  }
+  if (!res.ok) {
+    console.warn('[Zarno] request answered HTTP', res.status, String(url));
+    throw new Error('Sunucu hata yanıtı verdi (HTTP ' + res.status + ').');
+  }
+  try {
+    return await res.json();
+  } catch (err) {
+    if (!(err instanceof SyntaxError)) throw new Error(fetchFailureText(err));
+    console.warn('[Zarno] unreadable answer from', String(url), err.message);
+    throw new Error('Sunucunun yanıtı okunamadı.');
+  }
+}
+
 function readStoredJson(key, fallback) {
   try {
     const raw = localStorage.getItem(key);
@@ -217,6 +299,7 @@ function showConfirm(message, title = 'ONAY', opts = {}) {
   if (titleEl) titleEl.textContent = String(title ?? 'ONAY');
   if (textEl) textEl.textContent = String(message ?? '');
   okBtn.textContent = opts.okText || (opts.alertOnly ? 'TAMAM' : 'ONAYLA');
+  okBtn.classList.toggle('accent-btn--danger', opts.danger === true);
   if (opts.alertOnly) {
     cancelBtn.style.display = 'none';
     okBtn.style.width = '100%';
@@ -231,6 +314,7 @@ function showConfirm(message, title = 'ONAY', opts = {}) {
       if (closeBtn) closeBtn.removeEventListener('click', onCancel);
       overlay.style.display = 'none';
       okBtn.textContent = saved.ok;
+      okBtn.classList.remove('accent-btn--danger');
       okBtn.style.width = saved.okWidth;
       okBtn.style.flex = saved.okFlex;
       cancelBtn.style.display = saved.cancelDisplay;

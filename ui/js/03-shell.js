@@ -68,6 +68,25 @@ function closeDrawer(id) {
   syncSkinViewersActiveState();
 }
 
+// Rail buttons of the drawers: marked while their drawer (or a chat, for the friends) is open,
+// whichever code opened or closed it.
+const RAIL_DRAWER_BUTTONS = { 'friends-toggle-btn': ['friends-drawer', 'chat-drawer'], 'shoutbox-toggle-btn': ['shoutbox-drawer'] };
+
+function markOpenDrawersOnRail() {
+  for (const [button, drawers] of Object.entries(RAIL_DRAWER_BUTTONS)) {
+    $(button)?.classList.toggle('is-open', drawers.some((id) => $(id)?.classList.contains('active')));
+  }
+}
+
+function watchOpenDrawers() {
+  const observer = new MutationObserver(markOpenDrawersOnRail);
+  Object.values(RAIL_DRAWER_BUTTONS).flat().forEach((id) => {
+    const drawer = $(id);
+    if (drawer) observer.observe(drawer, { attributes: true, attributeFilter: ['class'] });
+  });
+  markOpenDrawersOnRail();
+}
+
 function isShown(el) {
   return !!el && el.style.display !== 'none' && getComputedStyle(el).display !== 'none';
 }
@@ -126,6 +145,108 @@ function showServerHost() {
   if (label) label.textContent = getNetworkGameHost();
 }
 
+// WebKitGTK shows a select's choices as a light system menu: the page's selects open a list of their
+// own, in the page's look, from the pointer and from the keys that would open the menu (arrow keys
+// alone still change a select in place).
+const SELECT_OPENING_KEYS = [' ', 'Enter', 'F4'];
+
+function closeSelectList(refocus = false) {
+  const list = $('zarno-select-list');
+  if (!list) return;
+  list.remove();
+  if (refocus) $(list.dataset.for)?.focus();
+}
+
+function openSelectList(select) {
+  closeSelectList();
+  const list = document.createElement('div');
+  list.id = 'zarno-select-list';
+  list.className = 'zarno-select-list';
+  list.setAttribute('role', 'listbox');
+  list.dataset.for = select.id;
+  for (const option of select.options) {
+    const item = document.createElement('button');
+    item.type = 'button';
+    item.className = 'zarno-select-list__item' + (option.selected ? ' is-selected' : '');
+    item.setAttribute('role', 'option');
+    item.textContent = option.textContent;
+    item.disabled = option.disabled;
+    item.addEventListener('click', () => {
+      closeSelectList(true);
+      if (select.value === option.value) return;
+      select.value = option.value;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    list.appendChild(item);
+  }
+  list.addEventListener('keydown', onSelectListKey);
+  document.body.appendChild(list);
+  placeSelectList();
+  (list.querySelector('.is-selected') || list.firstElementChild)?.focus();
+}
+
+// Up and down move between the choices, Escape and Tab go back to the select; Enter and Space press
+// the focused choice as buttons do.
+function onSelectListKey(e) {
+  const items = [...e.currentTarget.querySelectorAll('.zarno-select-list__item:not(:disabled)')];
+  const at = items.indexOf(document.activeElement);
+  if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    e.preventDefault();
+    const next = at + (e.key === 'ArrowDown' ? 1 : -1);
+    items[Math.min(items.length - 1, Math.max(0, next))]?.focus();
+  } else if (e.key === 'Escape' || e.key === 'Tab') {
+    e.preventDefault();
+    e.stopPropagation();
+    closeSelectList(true);
+  }
+}
+
+function onSelectKey(e) {
+  const select = e.target.closest?.('select.zarno-select');
+  if (!select || select.disabled || !(SELECT_OPENING_KEYS.includes(e.key) || (e.altKey && e.key === 'ArrowDown'))) return;
+  e.preventDefault();
+  openSelectList(select);
+}
+
+// Below its select, or above it when the window ends first; it follows the select when the page scrolls.
+function placeSelectList() {
+  const list = $('zarno-select-list');
+  const select = list && $(list.dataset.for);
+  if (!select) return;
+  const box = select.getBoundingClientRect();
+  list.style.left = box.left + 'px';
+  list.style.minWidth = box.width + 'px';
+  const below = box.bottom + 4;
+  list.style.top = (below + list.offsetHeight > window.innerHeight ? Math.max(4, box.top - 4 - list.offsetHeight) : below) + 'px';
+}
+
+function onSelectPress(e) {
+  const select = e.target.closest?.('select.zarno-select');
+  if (!select || e.button !== 0 || select.disabled) {
+    if (!e.target.closest?.('#zarno-select-list')) closeSelectList();
+    return;
+  }
+  e.preventDefault();
+  select.focus();
+  if ($('zarno-select-list')?.dataset.for === select.id) closeSelectList();
+  else openSelectList(select);
+}
+
+function bindStyledSelects() {
+  document.addEventListener('mousedown', onSelectPress, true);
+  document.addEventListener('keydown', onSelectKey, true);
+  document.addEventListener('scroll', placeSelectList, true);
+  window.addEventListener('resize', placeSelectList);
+}
+
+// The maximise button turns into a restore button while the window is maximised.
+function showWindowMaximized(maximized) {
+  const btn = $('maximize-btn');
+  if (!btn) return;
+  btn.classList.toggle('is-maximized', maximized === true);
+  btn.title = maximized === true ? 'Önceki Boyut' : 'Büyüt';
+}
+
 function openAppearanceSettings() {
   clickTab('settings');
   document.querySelector('.zarno-set-item[data-settab="hud"]')?.click();
@@ -141,6 +262,9 @@ function bindShellControls() {
   on('settings-back-home-btn', () => clickTab('home'));
   on('rail-theme-btn', openAppearanceSettings);
   document.addEventListener('keydown', onEscapeKey);
+  window.electronAPI?.onWindowMaximized?.(showWindowMaximized);
+  bindStyledSelects();
+  watchOpenDrawers();
   zarnoConfigReady.then(showServerHost);
 }
 

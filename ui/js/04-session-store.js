@@ -134,9 +134,7 @@ function getRoleBadgeHtml(role, isSmall) {
 }
 
 function setAvatarImage(img, src) {
-  if (!img) return;
-  img.onerror = () => { img.onerror = null; img.src = 'logo.png'; };
-  img.src = src;
+  if (img) img.src = src;
 }
 
 function applyOfflineRestrictions(offline) {

@@ -28,21 +28,14 @@ function updateAuthPlayerTag(name) {
   showBodyRender($('auth-skin-fallback'), name);
 }
 
-// The launcher's own body picture, for when the skin service cannot be reached.
-const SKIN_PLACEHOLDER = 'assets/skin-placeholder.svg';
-
 // Flat body picture of a player: Steve's when the name's fails, the launcher's own when both fail.
 function showBodyRender(img, name) {
   if (!img) return;
-  const sources = [...new Set([avatarUrl('armor/body', name || 'MHF_Steve', '120.png'),
-    avatarUrl('armor/body', 'MHF_Steve', '120.png'), SKIN_PLACEHOLDER])];
-  let next = 0;
-  img.onerror = () => {
-    next += 1;
-    if (next === sources.length - 1) img.onerror = null;
-    img.src = sources[next];
-  };
-  img.src = sources[0];
+  const steve = avatarUrl('armor/body', 'MHF_Steve', '120.png');
+  const own = avatarUrl('armor/body', name || 'MHF_Steve', '120.png');
+  if (own === steve) delete img.dataset.fallback;
+  else img.dataset.fallback = steve;
+  img.src = own;
 }
 
 // Two tabs with a panel each: shows the second pair when `second` is true.
@@ -97,7 +90,7 @@ function accountRowHtml(acc, options) {
   const name = String(acc.username);
   const current = isCurrentAccount(name);
   return html`<div class="${options.rowClass}${current ? ' is-current' : ''}" data-account="${name}">
-    <img class="${options.rowClass}__avatar" src="${avatarUrl(options.avatar, name, options.size)}" alt="" data-fallback="logo.png">
+    <img class="${options.rowClass}__avatar" src="${avatarUrl(options.avatar, name, options.size)}" alt="">
     <div class="${options.rowClass}__text">
       <span class="${options.rowClass}__name">${options.upper ? name.toUpperCase() : name}</span>
       <span class="${options.rowClass}__sub">${current ? options.currentSub : options.otherSub}</span>
@@ -106,17 +99,9 @@ function accountRowHtml(acc, options) {
   </div>`;
 }
 
-// Broken avatar images fall back to the logo (listeners instead of inline handlers).
-function bindAvatarFallbacks(container) {
-  container.querySelectorAll('img[data-fallback]').forEach((img) => {
-    img.addEventListener('error', () => { if (!img.src.endsWith(img.dataset.fallback)) img.src = img.dataset.fallback; }, { once: true });
-  });
-}
-
 function renderAccountList(container, accounts, options) {
   if (!container) return;
   setHtml(container, accounts.length ? accounts.map((acc) => accountRowHtml(acc, options)) : options.empty);
-  bindAvatarFallbacks(container);
 }
 
 function renderAuthSavedAccounts() {
@@ -182,9 +167,12 @@ function rememberLogin(user, password, remember) {
   }
 }
 
+// Nothing stays remembered, and the box says so.
 function forgetRememberedLogin() {
   for (const key of ['zarno-remember-me', 'zarno-login-user', 'zarno-login-pass']) localStorage.removeItem(key);
   window.electronAPI?.clearLoginCredentials();
+  const box = $('login-remember-me');
+  if (box) box.checked = false;
 }
 
 async function doLogin() {

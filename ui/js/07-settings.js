@@ -17,7 +17,7 @@ const AUTO_JAVA_LABEL = 'Otomatik (Minecraft sürümüne göre en uygun Java se�
 
 // saveSettings() writes nothing until the stored object has been read back into the controls, so
 // nothing that runs at start (a version selection, a theme choice) can replace it with defaults.
-const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null };
+const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null, javaExecutable: 'java.exe' };
 
 function isChecked(id, fallback) {
   const el = $(id);
@@ -246,6 +246,7 @@ async function loadSystemInformation() {
   setText('sys-cpu-name', info.cpuModel || '—');
   const totalGb = Number(info.totalMemory);
   setText('sys-total-ram', (Number.isFinite(totalGb) ? totalGb : 0) + ' GB');
+  showJavaExecutableName(info.javaExecutable);
   const pathEl = $('sys-launcher-path');
   if (pathEl) {
     pathEl.textContent = info.gameRoot || '';

@@ -13,6 +13,14 @@ function javaVersionText(runtime) {
   return runtime.versionString || 'Java ' + (runtime.majorVersion || '?');
 }
 
+// The Java program is named as on this system ("java" on Linux, "java.exe" on Windows).
+function showJavaExecutableName(name) {
+  if (typeof name !== 'string' || !name.trim()) return;
+  settingsState.javaExecutable = name.trim();
+  const label = $('btn-add-java-folder')?.querySelector('span');
+  if (label) label.textContent = settingsState.javaExecutable + ' Seç';
+}
+
 function renderJavaRuntimes(message) {
   const list = $('java-runtime-list');
   if (!list) return;
@@ -24,7 +32,8 @@ function renderJavaRuntimes(message) {
   const chosen = selectedJavaPath().toLowerCase();
   const runtimes = settingsState.javaRuntimes;
   if (!runtimes.length) {
-    setHtml(list, html`<div class="java-runtime-empty">Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "java.exe Seç" ile ekleyebilirsin.</div>`);
+    setHtml(list, html`<div class="java-runtime-empty">${'Sistemde kayıtlı Java bulunamadı. Oyun başlatıldığında uygun Java otomatik indirilir veya "'
+      + settingsState.javaExecutable + ' Seç" ile ekleyebilirsin.'}</div>`);
     return;
   }
   setHtml(list, runtimes.map((rt) => {
@@ -71,7 +80,7 @@ async function addJavaFromFile() {
   if (answer && answer.canceled) return;
   const runtime = answer && answer.runtime;
   if (!answer || !answer.success || !runtime || !runtime.path) {
-    showToast((answer && answer.error) || 'Geçerli bir java.exe seçilemedi.', 'error');
+    showToast((answer && answer.error) || 'Geçerli bir ' + settingsState.javaExecutable + ' seçilemedi.', 'error');
     return;
   }
   if (!settingsState.javaRuntimes.some((rt) => String(rt.path).toLowerCase() === String(runtime.path).toLowerCase())) {

@@ -15,13 +15,11 @@ const ZIP_SUFFIX = /\.zip$/i;
 const DISABLED_SUFFIX = /\.disabled$/i;
 const BASE64_CHUNK_BYTES = 32768;
 
-// GET on the public Modrinth API; a non-2xx answer fails with "Modrinth HTTP <status>".
+// GET on the public Modrinth API; failures carry their reason in Turkish (fetchJson).
 async function modrinthGet(path, params = {}) {
   const url = new URL(MODRINTH_API + path);
   for (const [key, value] of Object.entries(params)) url.searchParams.set(key, value);
-  const res = await fetch(url.href);
-  if (!res.ok) throw new Error('Modrinth HTTP ' + res.status);
-  return res.json();
+  return fetchJson(url.href);
 }
 
 // The file of a Modrinth version: the primary one with the suffix, else any with it, else the first.

@@ -81,9 +81,7 @@ function observeNewsContainer() {
 
 async function fetchStatusJson(key, path) {
   await zarnoConfigReady;
-  const res = await fetch(ZARNO_CONFIG[key].replace(/\/+$/, '') + path + encodeURIComponent(getNetworkGameHost()), { cache: 'no-store' });
-  if (!res.ok) throw new Error('HTTP ' + res.status);
-  return res.json();
+  return fetchJson(ZARNO_CONFIG[key].replace(/\/+$/, '') + path + encodeURIComponent(getNetworkGameHost()), { cache: 'no-store' });
 }
 
 async function updateOnlinePlayers() {

@@ -39,7 +39,7 @@ let chatMessagesInterval = 0;
 let activeFriendsUser = null;
 window.__zarnoLastPendingInvites = [];
 
-const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0 };
+const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0, sending: false };
 const shoutboxState = { signature: null, lines: new Set(), openTimer: 0 };
 const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
 const shownInviteIds = new Set();
@@ -331,7 +331,7 @@ async function removeFriendAction(me, name) {
 
 // Blocking and unblocking: confirmed, then a fixed text on success and the answer's message on failure.
 async function confirmedBlockChange(me, name, change) {
-  if (!(await showConfirm(change.question, change.title))) return;
+  if (!(await showConfirm(change.question, change.title, { danger: change.danger === true }))) return;
   const answer = await callSocial(change.method, me, name);
   const ok = !!answer?.success;
   showFriendFeedback(ok ? change.okText : answer?.message || change.errorText, !ok);
@@ -341,7 +341,7 @@ async function confirmedBlockChange(me, name, change) {
 function blockFriendAction(me, name) {
   return confirmedBlockChange(me, name, {
     question: name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', title: 'KULLANICIYI ENGELLE',
-    method: 'blockFriend', okText: 'Kullanıcı engellendi.', errorText: 'Kullanıcı engellenemedi.',
+    method: 'blockFriend', okText: 'Kullanıcı engellendi.', errorText: 'Kullanıcı engellenemedi.', danger: true,
   });
 }
 

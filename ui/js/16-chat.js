@@ -192,24 +192,31 @@ function onChatInput() {
   chatState.typingTimer = setTimeout(() => sendTypingState(false), TYPING_STOP_MS);
 }
 
+// True when the message was sent; a refusal (a block, for one) is shown and false returned.
 async function sendChatText(text) {
   const me = socialUser();
   const friend = activeChatFriend;
   const message = String(text ?? '').trim();
-  if (!me || !friend || !message) return;
+  if (!me || !friend || !message) return false;
   clearTimeout(chatState.typingTimer);
   sendTypingState(false);
   const answer = await callSocial('sendMessage', me, friend, message);
   if (answer?.success) loadChatMessages();
   else showFriendFeedback(answer?.message || 'Mesaj gönderilemedi.', true);
+  return !!answer?.success;
 }
 
-function sendChatMessage() {
+// The typed text leaves the field only once it is sent, so a refused message can be changed or
+// sent again.
+async function sendChatMessage() {
   const input = $('chat-input');
   const text = input ? input.value.trim() : '';
-  if (!text) return undefined;
-  input.value = '';
-  return sendChatText(text);
+  if (!text || chatState.sending) return;
+  const friend = activeChatFriend;
+  chatState.sending = true;
+  const sent = await sendChatText(text);
+  chatState.sending = false;
+  if (sent && activeChatFriend === friend && input.value.trim() === text) input.value = '';
 }
 
 function bindChat() {

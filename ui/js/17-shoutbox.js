@@ -15,7 +15,7 @@ function shoutboxFields(m) {
 function shoutboxRowHtml(m, me) {
   const mine = !!me && sameName(m.user, me);
   return html`<div class="shoutbox-msg${mine ? ' is-me' : ''}">
-    ${mine ? '' : html`<img class="shoutbox-msg__avatar" src="${avatarUrl('avatar', m.user || 'MHF_Steve', 32)}" alt="" loading="lazy" data-fallback="1">`}
+    ${mine ? '' : html`<img class="shoutbox-msg__avatar" src="${avatarUrl('avatar', m.user || 'MHF_Steve', 32)}" alt="" loading="lazy" data-fallback="${avatarUrl('avatar', 'MHF_Steve', 32)}">`}
     <div class="shoutbox-msg__body">
       <div class="shoutbox-msg__head"><span class="shoutbox-msg__author">${m.user}</span><span class="shoutbox-msg__time">${messageTime(m.time)}</span></div>
       <div class="shoutbox-msg-text">${m.text}</div>
@@ -106,13 +106,6 @@ function bindShoutbox() {
   $('shoutbox-toggle-btn')?.addEventListener('click', toggleShoutbox);
   $('shoutbox-send-btn')?.addEventListener('click', sendShoutbox);
   $('shoutbox-input')?.addEventListener('keydown', (e) => { if (e.key === 'Enter') sendShoutbox(); });
-  // Broken avatar images fall back to Steve (once).
-  $('shoutbox-drawer-body')?.addEventListener('error', (e) => {
-    const img = e.target;
-    if (img.tagName !== 'IMG' || img.dataset.fallback !== '1') return;
-    img.dataset.fallback = '0';
-    img.src = avatarUrl('avatar', 'MHF_Steve', 32);
-  }, true);
   setInterval(() => { if (!document.hidden && !isOfflineSession()) loadShoutboxMessages(); }, SHOUTBOX_BACKGROUND_MS);
 }
 

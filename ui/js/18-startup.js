@@ -17,8 +17,9 @@ function runStartupStep(name, fn) {
   }
 }
 
-// Top level, in this order: session and accounts, navigation and splash, versions and settings,
-// launch and console, social, timers.
+// Top level, in this order: picture fallbacks, session and accounts, navigation and splash, versions
+// and settings, launch and console, social, timers.
+runStartupStep('picture-fallbacks', bindPictureFallbacks);
 runStartupStep('session', () => {
   showInitialAuthState();
   bindAuthOverlay();

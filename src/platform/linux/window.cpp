@@ -91,6 +91,7 @@ class GtkMainWindow final : public Window {
     if (spec.icon) apply_icon(win, *spec.icon);
 
     g_signal_connect(widget_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(widget_, "window-state-event", G_CALLBACK(on_window_state), this);
     // Seen before the web view gets the press: remembers it for drags and handles the resize border.
     presses_ = gtk_gesture_multi_press_new(widget_);
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(presses_), 0);
@@ -192,6 +193,7 @@ class GtkMainWindow final : public Window {
   }
 
   void on_close_request(std::function<void()> handler) override { close_handler_ = std::move(handler); }
+  void on_maximize_change(std::function<void(bool)> handler) override { maximize_handler_ = std::move(handler); }
 
  private:
   void come_into_sight() {
@@ -218,6 +220,14 @@ class GtkMainWindow final : public Window {
     auto* me = static_cast<GtkMainWindow*>(self);
     if (me->close_handler_) run_ui_callback("close request", me->close_handler_);
     return TRUE;
+  }
+
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* me = static_cast<GtkMainWindow*>(self);
+    if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && me->maximize_handler_) {
+      me->maximize_handler_((event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+    }
+    return FALSE;
   }
 
   static void on_pressed(GtkGestureMultiPress* gesture, gint, gdouble x, gdouble y, gpointer self) {
@@ -248,6 +258,7 @@ class GtkMainWindow final : public Window {
   int place_x_ = 0, place_y_ = 0;
   Press last_press_;
   std::function<void()> close_handler_;
+  std::function<void(bool)> maximize_handler_;
 };
 
 }  // namespace
