@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   body << in.rdbuf();
   const std::string answer = body.str();
   httplib::Server server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(256); };  // the local API serves 256 at once
   server.set_read_timeout(5);
   server.set_keep_alive_timeout(3);
   server.set_keep_alive_max_count(100);

@@ -1,8 +1,10 @@
 // The database's own rate for one route's statements, the floor bench/local-api.sh sets each route beside:
-// CONNECTIONS threads, each on its own connection with every statement prepared once, run the statements
-// of the file (one a line, as the server sent them) in a loop for SECONDS and fetch every row. Prints
-// "rounds/s <rate>", one round being the whole file once. Connects with DB_HOST, DB_PORT, DB_USER,
-// DB_PASSWORD and DB_NAME. Usage: bench_db-floor STATEMENTS_FILE CONNECTIONS SECONDS
+// CONNECTIONS threads, each on its own connection, run the statements of the file (one a line, as the
+// server sent them) in a loop for SECONDS and fetch every row; one round is the whole file once. First
+// each statement is prepared and executed in one round trip and closed, as the launcher sends them
+// ("direct"), then each is prepared once and only executed again ("reused"). Prints
+// "direct <rounds/s> reused <rounds/s>". Connects with DB_HOST, DB_PORT, DB_USER, DB_PASSWORD and DB_NAME.
+// Usage: bench_db-floor STATEMENTS_FILE CONNECTIONS SECONDS
 #include <mysql.h>
 
 #include <atomic>
@@ -58,9 +60,45 @@ bool run(MYSQL_STMT* statement) {
   return true;
 }
 
-// One connection's loop; counts whole rounds until the deadline.
-void worker(const std::vector<std::string>& texts, Clock::time_point deadline, std::atomic<long>& rounds,
-            std::atomic<bool>& failed) {
+// Prepares and executes in one round trip, reads the rows and closes the statement, as the launcher does.
+bool run_direct(MYSQL* mysql, const std::string& text) {
+  MYSQL_STMT* statement = mysql_stmt_init(mysql);
+  unsigned no_params = 0;
+  mysql_stmt_attr_set(statement, STMT_ATTR_PREBIND_PARAMS, &no_params);
+  bool ok = mariadb_stmt_execute_direct(statement, text.c_str(), text.size()) == 0;
+  if (ok && mysql_stmt_field_count(statement) > 0) {
+    ok = mysql_stmt_store_result(statement) == 0;
+    while (ok && mysql_stmt_fetch(statement) == 0) {
+    }
+  }
+  if (!ok) std::fprintf(stderr, "db-floor: %s in %s\n", mysql_stmt_error(statement), text.c_str());
+  mysql_stmt_close(statement);
+  return ok;
+}
+
+// One connection's loop, every statement sent as the launcher sends it; counts whole rounds until the deadline.
+void direct_worker(const std::vector<std::string>& texts, Clock::time_point deadline, std::atomic<long>& rounds,
+                   std::atomic<bool>& failed) {
+  MYSQL* mysql = connect();
+  if (!mysql) {
+    failed = true;
+    return;
+  }
+  while (!failed && Clock::now() < deadline) {
+    for (const std::string& text : texts) {
+      if (!run_direct(mysql, text)) {
+        failed = true;
+        break;
+      }
+    }
+    if (!failed) ++rounds;
+  }
+  mysql_close(mysql);
+}
+
+// One connection's loop, every statement prepared once; counts whole rounds until the deadline.
+void reused_worker(const std::vector<std::string>& texts, Clock::time_point deadline, std::atomic<long>& rounds,
+                   std::atomic<bool>& failed) {
   MYSQL* mysql = connect();
   if (!mysql) {
     failed = true;
@@ -103,23 +141,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "db-floor: no statements, connections or time\n");
     return 2;
   }
-  std::atomic<long> rounds{0};
-  std::atomic<bool> failed{false};
-  const auto start = Clock::now();
-  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  std::vector<std::thread> threads;
-  for (int i = 0; i < connections; ++i) {
-    threads.emplace_back([&] {
-      try {
-        worker(texts, deadline, rounds, failed);
-      } catch (...) {
-        failed = true;
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  if (failed) return 1;
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("rounds/s %.0f\n", static_cast<double>(rounds) / elapsed);
+  const auto rate = [&](auto worker) -> double {
+    std::atomic<long> rounds{0};
+    std::atomic<bool> failed{false};
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < connections; ++i) {
+      threads.emplace_back([&] {
+        try {
+          worker(texts, deadline, rounds, failed);
+        } catch (...) {
+          failed = true;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    if (failed) return -1;
+    return static_cast<double>(rounds) / std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  const double direct = rate(direct_worker);
+  const double reused = rate(reused_worker);
+  if (direct < 0 || reused < 0) return 1;
+  std::printf("direct %.0f reused %.0f\n", direct, reused);
   return 0;
 }

@@ -126,13 +126,13 @@ floor_rate() {
   if [ "$1" = health ]; then
     wrk_route GET "" "http://127.0.0.1:$bare_port/health" "$warmup" || true
     wrk_route GET "" "http://127.0.0.1:$bare_port/health" "$duration" || true
-    sed -n 's/^RESULT \([0-9]*\) .*/\1/p' "$work/wrk.out"
+    echo "$(sed -n 's/^RESULT \([0-9]*\) .*/\1/p' "$work/wrk.out") -"
     return
   fi
   route_statements "$2" "$3" "$4" >"$work/statements.sql"
   if [ ! -s "$work/statements.sql" ]; then echo -; return; fi
   "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
-  sed -n 's/^rounds\/s //p' "$work/floor.out"
+  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\1 \2/p' "$work/floor.out"
 }
 
 # run_routes SCENARIO [floor]: one wrk run per route after a warm-up, one table row each; with "floor" the
@@ -153,22 +153,30 @@ run_routes() {
     wait "$wrk_pid" || true
     result="$(sed -n 's/^RESULT //p' "$work/wrk.out")"
     [ -n "$result" ] || result="- - - - - wrk-failed"
-    floor="-"
-    ratio="-"
+    floor="- -"
     if [ -n "$with_floor" ]; then
       floor="$(floor_rate "$name" "$method" "$body" "$url")"
-      [ -n "$floor" ] || floor="failed"
+      [ -n "$floor" ] || floor="failed -"
     fi
+    local reused
+    read -r floor reused <<<"$floor"
+    ratio="$(ratio_of "$(cut -d' ' -f1 <<<"$result")" "$floor")"
     # shellcheck disable=SC2086
     set -- $result
-    if [[ "$floor" =~ ^[0-9]+$ ]] && [ "$floor" -gt 0 ]; then ratio="$(awk -v a="$1" -v b="$floor" 'BEGIN {printf "%.2f", a / b}')"; fi
-    printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
-      "$5" "$floor" "$ratio" "$threads" "${db:--}" "$rss" "$6"
+    printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
+      "$5" "$floor" "$ratio" "${reused:--}" "$threads" "${db:--}" "$rss" "$6"
   done
 }
 
-printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
-  timeouts "floor/s" ratio threads db "rss M" "answers (status x count)"
+# ratio_of RATE FLOOR: RATE / FLOOR with two decimals, or "-".
+ratio_of() {
+  if [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ]; then awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; else echo -; fi
+}
+
+# floor/s: the statements sent as the launcher sends them (prepared and executed in one round trip) or the
+# bare server; reused/s: the same statements prepared once per connection, for the parse cost.
+printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
+  timeouts "floor/s" ratio "reused/s" threads db "rss M" "answers (status x count)"
 run_routes "database up" floor
 "$top/scripts/start-test-db" halt "$work/db.env"
 run_routes "database down"
