@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -89,35 +90,50 @@ Synthetic build(fakes::GameFilesFake& fake) {
   return s;
 }
 
-// curl fetching the same files from the fake (12 at once) followed by sha1sum of all of them.
-double curl_baseline(const fakes::GameFilesFake& fake, const Synthetic& s, const fs::path& dir) {
+// curl fetching the same files from the fake, 12 at once.
+void curl_fetch(const fakes::GameFilesFake& fake, const Synthetic& s, const fs::path& dir) {
   fs::create_directories(dir);
   std::ofstream config(dir / "urls.txt");
   for (const auto& [url, out] : s.files) {
     config << "url = \"" << fake.server.origin() << fake.fake_path(url) << "\"\noutput = \"" << (dir / out).string() << "\"\n";
   }
   config.close();
-  auto start = Clock::now();
   platform::SpawnOptions curl;
   curl.argv = {"curl", "--silent", "--fail", "--create-dirs", "--parallel", "--parallel-max", "12", "-K", (dir / "urls.txt").string()};
   auto fetched = platform::run_captured(curl, std::chrono::minutes(10));
   if (!fetched || fetched->status.code != 0) std::fprintf(stderr, "curl failed\n");
-  platform::SpawnOptions sha;
-  sha.argv = {"sha1sum"};
-  for (const auto& entry : s.files) sha.argv.push_back((dir / entry.second).string());
-  (void)platform::run_captured(sha, std::chrono::minutes(10));
-  return seconds_since(start);
 }
 
-double sha1sum_all(const fs::path& root) {
-  platform::SpawnOptions sha;
-  sha.argv = {"sha1sum"};
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) sha.argv.push_back(entry.path().string());
+// sha1sum of the files, split between `processes` sha1sum processes running at once.
+void sha1sum_files(const std::vector<fs::path>& paths, std::size_t processes) {
+  std::vector<platform::SpawnOptions> parts(processes);
+  for (auto& part : parts) part.argv = {"sha1sum"};
+  for (std::size_t i = 0; i < paths.size(); ++i) parts[i % processes].argv.push_back(paths[i].string());
+  std::vector<std::thread> running;
+  for (const auto& part : parts) {
+    running.emplace_back([&part] {
+      try {
+        (void)platform::run_captured(part, std::chrono::minutes(10));
+      } catch (...) {
+        std::fprintf(stderr, "sha1sum failed\n");
+      }
+    });
   }
-  auto start = Clock::now();
-  (void)platform::run_captured(sha, std::chrono::minutes(10));
-  return seconds_since(start);
+  for (auto& thread : running) thread.join();
+}
+
+std::vector<fs::path> files_of(const Synthetic& s, const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& entry : s.files) out.push_back(dir / entry.second);
+  return out;
+}
+
+std::vector<fs::path> files_under(const fs::path& root) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) out.push_back(entry.path());
+  }
+  return out;
 }
 
 // Every file of the version as a task, for comparing the pool with one worker.
@@ -130,6 +146,7 @@ std::vector<download::DownloadTask> all_tasks(const Synthetic& s, const fs::path
 struct Figures {
   double min = 0;
   double median = 0;
+  double max = 0;
   double cpu = 0;  // median processor seconds
   long long requests = 0;
   long long read = -1;
@@ -157,8 +174,29 @@ Figures repeat(int runs, fakes::GameFilesFake& fake, Prepare prepare, Work work)
   std::sort(cpu.begin(), cpu.end());
   out.min = times.front();
   out.median = times[times.size() / 2];
+  out.max = times.back();
   out.cpu = cpu[cpu.size() / 2];
   return out;
+}
+
+// A version of a tiny jar and `count` tiny distinct assets: what a re-check costs per asset.
+Synthetic build_assets_only(fakes::GameFilesFake& fake, int count) {
+  Synthetic s;
+  auto& v = s.version;
+  v.id = v.jar = "scale-" + std::to_string(count);
+  const std::string meta(network_config::mojang_meta_base());
+  fake.serve(meta + "/" + v.id + "/client.jar", "jar " + v.id);
+  v.client_download = version::DownloadArtifact{std::nullopt, digest::sha1_hex("jar " + v.id), meta + "/" + v.id + "/client.jar"};
+  Json objects = Json::object();
+  for (int i = 0; i < count; ++i) {
+    std::string body = v.id + " asset " + std::to_string(i);
+    std::string hash = fake.add_asset(body);
+    objects["asset/" + std::to_string(i)] = {{"hash", hash}, {"size", body.size()}};
+  }
+  std::string index = Json{{"objects", objects}}.dump();
+  fake.serve(meta + "/" + v.id + "/index.json", index);
+  v.asset_index = version::AssetIndexRef{v.id, digest::sha1_hex(index), std::nullopt, std::nullopt, meta + "/" + v.id + "/index.json"};
+  return s;
 }
 
 }  // namespace
@@ -169,31 +207,72 @@ int main() {
   auto client = *mojang::build_http_client();
   testkit::TempDir work;
   const fs::path root = work / "root";
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
-  std::printf("%-52s %6s %10s %10s %10s %10s %14s\n", "case", "runs", "min s", "median s", "cpu s", "requests",
-              "bytes read");
-  auto row = [](const char* name, int runs, const Figures& f) {
-    std::printf("%-52s %6d %10.4f %10.4f %10.4f %10lld %14lld\n", name, runs, f.min, f.median, f.cpu, f.requests, f.read);
+  std::printf("load average at start: %.2f\n", [] {
+    std::ifstream load("/proc/loadavg");
+    double one = 0;
+    load >> one;
+    return one;
+  }());
+  // spread = (slowest - fastest) / median of the runs
+  std::printf("%-52s %6s %10s %10s %10s %8s %10s %10s %14s\n", "case", "runs", "min s", "median s", "max s", "spread",
+              "cpu s", "requests", "bytes read");
+  auto row = [](const std::string& name, int runs, const Figures& f) {
+    std::printf("%-52s %6d %10.4f %10.4f %10.4f %7.0f%% %10.4f %10lld %14lld\n", name.c_str(), runs, f.min, f.median,
+                f.max, f.median > 0 ? 100 * (f.max - f.min) / f.median : 0.0, f.cpu, f.requests, f.read);
     return f;
   };
   auto nothing = [] {};
-  auto ensure = [&] {
-    auto done = download::ensure_version_files(client, root, s.version, true, nullptr);
+  auto ensure_in = [&](const fs::path& data_root, const version::ResolvedVersion& v) {
+    auto done = download::ensure_version_files(client, data_root, v, true, nullptr);
     if (!done) std::fprintf(stderr, "ensure_version_files failed: %s\n", done.error().c_str());
   };
+  auto ensure = [&] { ensure_in(root, s.version); };
 
+  // Nine runs each: on a shared machine single runs swing by a third or more; the spread column shows it.
+  constexpr int kRuns = 9;
   auto curl_dir = work / "curl";
-  // Five runs each: on a shared machine single runs swing by a third, the minimum far less.
-  Figures curl = row("baseline: curl --parallel-max 12 + sha1sum", 5,
-                     repeat(5, fake, [&] { fs::remove_all(curl_dir); }, [&] { curl_baseline(fake, s, curl_dir); }));
-  Figures fresh = row("fresh install (ensure_version_files)", 5, repeat(5, fake, [&] { fs::remove_all(root); }, ensure));
-  row("re-check with the stamp", 9, repeat(9, fake, nothing, ensure));
+  const auto curl_files = files_of(s, curl_dir);
+  auto clear_curl = [&] { fs::remove_all(curl_dir); };
+  Figures curl_alone = row("baseline: curl --parallel-max 12", kRuns,
+                           repeat(kRuns, fake, clear_curl, [&] { curl_fetch(fake, s, curl_dir); }));
+  Figures curl = row("baseline: curl --parallel-max 12 + sha1sum", kRuns, repeat(kRuns, fake, clear_curl, [&] {
+                       curl_fetch(fake, s, curl_dir);
+                       sha1sum_files(curl_files, 1);
+                     }));
+  Figures curl_parallel = row("baseline: curl + sha1sum on " + std::to_string(cores) + " processes", kRuns,
+                              repeat(kRuns, fake, clear_curl, [&] {
+                                curl_fetch(fake, s, curl_dir);
+                                sha1sum_files(curl_files, cores);
+                              }));
+  Figures fresh = row("fresh install (ensure_version_files)", kRuns, repeat(kRuns, fake, [&] { fs::remove_all(root); }, ensure));
+  row("re-check with the stamp", kRuns, repeat(kRuns, fake, nothing, ensure));
   row("re-check without the stamp (hashes every file)", 3,
       repeat(3, fake, [&] { fs::remove(download::stamp_path(root, s.version.id)); }, ensure));
-  row("baseline: sha1sum of the same files (1 thread)", 3, repeat(3, fake, nothing, [&] { sha1sum_all(root); }));
+  const auto installed = files_under(root);
+  row("baseline: sha1sum of the same files (1 process)", 3, repeat(3, fake, nothing, [&] { sha1sum_files(installed, 1); }));
+  row("baseline: sha1sum of the same files (" + std::to_string(cores) + " processes)", 3,
+      repeat(3, fake, nothing, [&] { sha1sum_files(installed, cores); }));
 
-  std::printf("%-52s %6s %10.2f %10.2f %10.2f\n", "fresh install / baseline", "", fresh.min / curl.min,
-              fresh.median / curl.median, fresh.cpu / curl.cpu);
+  auto ratio = [](const char* name, const Figures& ours, const Figures& floor) {
+    std::printf("%-52s %6s %10.2f %10.2f %10s %8s %10.2f\n", name, "", ours.min / floor.min, ours.median / floor.median,
+                "", "", ours.cpu / floor.cpu);
+  };
+  ratio("fresh install / curl alone", fresh, curl_alone);
+  ratio("fresh install / curl + sha1sum", fresh, curl);
+  ratio("fresh install / curl + parallel sha1sum", fresh, curl_parallel);
+
+  // The stamped re-check's cost per asset as the asset count grows: it should stay flat.
+  for (int count : {1000, 4000, 16000}) {
+    Synthetic scaled = build_assets_only(fake, count);
+    const fs::path scaled_root = work / scaled.version.id;
+    ensure_in(scaled_root, scaled.version);
+    Figures f = repeat(kRuns, fake, nothing, [&] { ensure_in(scaled_root, scaled.version); });
+    row("re-check with the stamp, " + std::to_string(count) + " tiny assets", kRuns, f);
+    std::printf("%-52s %6s %10.2f %10.2f %10s (microseconds per asset)\n", "  per asset", "", 1e6 * f.min / count,
+                1e6 * f.median / count, "");
+  }
 
   // Latency: the first 400 files again, now small and answered 20 ms late; the pool's 12 workers against one.
   Synthetic small = s;

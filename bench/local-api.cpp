@@ -1,9 +1,10 @@
 // Serves the local API for bench/local-api.sh on the database given by DB_*: creates the launcher's
-// tables, prints "port N" and serves until its standard input closes. Every named session counts as
-// online, as for a signed-in player, so the guarded routes do their work.
+// tables, prints "port N" and serves until its standard input closes. Sessions are checked as in the
+// launcher, against the account store of the data root the script signed in.
 #include <iostream>
 #include <string>
 
+#include "commands/session_guards.h"
 #include "server_api/database.h"
 #include "server_api/embedded_server.h"
 #include "server_api/schema.h"
@@ -16,7 +17,7 @@ int main() {
     return 1;
   }
   server_api::init_database_schema();
-  server_api::install_session_checks({[](std::string_view) { return true; }, [] { return true; }});
+  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   if (!port) return 1;

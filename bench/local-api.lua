@@ -1,6 +1,7 @@
 -- wrk script of bench/local-api.sh: the request comes from BENCH_METHOD and BENCH_BODY; answers are
 -- counted by status, and done() prints one line the shell script turns into its table:
--- RESULT <requests/s> <p50 ms> <p99 ms> <socket errors> <status>x<count>,...
+-- RESULT <200 answers/s> <p50 ms> <p99 ms> <socket errors> <time-outs> <status>x<count>,...
+-- Only 200 answers count towards the rate; the latencies are those of every answer wrk read.
 wrk.method = os.getenv("BENCH_METHOD") or "GET"
 local body = os.getenv("BENCH_BODY") or ""
 if body ~= "" then
@@ -35,7 +36,7 @@ function done(summary, latency, requests)
   end
   table.sort(parts)
   local e = summary.errors
-  io.write(string.format("RESULT %.0f %.2f %.2f %d %s\n", summary.requests / (summary.duration / 1e6),
-    latency:percentile(50) / 1000, latency:percentile(99) / 1000, e.connect + e.read + e.write + e.timeout,
+  io.write(string.format("RESULT %.0f %.2f %.2f %d %d %s\n", (total[200] or 0) / (summary.duration / 1e6),
+    latency:percentile(50) / 1000, latency:percentile(99) / 1000, e.connect + e.read + e.write, e.timeout,
     #parts > 0 and table.concat(parts, ",") or "-"))
 end

@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # The local API under load. A private MariaDB seeded with 100k players, 200k friendships, 1M messages and
-# 100k survival profiles (bench/local-api-seed.sql), the launcher's local API server (bench_local-api) and
-# wrk with 2 threads and 32 connections for BENCH_DURATION (30s) per route. For each route it prints
-# requests per second, p50 and p99, the answers by status and wrk's socket errors, with the server's
-# threads and RSS and the database's Threads_connected taken halfway through the run: first as is, then
-# with the database stopped, then with the database back and 100 idle sockets held open.
+# 100k survival profiles (bench/local-api-seed.sql), the launcher's local API server (bench_local-api)
+# signed in as a seeded player with friends and messages (the account store a sign-in writes, in a
+# private HOME), and wrk with 2 threads and 32 connections. Each route is warmed for BENCH_WARMUP (3s),
+# then measured for BENCH_DURATION (30s) with a time-out longer than any answer. For each route it prints
+# the rate of 200 answers, p50 and p99, socket errors and time-outs, the answers by status, the server's
+# threads and RSS and the database's Threads_connected taken halfway through; beside it the floor: the
+# database's own rate for the statements the route sent (bench_db-floor: the same statements prepared,
+# the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
+# the ratio. Then the same with the database stopped, and with it back and 100 idle sockets held open.
 # Usage: bench/local-api.sh BUILD_DIR
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build}"
 duration="${BENCH_DURATION:-30s}"
+warmup="${BENCH_WARMUP:-3s}"
+connections=32
 command -v wrk >/dev/null || { echo "local-api: wrk is missing (scripts/install-deps)" >&2; exit 1; }
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$top/scripts/lib/mariadb.sh"
 
 work="$(mktemp -d /tmp/zarno-bench-local-api.XXXXXX)"
 server_pid=""
+bare_pid=""
 idle_pid=""
 cleanup() {
   [ -n "$idle_pid" ] && kill "$idle_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  exec 3>&- 2>/dev/null || true
+  [ -n "$bare_pid" ] && kill "$bare_pid" 2>/dev/null || true
+  exec 3>&- 4>&- 2>/dev/null || true
   "$top/scripts/start-test-db" stop "$work/db.env" || true
   rm -rf "$work"
 }
@@ -30,21 +38,44 @@ trap cleanup EXIT
 # shellcheck disable=SC1091
 source "$work/db.env"
 export HOME="$work/home"
-mkdir -p "$HOME"
+unset APPDATA USERPROFILE
+mkdir -p "$HOME/.morvadi"
 sql() { mariadb_admin "$ZARNO_TEST_DB_DIR" "$DB_NAME" "$@"; }
+
+player="oyuncu4242"
+friend="oyuncu4243"
+# Signed in as the page's sign-in leaves it: the player is the active account, online with a session token.
+cat >"$HOME/.morvadi/saved-accounts.json" <<JSON
+{"accounts": [{"credits": "0", "isOffline": false, "token": "bench-session-token", "username": "$player"}],
+ "activeUsername": "$player"}
+JSON
+chmod 600 "$HOME/.morvadi/saved-accounts.json"
+
+# wait_port OUTPUT_FILE PID: the port a server printed as "port N".
+wait_port() {
+  for _ in $(seq 300); do
+    grep -q '^port ' "$1" 2>/dev/null && break
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  sed -n 's/^port //p' "$1"
+}
 
 # The server creates the launcher's tables before it prints its port; the seed goes in after.
 mkfifo "$work/stdin"
 "$build/bench/bench_local-api" <"$work/stdin" >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 exec 3>"$work/stdin"
-for _ in $(seq 300); do
-  grep -q '^port ' "$work/server.out" 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.err" >&2; exit 1; }
-  sleep 0.1
-done
-port="$(sed -n 's/^port //p' "$work/server.out")"
-[ -n "$port" ] || { echo "local-api: the server did not start" >&2; exit 1; }
+port="$(wait_port "$work/server.out" "$server_pid")" || true
+[ -n "$port" ] || { cat "$work/server.err" >&2; echo "local-api: the server did not start" >&2; exit 1; }
+
+curl -s "http://127.0.0.1:$port/health" >"$work/health.json"
+mkfifo "$work/bare-stdin"
+"$build/bench/bench_bare-http" "$work/health.json" <"$work/bare-stdin" >"$work/bare.out" 2>"$work/bare.err" &
+bare_pid=$!
+exec 4>"$work/bare-stdin"
+bare_port="$(wait_port "$work/bare.out" "$bare_pid")" || true
+[ -n "$bare_port" ] || { cat "$work/bare.err" >&2; echo "local-api: the bare server did not start" >&2; exit 1; }
 
 seed_start=$SECONDS
 sed 's/^--.*//' "$top/tests/fixtures/statistics-tables.sql" | sql
@@ -52,10 +83,8 @@ sql <"$top/bench/local-api-seed.sql" >/dev/null
 counts="$(sql -N -e "SELECT CONCAT((SELECT COUNT(*) FROM users), ' users, ', (SELECT COUNT(*) FROM friendships),
   ' friendships, ', (SELECT COUNT(*) FROM messages), ' messages, ', (SELECT COUNT(*) FROM survival_player_profiles),
   ' survival profiles')")"
-echo "local-api: seeded $counts in $((SECONDS - seed_start)) s; wrk 2 threads, 32 connections, $duration per route"
-
-player="oyuncu4242"
-friend="oyuncu4243"
+echo "local-api: seeded $counts in $((SECONDS - seed_start)) s; wrk 2 threads, $connections connections," \
+  "$warmup warm-up and $duration per route; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # name|method|target|body
 routes=(
   "health|GET|/health|"
@@ -71,13 +100,50 @@ threads_connected() {
   sql -N -e "SHOW GLOBAL STATUS LIKE 'Threads_connected'" 2>/dev/null | awk '{print $2}' || true
 }
 
-# run_routes SCENARIO: one wrk run per route, one table row each.
+# wrk_route METHOD BODY URL DURATION: wrk's RESULT line (see bench/local-api.lua) in $work/wrk.out.
+wrk_route() {
+  BENCH_METHOD="$1" BENCH_BODY="$2" wrk --threads 2 --connections "$connections" --duration "$4" --timeout 60s \
+    --script "$top/bench/local-api.lua" "$3" >"$work/wrk.out" 2>&1
+}
+
+# route_statements METHOD BODY URL: the statements one request of the route sends to the database, one a
+# line, as the database's general log saw them.
+route_statements() {
+  sql -e "SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"
+  if [ "$1" = POST ]; then
+    curl -s -o /dev/null -H 'Content-Type: application/json' -d "$2" "$3"
+  else
+    curl -s -o /dev/null "$3"
+  fi
+  sql -e "SET GLOBAL general_log = 0"
+  sql -N -r -e "SELECT REPLACE(REPLACE(CONVERT(argument USING utf8mb4), '\n', ' '), '\r', ' ') FROM mysql.general_log
+    WHERE command_type IN ('Execute', 'Query') AND user_host NOT LIKE 'root%' ORDER BY event_time"
+}
+
+# floor_rate NAME METHOD BODY URL: the database's own rate for the route's statements, or the bare server's
+# rate for "/health"; "-" for a route that sends none (answered from memory).
+floor_rate() {
+  if [ "$1" = health ]; then
+    wrk_route GET "" "http://127.0.0.1:$bare_port/health" "$warmup" || true
+    wrk_route GET "" "http://127.0.0.1:$bare_port/health" "$duration" || true
+    echo "$(sed -n 's/^RESULT \([0-9]*\) .*/\1/p' "$work/wrk.out") -"
+    return
+  fi
+  route_statements "$2" "$3" "$4" >"$work/statements.sql"
+  if [ ! -s "$work/statements.sql" ]; then echo -; return; fi
+  "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
+  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\1 \2/p' "$work/floor.out"
+}
+
+# run_routes SCENARIO [floor]: one wrk run per route after a warm-up, one table row each; with "floor" the
+# route's floor and the ratio too.
 run_routes() {
-  local scenario="$1" entry name method target body out sample result
+  local scenario="$1" with_floor="${2:-}" entry name method target body result floor ratio
   for entry in "${routes[@]}"; do
     IFS='|' read -r name method target body <<<"$entry"
-    BENCH_METHOD="$method" BENCH_BODY="$body" wrk --threads 2 --connections 32 --duration "$duration" \
-      --script "$top/bench/local-api.lua" "http://127.0.0.1:$port$target" >"$work/wrk.out" 2>&1 &
+    local url="http://127.0.0.1:$port$target"
+    wrk_route "$method" "$body" "$url" "$warmup" || true
+    wrk_route "$method" "$body" "$url" "$duration" &
     local wrk_pid=$!
     sleep "$(( ${duration%s} / 2 ))"
     local threads rss db
@@ -86,17 +152,32 @@ run_routes() {
     db="$(threads_connected)"
     wait "$wrk_pid" || true
     result="$(sed -n 's/^RESULT //p' "$work/wrk.out")"
-    [ -n "$result" ] || result="- - - - wrk-failed"
+    [ -n "$result" ] || result="- - - - - wrk-failed"
+    floor="- -"
+    if [ -n "$with_floor" ]; then
+      floor="$(floor_rate "$name" "$method" "$body" "$url")"
+      [ -n "$floor" ] || floor="failed -"
+    fi
+    local reused
+    read -r floor reused <<<"$floor"
+    ratio="$(ratio_of "$(cut -d' ' -f1 <<<"$result")" "$floor")"
     # shellcheck disable=SC2086
     set -- $result
-    printf '%-16s %-18s %9s %8s %8s %6s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" "$threads" \
-      "${db:--}" "$rss" "$5"
+    printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
+      "$5" "$floor" "$ratio" "${reused:--}" "$threads" "${db:--}" "$rss" "$6"
   done
 }
 
-printf '%-16s %-18s %9s %8s %8s %6s %8s %4s %5s  %s\n' scenario route "req/s" "p50 ms" "p99 ms" errors \
-  threads db "rss M" "answers (status x count)"
-run_routes "database up"
+# ratio_of RATE FLOOR: RATE / FLOOR with two decimals, or "-".
+ratio_of() {
+  if [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ]; then awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; else echo -; fi
+}
+
+# floor/s: the statements sent as the launcher sends them (prepared and executed in one round trip) or the
+# bare server; reused/s: the same statements prepared once per connection, for the parse cost.
+printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
+  timeouts "floor/s" ratio "reused/s" threads db "rss M" "answers (status x count)"
+run_routes "database up" floor
 "$top/scripts/start-test-db" halt "$work/db.env"
 run_routes "database down"
 "$top/scripts/start-test-db" resume "$work/db.env"

@@ -150,6 +150,16 @@ auto read_list(const Node& node, F read_item) -> std::vector<decltype(read_item(
   return out;
 }
 
+// A map's members as (key, value) pairs in key order, like read_map's, without a tree of its own.
+template <class F>
+auto read_entries(const Node& node, F read_value) -> std::vector<std::pair<std::string, decltype(read_value(node))>> {
+  if (!node.value.is_object()) node.reader.wrong_type(node.value, "a map", node.pointer);
+  std::vector<std::pair<std::string, decltype(read_value(node))>> out;
+  out.reserve(node.value.size());
+  for (const auto& [key, value] : node.value.items()) out.emplace_back(key, read_value(node.child(value, key)));
+  return out;
+}
+
 template <class F>
 auto read_map(const Node& node, F read_value) -> std::map<std::string, decltype(read_value(node))> {
   if (!node.value.is_object()) node.reader.wrong_type(node.value, "a map", node.pointer);

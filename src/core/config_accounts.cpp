@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -20,12 +21,33 @@ fs::path accounts_file_path() { return game_root_dir() / "saved-accounts.json"; 
 
 Json empty_store() { return Json{{"accounts", Json::array()}, {"activeUsername", ""}}; }
 
-Json read_store() {
-  auto text = store::read_text(accounts_file_path());
+// The store as this process last read or wrote it, so the status route answers without the disk.
+struct KnownStore {
+  fs::path file;
+  Json store;
+};
+
+std::mutex known_store_mutex;
+KnownStore known_store;
+
+void remember_store(const fs::path& file, const Json& store) {
+  std::lock_guard lock(known_store_mutex);
+  known_store = {file, store};
+}
+
+Json parse_store(const fs::path& file) {
+  auto text = store::read_text(file);
   if (!text) return empty_store();
   auto parsed = json_io::parse_lenient(*text);
   if (!parsed || !parsed->is_object()) return empty_store();
   return std::move(*parsed);
+}
+
+Json read_store() {
+  fs::path file = accounts_file_path();
+  Json store = parse_store(file);
+  remember_store(file, store);
+  return store;
 }
 
 std::string credits_text(const Json& credits) {
@@ -92,12 +114,23 @@ Status merge_and_write(const Json& page_value) {
   }
   stored["activeUsername"] = active;
   stored["accounts"] = std::move(accounts);
-  return store::write_text(accounts_file_path(), json_io::pretty(stored), true);
+  const fs::path file = accounts_file_path();
+  Status written = store::write_text(file, json_io::pretty(stored), true);
+  if (written) remember_store(file, stored);
+  return written;
 }
 
 }  // namespace
 
 Json load_saved_accounts() { return read_store(); }
+
+Json last_known_saved_accounts() {
+  {
+    std::lock_guard lock(known_store_mutex);
+    if (known_store.file == accounts_file_path()) return known_store.store;
+  }
+  return read_store();
+}
 
 Status sync_saved_accounts(const Json& page_store) {
   store::FileGuard guard(accounts_file_path());

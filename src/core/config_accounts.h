@@ -11,6 +11,9 @@ namespace config {
 
 // The store as read; {"accounts": [], "activeUsername": ""} when missing or damaged.
 Json load_saved_accounts();
+// The store as this process last read or wrote it (it is the store's only writer); read from the file
+// only when the data root has not been seen yet.
+Json last_known_saved_accounts();
 // Merges the page's {activeUsername, accounts} into the store and writes it.
 Status sync_saved_accounts(const Json& page_store);
 // Adds or refreshes one account; a blank name does nothing and write failures are dropped.

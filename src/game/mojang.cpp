@@ -1,5 +1,6 @@
 #include "game/mojang.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -44,13 +45,128 @@ AssetObject read_asset_object(const Node& node) {
 AssetIndexFile read_index(const Node& node) {
   expect_object(node, "struct AssetIndexFile");
   AssetIndexFile index;
-  if (auto objects = optional_field(node, "objects", [](const Node& n) { return read_map(n, read_asset_object); })) {
-    for (auto& [name, object] : *objects) index.objects.emplace_back(name, std::move(object));
+  if (auto objects = optional_field(node, "objects", [](const Node& n) { return read_entries(n, read_asset_object); })) {
+    index.objects = std::move(*objects);
   }
   index.is_virtual = optional_field(node, "virtual", read_flag);
   index.map_to_resources = optional_field(node, "map_to_resources", read_flag);
   return index;
 }
+
+// Reads an asset index of the usual shape straight into its list, without a JSON tree: an index holds
+// thousands of objects and a tree costs several allocations each. Anything else (another member, a
+// duplicate, a wrong type, bad JSON) stops the reading, and the strict reader decides and names the fault.
+class LeanIndexReader final : public nlohmann::json_sax<Json> {
+ public:
+  bool null() override {
+    if (level_ != Level::Top || member_ == Member::None) return false;
+    member_ = Member::None;
+    return true;
+  }
+  bool boolean(bool value) override {
+    if (level_ != Level::Top || (member_ != Member::Virtual && member_ != Member::MapToResources)) return false;
+    (member_ == Member::Virtual ? index_.is_virtual : index_.map_to_resources) = value;
+    member_ = Member::None;
+    return true;
+  }
+  bool number_integer(number_integer_t) override { return false; }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (level_ != Level::Object || member_ != Member::Size) return false;
+    size_ = value;
+    member_ = Member::None;
+    return true;
+  }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool string(string_t& value) override {
+    if (level_ != Level::Object || member_ != Member::Hash) return false;
+    hash_ = std::move(value);
+    member_ = Member::None;
+    return true;
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override {
+    if (level_ == Level::Document) return enter(Level::Top);
+    if (level_ == Level::Top && member_ == Member::Objects) return enter(Level::Objects);
+    if (level_ == Level::Objects) return enter(Level::Object);
+    return false;
+  }
+  bool key(string_t& name) override {
+    if (level_ == Level::Objects) {
+      name_ = std::move(name);
+      return true;
+    }
+    const Member member = level_ == Level::Top ? top_member(name) : object_member(name);
+    if (member == Member::None || (seen_ & bit(member))) return false;
+    seen_ |= bit(member);
+    member_ = member;
+    return true;
+  }
+  bool end_object() override {
+    switch (level_) {
+      case Level::Object:
+        if (!(seen_ & bit(Member::Hash)) || !(seen_ & bit(Member::Size))) return false;
+        index_.objects.emplace_back(std::move(name_), AssetObject{std::move(hash_), size_});
+        seen_ = top_seen_;
+        level_ = Level::Objects;
+        return true;
+      case Level::Objects:
+        level_ = Level::Top;
+        member_ = Member::None;
+        return true;
+      default:
+        level_ = Level::Done;
+        return true;
+    }
+  }
+  bool start_array(std::size_t) override { return false; }
+  bool end_array() override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  // The index in key order, or nothing when the text is not of the usual shape.
+  std::optional<AssetIndexFile> take() {
+    if (level_ != Level::Done) return std::nullopt;
+    auto& objects = index_.objects;
+    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto twice = std::adjacent_find(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (twice != objects.end()) return std::nullopt;
+    return std::move(index_);
+  }
+
+ private:
+  enum class Level { Document, Top, Objects, Object, Done };
+  enum class Member { None, Objects, Virtual, MapToResources, Hash, Size };
+
+  static unsigned bit(Member member) { return 1u << static_cast<unsigned>(member); }
+  static Member top_member(const std::string& name) {
+    if (name == "objects") return Member::Objects;
+    if (name == "virtual") return Member::Virtual;
+    if (name == "map_to_resources") return Member::MapToResources;
+    return Member::None;
+  }
+  static Member object_member(const std::string& name) {
+    if (name == "hash") return Member::Hash;
+    if (name == "size") return Member::Size;
+    return Member::None;
+  }
+  bool enter(Level level) {
+    if (level == Level::Object) {
+      top_seen_ = seen_;
+      seen_ = 0;
+    }
+    level_ = level;
+    member_ = Member::None;
+    return true;
+  }
+
+  AssetIndexFile index_;
+  Level level_ = Level::Document;
+  Member member_ = Member::None;
+  unsigned seen_ = 0;      // members read in the object being read
+  unsigned top_seen_ = 0;  // the top object's, kept while an asset object is read
+  std::string name_;
+  std::string hash_;
+  std::uint64_t size_ = 0;
+};
 
 std::mutex client_mutex;
 std::optional<http::Client> game_files_client;
@@ -82,7 +198,16 @@ Result<http::Client> build_http_client() {
 
 Result<VersionManifestV2> parse_version_manifest(std::string_view text) { return read_document(text, read_manifest); }
 
-Result<AssetIndexFile> parse_asset_index(std::string_view text) { return read_document(text, read_index); }
+Result<AssetIndexFile> parse_asset_index(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // skipped by the lean reader, refused by the strict one
+  if (!text.starts_with(kByteOrderMark)) {
+    LeanIndexReader lean;
+    if (Json::sax_parse(text, &lean, Json::input_format_t::json, true)) {
+      if (auto index = lean.take()) return std::move(*index);
+    }
+  }
+  return read_document(text, read_index);
+}
 
 Result<VersionManifestV2> fetch_version_manifest(const http::Client& client) {
   auto response = client.get(std::string(network_config::mojang_meta_base()) + "/mc/game/version_manifest_v2.json");

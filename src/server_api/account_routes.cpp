@@ -19,8 +19,8 @@ const char* const kAlreadyRegistered = "Bu kullanıcı adı zaten kayıtlı.";
 // The user-name match first, so another account whose e-mail equals this name never wins.
 const char* const kLoginQuery =
     "SELECT id, username, password_hash, email, role, is_banned, IFNULL(CAST(credits AS CHAR), '0.00') FROM users "
-    "WHERE LOWER(username) = LOWER(?) OR LOWER(email) = LOWER(?) "
-    "ORDER BY LOWER(username) = LOWER(?) DESC, id LIMIT 1";
+    "WHERE username = ? OR email = ? "
+    "ORDER BY username = ? DESC, id LIMIT 1";
 
 // The two bookkeeping writes of a sign-in; neither may turn it into a failure.
 void record_login(DbConnection& connection, std::int64_t id, const std::string& username,
@@ -79,7 +79,7 @@ JsonAnswer route_auth_register(const std::string& name, const std::string& passw
                                const std::optional<std::string>& email) {
   auto connection = launcher_connection("Veritabanı havuzu kurulamadı.");
   if (!connection) return json_failure(500, connection.error());
-  auto found = connection->execute("SELECT id, password_hash FROM users WHERE LOWER(username) = LOWER(?) ORDER BY id",
+  auto found = connection->execute("SELECT id, password_hash FROM users WHERE username = ? ORDER BY id",
                                    {name});
   if (!found) return json_failure(500, db_err_message(found.error()));
   auto stored = hash_password(password);

@@ -445,17 +445,23 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
   if (!statement) return handle_->error();
   MYSQL_STMT* stmt = statement.get();
   auto statement_error = [&] { return handle_->error_from(mysql_stmt_errno(stmt), mysql_stmt_error(stmt)); };
-  if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) return statement_error();
-  if (mysql_stmt_param_count(stmt) != params.size()) {
+  auto count_mismatch = [&] {
     return fail("parametre sayısı uyuşmuyor: beklenen " + std::to_string(mysql_stmt_param_count(stmt)) +
                 ", verilen " + std::to_string(params.size()));
-  }
+  };
 
+  // Prepared and executed in one round trip: each statement runs once per request.
   std::vector<MYSQL_BIND> binds(params.size());
   std::vector<ParamSlot> param_slots(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) bind_parameter(params[i], binds[i], param_slots[i]);
+  auto param_count = static_cast<unsigned>(params.size());
+  if (mysql_stmt_attr_set(stmt, STMT_ATTR_PREBIND_PARAMS, &param_count) != 0) return statement_error();
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) return statement_error();
-  if (mysql_stmt_execute(stmt) != 0) return statement_error();
+  if (mariadb_stmt_execute_direct(stmt, sql.data(), sql.size()) != 0) {
+    if (mysql_stmt_param_count(stmt) != params.size() && mysql_stmt_errno(stmt) != CR_SERVER_LOST) return count_mismatch();
+    return statement_error();
+  }
+  if (mysql_stmt_param_count(stmt) != params.size()) return count_mismatch();
 
   DbResult out;
   std::unique_ptr<MYSQL_RES, ResultDeleter> meta(mysql_stmt_result_metadata(stmt));

@@ -63,7 +63,7 @@ const LeaderboardCategory& category_named(std::string_view name) {
 std::string counted_rank_query(std::string_view column) {
   const std::string c(column);
   return "SELECT 1 + (SELECT COUNT(*) FROM survival_player_profiles WHERE " + c + " > COALESCE(p." + c +
-         ", -1)) FROM survival_player_profiles p WHERE LOWER(p.username) = LOWER(?) LIMIT 1";
+         ", -1)) FROM survival_player_profiles p WHERE p.username = ? LIMIT 1";
 }
 
 struct Board {

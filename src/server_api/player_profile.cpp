@@ -17,7 +17,7 @@ const char* const kAccountQuery =
     "SELECT username, role, credits, is_banned, total_playtime_minutes, COALESCE(coins, 0), "
     "COALESCE(UNIX_TIMESTAMP(role_expiry) * 1000, 0), COALESCE(is_hwid_banned, 0), "
     "COALESCE(daily_reward_streak, 0), COALESCE(profile_likes, 0), COALESCE(profile_views, 0) "
-    "FROM users WHERE LOWER(username) = LOWER(?) LIMIT 1";
+    "FROM users WHERE username = ? LIMIT 1";
 const char* const kSurvivalQuery =
     "SELECT uuid, username, server_id, primary_group, rank_display, progression_rank, vip_tier, vip_expires_at, "
     "is_online, launcher_verified, last_world, balance_money, balance_shards, lifetime_worth, bounty_amount, "
@@ -25,26 +25,26 @@ const char* const kSurvivalQuery =
     "claim_blocks_remaining, nearest_claim_expire_at, pvp_kills, pvp_deaths, duel_elo, duel_seasonal_elo, "
     "duel_tier, duel_wins, duel_losses, duel_win_streak, duel_max_streak, playtime_minutes, mob_kills, "
     "blocks_broken, blocks_placed, last_login_at, last_logout_at, updated_at "
-    "FROM survival_player_profiles WHERE LOWER(username) = LOWER(?) LIMIT 1";
+    "FROM survival_player_profiles WHERE username = ? LIMIT 1";
 const char* const kGuildQuery =
     "SELECT g.name, COALESCE(g.level, 1), COALESCE(m.rank_name, 'MEMBER'), COALESCE(g.xp, 0), "
     "COALESCE(g.kills, 0), COALESCE(g.tag, '') FROM ostguild_members m JOIN ostguild_guilds g "
-    "ON g.name = m.guild_name WHERE LOWER(m.name) = LOWER(?) LIMIT 1";
+    "ON g.name = m.guild_name WHERE m.name = ? LIMIT 1";
 const char* const kLoginHistoryQuery =
     "SELECT login_at, logout_at, duration_seconds, used_zarno_launcher, world_name, masked_ip, server_id "
-    "FROM survival_login_history WHERE LOWER(username) = LOWER(?) ORDER BY login_at DESC LIMIT 15";
+    "FROM survival_login_history WHERE username = ? ORDER BY login_at DESC LIMIT 15";
 const char* const kLauncherLogQuery =
     "SELECT COALESCE(UNIX_TIMESTAMP(created_at) * 1000, 0), action, details FROM launcher_logs "
-    "WHERE LOWER(username) = LOWER(?) ORDER BY created_at DESC LIMIT 10";
+    "WHERE username = ? ORDER BY created_at DESC LIMIT 10";
 const char* const kPunishmentQuery =
     "SELECT punishment_type, reason, staff_name, issued_at, expires_at, source FROM survival_punishments "
-    "WHERE LOWER(username) = LOWER(?) AND active = 1 AND (expires_at = 0 OR expires_at > ?) "
+    "WHERE username = ? AND active = 1 AND (expires_at = 0 OR expires_at > ?) "
     "ORDER BY issued_at DESC LIMIT 10";
 const char* const kRealmRowsQuery =
     "SELECT server_key, server_name, category, is_online, rank_display, last_world, balance_money, "
     "secondary_currency, secondary_label, level_value, level_label, kills, deaths, playtime_minutes, mob_kills, "
     "blocks_broken, blocks_placed, extra_json, updated_at FROM server_player_stats "
-    "WHERE LOWER(username) = LOWER(?) ORDER BY updated_at DESC";
+    "WHERE username = ? ORDER BY updated_at DESC";
 
 struct Profile {
   std::string username;

@@ -115,6 +115,18 @@ constexpr std::string_view kAddColumns[] = {
     "ALTER TABLE message_reactions MODIFY emoji VARCHAR(16) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL",
 };
 
+// Keys the routes look rows up by, so no request reads a whole table: a friendship by either member (the pair
+// key serves the lower one) or by the blocking player, messages by pair and by receiver, the shoutbox by time,
+// an account by e-mail at sign-in. Tables made before these keys get them too.
+constexpr std::string_view kAddKeys[] = {
+    "CREATE INDEX IF NOT EXISTS idx_friend_high ON friendships (user_high_id)",
+    "CREATE INDEX IF NOT EXISTS idx_friend_requester ON friendships (requested_by_user_id, status)",
+    "CREATE INDEX IF NOT EXISTS idx_messages_pair ON messages (sender_id, receiver_id, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_messages_receiver ON messages (receiver_id, is_read, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_shoutbox_time ON shoutbox_messages (created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_users_email ON users (email)",
+};
+
 // What the network's web site adds to users and keeps beside it, which sign-in, web sign-on, the profiles,
 // presence and music read: a database of our own (such as the private one of scripts/run) gets them too.
 constexpr std::string_view kWebSiteSchema[] = {
@@ -179,6 +191,7 @@ void init_database_schema() {
   if (!connection) return;
   run_ignoring_failures(*connection, kCreateTables);
   run_ignoring_failures(*connection, kAddColumns);
+  run_ignoring_failures(*connection, kAddKeys);
   run_ignoring_failures(*connection, kWebSiteSchema);
   config::log_info("[Database] Embedded Friends/API schema check finished.");
 }

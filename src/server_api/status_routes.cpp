@@ -41,7 +41,7 @@ bool game_running(const RunningGameSlot& slot) {
 }  // namespace
 
 Json launcher_status(const RunningGameSlot& game) {
-  Json store = config::load_saved_accounts();
+  Json store = config::last_known_saved_accounts();
   std::string active_name = store.is_object() ? std::string(text::trim(text_or_empty(store, "activeUsername"))) : "";
   bool offline = !store.is_object() || active_account_offline(store, active_name);
   return {{"activeUsername", active_name},

@@ -23,7 +23,7 @@ std::optional<Json> database_profile(const std::string& name) {
   auto connection = launcher_connection();
   if (!connection) return std::nullopt;
   auto found = connection->execute(
-      "SELECT id, username, role, credits, total_playtime_minutes FROM users WHERE LOWER(username) = LOWER(?) "
+      "SELECT id, username, role, credits, total_playtime_minutes FROM users WHERE username = ? "
       "ORDER BY id",
       {name});
   if (!found || found->rows.empty()) return std::nullopt;

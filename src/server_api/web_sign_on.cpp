@@ -28,7 +28,7 @@ Result<std::optional<DbRow>> find_code_account(DbConnection& connection, std::in
   auto by_id = connection.execute(std::string(kAccountColumns) + "WHERE id = ?", {user_id});
   if (!by_id) return by_id.take_error();
   if (!by_id->rows.empty()) return std::optional<DbRow>(std::move(by_id->rows[0]));
-  auto by_name = connection.execute(std::string(kAccountColumns) + "WHERE LOWER(username) = LOWER(?) ORDER BY id LIMIT 1",
+  auto by_name = connection.execute(std::string(kAccountColumns) + "WHERE username = ? ORDER BY id LIMIT 1",
                                     {username});
   if (!by_name) return by_name.take_error();
   if (by_name->rows.empty()) return std::optional<DbRow>();

@@ -103,6 +103,48 @@ TEST(DatabaseSchema, AnOlderUsersTableGetsTheMissingColumnsAndKeepsItsRows) {
             "id,username,password_hash,email,role");
 }
 
+// "table.key(columns)" of the lookup keys the routes need.
+std::string keys_of(const LauncherDatabase& launcher) {
+  return launcher.scalar(
+      "SELECT GROUP_CONCAT(k ORDER BY k SEPARATOR ' ') FROM (SELECT CONCAT(TABLE_NAME, '.', INDEX_NAME, '(', "
+      "GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), ')') AS k FROM information_schema.STATISTICS "
+      "WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME LIKE 'idx\\_%' AND TABLE_NAME IN ('friendships', 'messages', "
+      "'shoutbox_messages', 'users') GROUP BY TABLE_NAME, INDEX_NAME) lookup_keys");
+}
+
+const std::string kLookupKeys =
+    "friendships.idx_friend_high(user_high_id) friendships.idx_friend_requester(requested_by_user_id,status) "
+    "messages.idx_messages_pair(sender_id,receiver_id,created_at) "
+    "messages.idx_messages_receiver(receiver_id,is_read,created_at) shoutbox_messages.idx_shoutbox_time(created_at) "
+    "users.idx_users_email(email)";
+
+TEST(DatabaseSchema, NewAndOlderTablesGetTheLookupKeysOnceAndKeepTheirRows) {
+  {
+    LauncherDatabase fresh;
+    server_api::init_database_schema();
+    EXPECT_EQ(keys_of(fresh), kLookupKeys);
+  }
+  LauncherDatabase older;
+  older.db.run(
+      "CREATE TABLE friendships (id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, user_low_id INT UNSIGNED NOT NULL, "
+      "user_high_id INT UNSIGNED NOT NULL, requested_by_user_id INT UNSIGNED NOT NULL, status "
+      "ENUM('pending','accepted','rejected','blocked') NOT NULL DEFAULT 'pending', created_at TIMESTAMP NOT NULL "
+      "DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, PRIMARY KEY (id), "
+      "UNIQUE KEY uq_friend_pair (user_low_id, user_high_id))");
+  older.db.run(
+      "CREATE TABLE messages (id BIGINT UNSIGNED NOT NULL AUTO_INCREMENT, sender_id INT UNSIGNED NOT NULL, "
+      "receiver_id INT UNSIGNED NOT NULL, message_text TEXT NOT NULL, created_at TIMESTAMP NOT NULL DEFAULT "
+      "CURRENT_TIMESTAMP, PRIMARY KEY (id))");
+  older.db.run("INSERT INTO friendships (user_low_id, user_high_id, requested_by_user_id) VALUES (1, 2, 1)");
+  older.db.run("INSERT INTO messages (sender_id, receiver_id, message_text) VALUES (1, 2, 'Selam')");
+  server_api::init_database_schema();
+  EXPECT_EQ(keys_of(older), kLookupKeys);
+  server_api::init_database_schema();
+  EXPECT_EQ(keys_of(older), kLookupKeys);
+  EXPECT_EQ(older.scalar("SELECT CONCAT(user_low_id, ' ', user_high_id, ' ', status) FROM friendships"), "1 2 pending");
+  EXPECT_EQ(older.scalar("SELECT CONCAT(message_text, ' ', is_read) FROM messages"), "Selam 0");
+}
+
 TEST(DatabaseSchema, AnUnreachableServerEndsTheCheckWithoutALogLine) {
   testkit::ScopedHome home;
   ScopedEnv port("DB_PORT", "1");

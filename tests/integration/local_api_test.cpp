@@ -16,6 +16,7 @@
 #include "commands/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/config_accounts.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
 #include "support/test_support.h"
@@ -469,8 +470,14 @@ TEST_F(LocalApi, StatusReportsTheSavedActiveAccountAndTheGame) {
        false},
       {{{"activeUsername", 5}, {"accounts", {{{"username", "5"}, {"isOffline", false}}}}}, "", true},
   };
+  // The status comes from the store in memory: only the launcher's own reads and writes of it update it.
+  testkit::write_file(config::game_root_dir() / "saved-accounts.json", cases[0].store.dump());
+  auto unread = c.Get("/health");
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->body, bare->body);
   for (const auto& status_case : cases) {
     testkit::write_file(config::game_root_dir() / "saved-accounts.json", status_case.store.dump());
+    (void)config::load_saved_accounts();
     auto answer = c.Get("/api/web/status");
     ASSERT_TRUE(answer);
     Json body = body_of(answer);
