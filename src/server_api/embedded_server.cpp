@@ -20,6 +20,7 @@
 #include "commands/local_routes.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
+#include "server_api/body_fields.h"
 #include "server_api/database.h"
 #include "server_api/json_answer.h"
 #include "server_api/schema.h"
@@ -389,8 +390,7 @@ void register_in_process_routes(const std::shared_ptr<const SharedValues>& share
   }
   // The sign-on code exchange is the launcher's own call only: no HTTP route leads to it.
   local_routes::register_route("POST", local_routes::kWebSsoExchangeRoute, [](const local_routes::Request& request) {
-    const Json* code = request.body.is_object() ? &request.body["code"] : nullptr;
-    JsonAnswer answer = route_web_sso_exchange(code && code->is_string() ? code->get<std::string>() : std::string());
+    JsonAnswer answer = route_web_sso_exchange(body_string(request.body, "code").value_or(""));
     return local_routes::Answer{answer.status, std::move(answer.value)};
   });
 }
