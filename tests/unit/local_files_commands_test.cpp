@@ -214,17 +214,18 @@ struct StorageFixture {
   ~StorageFixture() { fs::remove_all(dir.path().parent_path() / (dir.path().filename().string() + "-outside")); }
 };
 
+// What the clean-up of leftovers finds in the storage fixture.
+std::vector<std::string> fixture_leftovers() {
+  return {"crash-reports/hs_err_pid1.log", "instances/pvp/crash-reports/crash-1.txt", "logs/2026-12-01-1.log.gz",
+          "logs/2026-12-12-1.log.gz",      "logs/debug.txt",                          "logs/exactly-a-week.log.gz"};
+}
+
 TEST(Storage, CleanableFilesOfEachKind) {
   StorageFixture f;
   EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "cache"), f.root),
             (std::vector<std::string>{"instances/pvp/mods/b.jar.tmp", "logs/2026-12-01-1.log.gz", "temp/stale.part",
                                       "versions/1.21/1.21.jar.download"}));
-  const std::vector<std::string> leftovers{"crash-reports/hs_err_pid1.log",
-                                           "instances/pvp/crash-reports/crash-1.txt",
-                                           "logs/2026-12-01-1.log.gz",
-                                           "logs/2026-12-12-1.log.gz",
-                                           "logs/debug.txt",
-                                           "logs/exactly-a-week.log.gz"};
+  const std::vector<std::string> leftovers = fixture_leftovers();
   for (const char* kind : {"leftovers", "CACHE", "anything"}) {
     EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, kind), f.root), leftovers) << kind;
   }
@@ -275,12 +276,7 @@ TEST(Storage, LeftoversNeverFollowALinkedFolder) {
   fs::create_directory_symlink(elsewhere.path(), f.root / "instances" / "mine" / "crash-reports");
   fs::create_directory_symlink(elsewhere.path(), f.root / "instances" / "mine" / "logs");
   fs::create_symlink(elsewhere / "document.txt", f.root / "crash-reports" / "linked-report.txt");
-  const std::vector<std::string> leftovers{"crash-reports/hs_err_pid1.log",
-                                           "instances/pvp/crash-reports/crash-1.txt",
-                                           "logs/2026-12-01-1.log.gz",
-                                           "logs/2026-12-12-1.log.gz",
-                                           "logs/debug.txt",
-                                           "logs/exactly-a-week.log.gz"};
+  const std::vector<std::string> leftovers = fixture_leftovers();
   EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "leftovers"), f.root), leftovers);
 
   Json cleaned = ipc_handlers::clean_storage(f.root, "leftovers");

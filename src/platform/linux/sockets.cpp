@@ -32,6 +32,15 @@ std::optional<std::uint16_t> port_of(const sockaddr_storage& address) {
   return std::nullopt;
 }
 
+// The two ends of a connection as the diagnostics request names them, for either address family.
+template <typename Address, typename Port, typename Host>
+void set_ends(inet_diag_sockid& id, const Address& from, const Address& to, Port Address::*port, Host Address::*host) {
+  id.idiag_sport = from.*port;
+  id.idiag_dport = to.*port;
+  std::memcpy(id.idiag_src, &(from.*host), sizeof(Host));
+  std::memcpy(id.idiag_dst, &(to.*host), sizeof(Host));
+}
+
 // The system's entry for one TCP connection, asked by its exact ends over the socket diagnostics
 // netlink interface: reading the whole table (/proc/net/tcp) instead costs milliseconds on a machine
 // with thousands of connections, for each connection served.
@@ -50,19 +59,11 @@ std::optional<std::uint32_t> connection_owner(const sockaddr_storage& source, co
   id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
   id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   if (source.ss_family == AF_INET) {
-    const auto& from = reinterpret_cast<const sockaddr_in&>(source);
-    const auto& to = reinterpret_cast<const sockaddr_in&>(destination);
-    id.idiag_sport = from.sin_port;
-    id.idiag_dport = to.sin_port;
-    std::memcpy(id.idiag_src, &from.sin_addr, sizeof from.sin_addr);
-    std::memcpy(id.idiag_dst, &to.sin_addr, sizeof to.sin_addr);
+    set_ends(id, reinterpret_cast<const sockaddr_in&>(source), reinterpret_cast<const sockaddr_in&>(destination),
+             &sockaddr_in::sin_port, &sockaddr_in::sin_addr);
   } else {
-    const auto& from = reinterpret_cast<const sockaddr_in6&>(source);
-    const auto& to = reinterpret_cast<const sockaddr_in6&>(destination);
-    id.idiag_sport = from.sin6_port;
-    id.idiag_dport = to.sin6_port;
-    std::memcpy(id.idiag_src, &from.sin6_addr, sizeof from.sin6_addr);
-    std::memcpy(id.idiag_dst, &to.sin6_addr, sizeof to.sin6_addr);
+    set_ends(id, reinterpret_cast<const sockaddr_in6&>(source), reinterpret_cast<const sockaddr_in6&>(destination),
+             &sockaddr_in6::sin6_port, &sockaddr_in6::sin6_addr);
   }
   int diagnostics = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (diagnostics < 0) return std::nullopt;
