@@ -82,11 +82,11 @@ void reset_mc_versions_cache_for_tests() {
 
 Json handle_browse_java_exe(const FileChooser& choose) {
   auto chosen = choose ? choose()
-                       : platform::choose_file("Java Çalıştırılabilir Dosyasını Seç (java.exe / javaw.exe)",
+                       : platform::choose_file("Java Çalıştırılabilir Dosyasını Seç (" + std::string(java::executable_name()) + ")",
                                                {"Java Executable", {"java", "javaw", "*.exe"}});
   if (!chosen) return Json{{"success", false}, {"canceled", true}};
   if (!chosen->has_filename() || !is_java_executable_name(*chosen)) {
-    return Json{{"success", false}, {"error", "Lütfen geçerli bir java.exe veya javaw.exe dosyası seçin."}};
+    return Json{{"success", false}, {"error", "Lütfen geçerli bir " + std::string(java::executable_name()) + " dosyası seçin."}};
   }
   java::JavaInstallation runtime = java::probe_java(*chosen);
   return Json{{"success", true},

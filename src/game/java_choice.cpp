@@ -71,7 +71,7 @@ JavaCheck check_java_for_version(const fs::path& data_root, std::string_view ver
 }
 
 Result<fs::path> select_java(const std::vector<JavaInstallation>& javas, std::optional<std::uint32_t> required_major) {
-  if (javas.empty()) return fail("Sistemde uygun Java (java.exe) bulunamadı. Ayarlardan manuel Java yolu girin.");
+  if (javas.empty()) return fail("Sistemde uygun Java (" + std::string(executable_name()) + ") bulunamadı. Ayarlardan manuel Java yolu girin.");
   auto of_major = [&](std::uint32_t major) {
     return std::find_if(javas.begin(), javas.end(), [&](const JavaInstallation& j) { return j.major == major; });
   };

@@ -102,7 +102,7 @@ Status unpack_into_place(const fs::path& archive, const fs::path& staging, const
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (Status unpacked = tar::extract_tar_gz(archive, staging); !unpacked) return unpacked;
-  if (!find_java_exe_recursive(staging)) return fail("Java kuruldu ama java.exe bulunamadı");
+  if (!find_java_exe_recursive(staging)) return fail("Java kuruldu ama " + std::string(executable_name()) + " bulunamadı");
   fs::remove_all(target, ec);  // a leftover without a runtime in it
   fs::rename(staging, target, ec);
   if (ec) return fail("Hedef Java klasörü hatası: " + failure_text::system_text(ec));
@@ -142,7 +142,7 @@ Result<fs::path> install_java_for_version(const fs::path& data_root, std::string
   fs::remove_all(staging, ec);
   if (!installed) return installed.take_error();
   if (auto path = get_auto_java_path_for_version(data_root, version_id, declared_major)) return *path;
-  return fail("Java kuruldu ama java.exe bulunamadı");
+  return fail("Java kuruldu ama " + std::string(executable_name()) + " bulunamadı");
 }
 
 }  // namespace java

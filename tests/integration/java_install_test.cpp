@@ -138,7 +138,7 @@ TEST(JavaInstall, FailuresLeaveNothingBehind) {
          v.archive = testkit::TarBuilder().file("jdk/readme", "x").tar_gz();
          v.published_sha256 = digest::sha256_hex(v.archive);
        },
-       "Java kuruldu ama java.exe bulunamadı"},
+       "Java kuruldu ama " + std::string(java::executable_name()) + " bulunamadı"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -4,6 +4,7 @@
 
 #include "commands/small_queries.h"
 #include "fakes/fake_server.h"
+#include "game/java.h"
 #include "support/scoped_clocks.h"
 #include "support/test_support.h"
 #include "support/webdriver.h"
@@ -64,7 +65,7 @@ TEST(BrowseJavaExe, AnswersByTheChosenFile) {
   EXPECT_EQ(ipc_handlers::handle_browse_java_exe(choosing(std::nullopt)), (Json{{"success", false}, {"canceled", true}}));
   for (const char* refused : {"/opt/jdk/bin/java.exe.lnk", "/opt/jdk/bin/javac", "/opt/jdk/bin/"}) {
     Json answer = ipc_handlers::handle_browse_java_exe(choosing(std::filesystem::path(refused)));
-    EXPECT_EQ(answer["error"], "Lütfen geçerli bir java.exe veya javaw.exe dosyası seçin.") << refused;
+    EXPECT_EQ(answer["error"], "Lütfen geçerli bir " + std::string(java::executable_name()) + " dosyası seçin.") << refused;
     EXPECT_EQ(answer["success"], false);
   }
 

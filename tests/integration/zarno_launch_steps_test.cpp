@@ -10,6 +10,7 @@
 #include "commands/app_backend.h"
 #include "core/config.h"
 #include "fakes/fake_server.h"
+#include "game/java.h"
 #include "launch/zarno_launch.h"
 #include "platform/process.h"
 #include "support/test_support.h"
@@ -72,7 +73,7 @@ TEST_F(LaunchJava, NoRuntimeAnywhereIsAnError) {
   zarno_launch::set_java_system_roots_for_tests(std::vector<fs::path>{});
   auto java = zarno_launch::resolve_launch_java(root(), "1.20.1", (runtimes_ / "no-such-java").string(), 99);
   ASSERT_FALSE(java.ok());
-  EXPECT_EQ(java.error(), "Sistemde uygun Java (java.exe) bulunamadı. Ayarlardan manuel Java yolu girin.");
+  EXPECT_EQ(java.error(), "Sistemde uygun Java (" + std::string(java::executable_name()) + ") bulunamadı. Ayarlardan manuel Java yolu girin.");
   EXPECT_EQ(log().find("[Java] Ignoring"), std::string::npos);  // a path that is no file is passed over quietly
 }
 

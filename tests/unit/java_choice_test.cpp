@@ -56,7 +56,7 @@ TEST(SelectJava, SmallestHigherMajorPrefersTheFirstInListOrderAndJava8WithoutReq
 TEST(SelectJava, AnEmptyListFails) {
   auto path = java::select_java({}, 17);
   ASSERT_FALSE(path.ok());
-  EXPECT_EQ(path.error(), "Sistemde uygun Java (java.exe) bulunamadı. Ayarlardan manuel Java yolu girin.");
+  EXPECT_EQ(path.error(), "Sistemde uygun Java (" + std::string(java::executable_name()) + ") bulunamadı. Ayarlardan manuel Java yolu girin.");
 }
 
 fs::path stub_java(const fs::path& folder, const std::string& version) {
