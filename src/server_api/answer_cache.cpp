@@ -19,11 +19,12 @@ std::shared_ptr<const Json> AnswerCache::lookup(const std::string& key) const {
   return found->second.second;
 }
 
-void AnswerCache::store(const std::string& key, const Json& answer) {
-  auto shared = std::make_shared<const Json>(answer);
+void AnswerCache::store(const std::string& key, const Json& answer) { store(key, std::make_shared<const Json>(answer)); }
+
+void AnswerCache::store(const std::string& key, std::shared_ptr<const Json> answer) {
   std::lock_guard lock(mutex_);
   if (entries_.size() >= kClearAt) entries_.clear();
-  entries_.insert_or_assign(key, std::make_pair(clocks::steady_now(), std::move(shared)));
+  entries_.insert_or_assign(key, std::make_pair(clocks::steady_now(), std::move(answer)));
 }
 
 std::size_t AnswerCache::size() const {

@@ -23,6 +23,7 @@ class AnswerCache {
   // are shared, never changed, so a hit copies nothing under the lock.
   std::shared_ptr<const Json> lookup(const std::string& key) const;
   void store(const std::string& key, const Json& answer);
+  void store(const std::string& key, std::shared_ptr<const Json> answer);
   std::size_t size() const;
   void clear();
 
