@@ -28,8 +28,9 @@ class AnswerCache {
   void clear();
 
  private:
+  using Entry = std::pair<clocks::SteadyTime, std::shared_ptr<const Json>>;
   mutable std::mutex mutex_;
-  std::map<std::string, std::pair<clocks::SteadyTime, std::shared_ptr<const Json>>> entries_;
+  std::map<std::string, Entry> entries_;
 };
 
 }  // namespace server_api
