@@ -39,24 +39,31 @@ std::string sanitized_key(std::string_view s) {
   return out.substr(first, out.find_last_not_of('-') - first + 1);
 }
 
-}  // namespace
-
-std::span<const CatalogueRealm> realm_catalogue() { return kCatalogue; }
-
-namespace {
-
 // The members every entry starts with the same: copying them is cheaper than building each entry anew.
 const Json& zero_realm() {
-  static const Json zero = {{"synced", false},      {"online", false},      {"lastWorld", ""},
-                            {"balanceMoney", 0.0},  {"secondaryCurrency", 0.0}, {"levelValue", 0.0},
-                            {"kills", 0},           {"deaths", 0},          {"kd", 0.0},
-                            {"playtimeMinutes", 0}, {"mobKills", 0},        {"blocksBroken", 0},
-                            {"blocksPlaced", 0},    {"sessionCount", 0},    {"derivedFromSurvival", false},
-                            {"updatedAt", 0},       {"extra", Json::object()}};
+  static const Json zero = {{"synced", false},
+                            {"online", false},
+                            {"lastWorld", ""},
+                            {"balanceMoney", 0.0},
+                            {"secondaryCurrency", 0.0},
+                            {"levelValue", 0.0},
+                            {"kills", 0},
+                            {"deaths", 0},
+                            {"kd", 0.0},
+                            {"playtimeMinutes", 0},
+                            {"mobKills", 0},
+                            {"blocksBroken", 0},
+                            {"blocksPlaced", 0},
+                            {"sessionCount", 0},
+                            {"derivedFromSurvival", false},
+                            {"updatedAt", 0},
+                            {"extra", Json::object()}};
   return zero;
 }
 
 }  // namespace
+
+std::span<const CatalogueRealm> realm_catalogue() { return kCatalogue; }
 
 Json default_realm_entry(std::string_view key, std::string_view name, std::string_view short_name,
                          std::string_view category, std::string_view tagline, std::string_view secondary_label,
