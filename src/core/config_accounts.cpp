@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_store_file.h"
+#include "platform/file_system.h"
 
 namespace config {
 
@@ -21,18 +23,31 @@ fs::path accounts_file_path() { return game_root_dir() / "saved-accounts.json"; 
 
 Json empty_store() { return Json{{"accounts", Json::array()}, {"activeUsername", ""}}; }
 
-// The store as this process last read or wrote it, so the status route answers without the disk.
+// The store as this process last read or wrote it, so the status route answers without the disk. It is
+// shared, never changed, so readers hold the lock only to take their share.
 struct KnownStore {
   fs::path file;
-  Json store;
+  std::shared_ptr<const Json> store;
+  // The file as it was when read, so a read of an unchanged file is spared (every guarded request reads
+  // the store); unset for a store this process wrote.
+  std::optional<platform::RegularFileStat> read_as;
 };
 
 std::mutex known_store_mutex;
 KnownStore known_store;
 
-void remember_store(const fs::path& file, const Json& store) {
+void remember_store(const fs::path& file, const Json& store,
+                    std::optional<platform::RegularFileStat> read_as = std::nullopt) {
+  KnownStore replaced{file, std::make_shared<const Json>(store), read_as};
   std::lock_guard lock(known_store_mutex);
-  known_store = {file, store};
+  std::swap(known_store, replaced);
+}  // the replaced store is released after the lock
+
+// The remembered store when it is this file's, else no store.
+KnownStore remembered_store(const fs::path& file) {
+  std::lock_guard lock(known_store_mutex);
+  if (known_store.file != file) return {};
+  return {{}, known_store.store, known_store.read_as};
 }
 
 Json parse_store(const fs::path& file) {
@@ -43,11 +58,16 @@ Json parse_store(const fs::path& file) {
   return std::move(*parsed);
 }
 
+// Stat before the read: a change racing the read leaves a stat that no longer matches, so it is read again.
+Json read_store(const fs::path& file, std::optional<platform::RegularFileStat> read_as) {
+  Json store = parse_store(file);
+  remember_store(file, store, read_as);
+  return store;
+}
+
 Json read_store() {
   fs::path file = accounts_file_path();
-  Json store = parse_store(file);
-  remember_store(file, store);
-  return store;
+  return read_store(file, platform::regular_file_stat(file));
 }
 
 std::string credits_text(const Json& credits) {
@@ -122,13 +142,16 @@ Status merge_and_write(const Json& page_value) {
 
 }  // namespace
 
-Json load_saved_accounts() { return read_store(); }
+Json load_saved_accounts() {
+  fs::path file = accounts_file_path();
+  auto now = platform::regular_file_stat(file);
+  KnownStore known = remembered_store(file);
+  if (now && known.store && known.read_as == now) return *known.store;
+  return read_store(file, now);
+}
 
 Json last_known_saved_accounts() {
-  {
-    std::lock_guard lock(known_store_mutex);
-    if (known_store.file == accounts_file_path()) return known_store.store;
-  }
+  if (KnownStore known = remembered_store(accounts_file_path()); known.store) return *known.store;
   return read_store();
 }
 

@@ -9,7 +9,8 @@
 
 namespace config {
 
-// The store as read; {"accounts": [], "activeUsername": ""} when missing or damaged.
+// The store as read; {"accounts": [], "activeUsername": ""} when missing or damaged. A file with the same
+// size, modification time and file number as at the last read is not read again.
 Json load_saved_accounts();
 // The store as this process last read or wrote it (it is the store's only writer); read from the file
 // only when the data root has not been seen yet.

@@ -19,12 +19,15 @@ std::shared_ptr<const Json> AnswerCache::lookup(const std::string& key) const {
   return found->second.second;
 }
 
-void AnswerCache::store(const std::string& key, const Json& answer) {
-  auto shared = std::make_shared<const Json>(answer);
+void AnswerCache::store(const std::string& key, const Json& answer) { store(key, std::make_shared<const Json>(answer)); }
+
+void AnswerCache::store(const std::string& key, std::shared_ptr<const Json> answer) {
+  decltype(entries_) cleared;
+  Entry replaced{clocks::steady_now(), std::move(answer)};
   std::lock_guard lock(mutex_);
-  if (entries_.size() >= kClearAt) entries_.clear();
-  entries_.insert_or_assign(key, std::make_pair(clocks::steady_now(), std::move(shared)));
-}
+  if (entries_.size() >= kClearAt) cleared.swap(entries_);
+  std::swap(entries_[key], replaced);
+}  // the answers put out are released after the lock
 
 std::size_t AnswerCache::size() const {
   std::lock_guard lock(mutex_);

@@ -23,12 +23,14 @@ class AnswerCache {
   // are shared, never changed, so a hit copies nothing under the lock.
   std::shared_ptr<const Json> lookup(const std::string& key) const;
   void store(const std::string& key, const Json& answer);
+  void store(const std::string& key, std::shared_ptr<const Json> answer);
   std::size_t size() const;
   void clear();
 
  private:
+  using Entry = std::pair<clocks::SteadyTime, std::shared_ptr<const Json>>;
   mutable std::mutex mutex_;
-  std::map<std::string, std::pair<clocks::SteadyTime, std::shared_ptr<const Json>>> entries_;
+  std::map<std::string, Entry> entries_;
 };
 
 }  // namespace server_api

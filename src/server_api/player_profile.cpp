@@ -258,29 +258,36 @@ Json answer_of(Profile& profile, bool db_connected) {
 
 }  // namespace
 
-std::pair<std::uint16_t, Json> route_survival_profile(std::string_view name, bool force) {
+std::pair<std::uint16_t, std::shared_ptr<const Json>> shared_survival_profile(std::string_view name, bool force) {
   const auto checked = normalize_username(name);
-  if (!checked) return {400, Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}};
+  if (!checked) {
+    return {400, std::make_shared<const Json>(Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}})};
+  }
   const std::string& trimmed = *checked;
   const std::string key = text::to_lower_ascii(trimmed);
   if (!force) {
-    if (auto cached = survival_profile_cache().lookup(key)) return {200, *cached};
+    if (auto cached = survival_profile_cache().lookup(key)) return {200, std::move(cached)};
   }
 
   Profile profile;
   profile.username = trimmed;
   const auto complete = read_profile(trimmed, profile);
-  Json answer = answer_of(profile, complete.has_value());
+  auto answer = std::make_shared<const Json>(answer_of(profile, complete.has_value()));
   // Only answers read whole are kept: one missing the rows of a failed statement would hide them for
   // the cache's whole life. Without a database nothing is kept, so the next call tries again.
   if (complete.value_or(false)) survival_profile_cache().store(key, answer);
   return {200, std::move(answer)};
 }
 
+std::pair<std::uint16_t, Json> route_survival_profile(std::string_view name, bool force) {
+  auto [status, answer] = shared_survival_profile(name, force);
+  return {status, *answer};
+}
+
 HttpAnswer handle_survival_profile(const RouteRequest& request) {
   auto name = user_name(query_value(request.target.query, "username"));
-  auto [status, body] = route_survival_profile(name.value_or(""), force_flag(request.target.query));
-  return respond_json(status, body);
+  auto [status, body] = shared_survival_profile(name.value_or(""), force_flag(request.target.query));
+  return respond_json(status, *body);
 }
 
 }  // namespace server_api

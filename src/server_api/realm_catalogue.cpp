@@ -39,6 +39,28 @@ std::string sanitized_key(std::string_view s) {
   return out.substr(first, out.find_last_not_of('-') - first + 1);
 }
 
+// The members every entry starts with the same: copying them is cheaper than building each entry anew.
+const Json& zero_realm() {
+  static const Json zero = {{"synced", false},
+                            {"online", false},
+                            {"lastWorld", ""},
+                            {"balanceMoney", 0.0},
+                            {"secondaryCurrency", 0.0},
+                            {"levelValue", 0.0},
+                            {"kills", 0},
+                            {"deaths", 0},
+                            {"kd", 0.0},
+                            {"playtimeMinutes", 0},
+                            {"mobKills", 0},
+                            {"blocksBroken", 0},
+                            {"blocksPlaced", 0},
+                            {"sessionCount", 0},
+                            {"derivedFromSurvival", false},
+                            {"updatedAt", 0},
+                            {"extra", Json::object()}};
+  return zero;
+}
+
 }  // namespace
 
 std::span<const CatalogueRealm> realm_catalogue() { return kCatalogue; }
@@ -46,32 +68,17 @@ std::span<const CatalogueRealm> realm_catalogue() { return kCatalogue; }
 Json default_realm_entry(std::string_view key, std::string_view name, std::string_view short_name,
                          std::string_view category, std::string_view tagline, std::string_view secondary_label,
                          std::string_view level_label, std::string_view rank_display) {
-  return Json{{"key", key},
-              {"name", name},
-              {"shortName", short_name},
-              {"category", category},
-              {"tagline", tagline},
-              {"serverAddress", network_config::game_host()},
-              {"synced", false},
-              {"online", false},
-              {"rankDisplay", rank_display},
-              {"lastWorld", ""},
-              {"balanceMoney", 0.0},
-              {"secondaryCurrency", 0.0},
-              {"secondaryLabel", secondary_label},
-              {"levelValue", 0.0},
-              {"levelLabel", level_label},
-              {"kills", 0},
-              {"deaths", 0},
-              {"kd", 0.0},
-              {"playtimeMinutes", 0},
-              {"mobKills", 0},
-              {"blocksBroken", 0},
-              {"blocksPlaced", 0},
-              {"sessionCount", 0},
-              {"derivedFromSurvival", false},
-              {"updatedAt", 0},
-              {"extra", Json::object()}};
+  Json entry = zero_realm();
+  entry["key"] = key;
+  entry["name"] = name;
+  entry["shortName"] = short_name;
+  entry["category"] = category;
+  entry["tagline"] = tagline;
+  entry["serverAddress"] = network_config::game_host();
+  entry["rankDisplay"] = rank_display;
+  entry["secondaryLabel"] = secondary_label;
+  entry["levelLabel"] = level_label;
+  return entry;
 }
 
 std::string normalize_server_key(std::string_view server) {

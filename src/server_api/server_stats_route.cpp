@@ -7,7 +7,8 @@
 namespace server_api {
 
 std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, bool force) {
-  auto [status, profile] = route_survival_profile(name, force);
+  auto [status, shared] = shared_survival_profile(name, force);
+  const Json& profile = *shared;
   if (status != 200) return {status, OrderedJson(profile)};
   // Keys in this fixed order, not sorted like the other answers.
   OrderedJson answer = OrderedJson::object();

@@ -35,6 +35,21 @@ TEST_F(AccountStore, MissingOrDamagedFileReadsAsTheEmptyStore) {
   }
 }
 
+// Reads of an unchanged file are spared; a file changed behind the launcher's back, in place with the same
+// size right after a read or replaced by a rename, is read again.
+TEST_F(AccountStore, EveryChangeOfTheFileIsSeenByTheNextLoad) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string token = "tok-" + std::to_string(round % 10);
+    store({{"accounts", Json::array({account("Ali", token, "0", false)})}, {"activeUsername", "Ali"}});
+    EXPECT_EQ(config::load_saved_accounts()["accounts"][0]["token"], token);
+    EXPECT_EQ(config::load_saved_accounts()["accounts"][0]["token"], token);
+  }
+  const fs::path replacement = accounts_file().string() + ".new";
+  testkit::write_file(replacement, Json{{"accounts", Json::array()}, {"activeUsername", "Veli"}}.dump());
+  fs::rename(replacement, accounts_file());
+  EXPECT_EQ(config::load_saved_accounts()["activeUsername"], "Veli");
+}
+
 TEST_F(AccountStore, TruncatedFileIsRepairedByTheNextWrite) {
   testkit::write_file(accounts_file(), "{\n  \"accounts\": [\n    {\"username\": \"Ali\", \"tok");
   config::upsert_saved_account("Veli", "tok-v", false, true);
