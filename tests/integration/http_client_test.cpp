@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -243,22 +244,25 @@ TEST_F(HttpClientTest, HandlesOfOneTimeOutReuseTheSameConnection) {
 // The open flags of this process's descriptor holding the TCP connection from local port `port`.
 std::optional<unsigned long> flags_of_connection_from(int port) {
   namespace fs = std::filesystem;
-  std::string inode;
+  // The tables list every process's sockets: another test's socket may use the same port on another
+  // address, so each match is looked for among this process's descriptors.
+  std::set<std::string> inodes;
   for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
     std::istringstream rows(testkit::read_file(table));
     std::string row;
     std::getline(rows, row);  // heading
-    while (inode.empty() && std::getline(rows, row)) {
+    while (std::getline(rows, row)) {
       std::istringstream fields(row);
       std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
       // Closed connections that used the same port linger in TIME_WAIT with no descriptor (inode 0).
-      if (f.size() > 9 && std::stoi(f[1].substr(f[1].find(':') + 1), nullptr, 16) == port && f[9] != "0") inode = f[9];
+      if (f.size() > 9 && std::stoi(f[1].substr(f[1].find(':') + 1), nullptr, 16) == port && f[9] != "0") {
+        inodes.insert("socket:[" + f[9] + "]");
+      }
     }
   }
-  if (inode.empty()) return std::nullopt;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec).string() != "socket:[" + inode + "]") continue;
+    if (!inodes.contains(fs::read_symlink(entry.path(), ec).string())) continue;
     std::string info = testkit::read_file("/proc/self/fdinfo/" + entry.path().filename().string());
     auto at = info.find("flags:");
     if (at != std::string::npos) return std::stoul(info.substr(at + 6), nullptr, 8);
