@@ -17,7 +17,7 @@ int main() {
     return 1;
   }
   server_api::init_database_schema();
-  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
+  server_api::install_session_checks({commands::is_online_social_session, commands::is_active_online_session});
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   if (!port) return 1;

@@ -7,7 +7,7 @@
 #include "core/config_play_stats.h"
 #include "core/telemetry.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -51,4 +51,4 @@ void add_account_channels(ChannelTable& table) {
   table.invokes["get-live-perf"] = [](const AppBackend& backend, const InvokeArgs&) { return live_perf(backend.game); };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -3,8 +3,9 @@
 #include "commands/channels.h"
 #include "commands/session_guards.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 const ChannelTable& channel_table() {
   static const ChannelTable table = [] {
@@ -28,7 +29,7 @@ void AppBackend::handle_send(const std::string& channel, const Json& payload) co
   const auto& sends = channel_table().sends;
   auto found = sends.find(channel);
   if (found == sends.end()) {
-    config::log_info("[IPC] Unhandled send channel: " + channel);
+    debug_log::info("[IPC] Unhandled send channel: " + channel);
     return;
   }
   found->second(*this, payload);
@@ -38,7 +39,7 @@ Json AppBackend::handle_invoke(const std::string& channel, const Json& args) con
   const auto& invokes = channel_table().invokes;
   auto found = invokes.find(channel);
   if (found == invokes.end()) {
-    config::log_info("[IPC] Unhandled invoke channel: " + channel);
+    debug_log::info("[IPC] Unhandled invoke channel: " + channel);
     return nullptr;
   }
   InvokeArgs reader(args);
@@ -54,4 +55,4 @@ WindowVisibilityCallback make_window_visibility_callback(WindowActionCallback wi
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

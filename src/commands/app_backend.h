@@ -8,7 +8,7 @@
 #include "core/app_types.h"
 #include "services/discord_rpc.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // Built once at start-up and never changed; shared by the page-message handler and every invoke worker.
 struct AppBackend {
@@ -28,4 +28,4 @@ using SharedAppBackend = std::shared_ptr<const AppBackend>;
 // false hides the window, true shows it; safe from any thread.
 WindowVisibilityCallback make_window_visibility_callback(WindowActionCallback window_action);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -10,7 +10,7 @@
 #include "core/config_instances.h"
 #include "core/config_links.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -54,4 +54,4 @@ void add_assets_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

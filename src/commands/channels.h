@@ -11,7 +11,7 @@
 #include "commands/app_backend.h"
 #include "commands/invoke_args.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 using SendHandler = std::function<void(const AppBackend&, const Json& payload)>;
 using InvokeHandler = std::function<Json(const AppBackend&, const InvokeArgs& args)>;
@@ -39,4 +39,4 @@ void add_social_channels(ChannelTable& table);
 // {"success": true}, or {"success": false, "<key>": the failure}.
 Json status_answer(const Status& status, std::string_view error_key = "error");
 
-}  // namespace ipc_handlers
+}  // namespace commands

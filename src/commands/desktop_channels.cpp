@@ -10,9 +10,10 @@
 #include "core/config.h"
 #include "core/config_instances.h"
 #include "core/config_links.h"
+#include "core/debug_log.h"
 #include "launch/crash_analyzer.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -41,7 +42,7 @@ std::optional<fs::path> sub_folder(const Json& payload) {
 void open_mods_folder(const Json& payload) {
   std::string id = payload.is_string() ? payload.get<std::string>() : "default";
   if (config::is_protected_instance_folder(id)) {
-    config::log_info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
+    debug_log::info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
     return;
   }
   (void)config::open_folder_in_explorer(config::instance_dir(id) / "mods");
@@ -111,4 +112,4 @@ void add_desktop_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

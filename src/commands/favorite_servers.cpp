@@ -11,7 +11,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -119,4 +119,4 @@ Json handle_save_favorite_servers(const fs::path& game_root, const std::vector<J
   return Json{{"success", true}, {"servers", list}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

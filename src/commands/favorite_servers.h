@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // The network's own server, pinned.
 std::vector<Json> default_favorite_servers();
@@ -21,4 +21,4 @@ Json handle_get_favorite_servers(const std::filesystem::path& game_root);
 // Saves the sanitised list: {"success": true, "servers"}, or {"success": false, "error"}.
 Json handle_save_favorite_servers(const std::filesystem::path& game_root, const std::vector<Json>& page_list);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -13,7 +13,7 @@
 #include "services/http_url.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -131,4 +131,4 @@ Json handle_install_custom_file(const std::string& path) {
   return Json{{"success", true}, {"type", kind}, {"filename", name}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -12,7 +12,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace fs = std::filesystem;
 
@@ -50,4 +50,4 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target);
 // installed unless every file arrived and matched.
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -11,7 +11,7 @@
 #include "core/config.h"
 #include "launch/crash_analyzer.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -80,4 +80,4 @@ void add_files_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

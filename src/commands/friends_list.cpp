@@ -2,7 +2,7 @@
 
 #include "commands/local_routes.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -29,4 +29,4 @@ Json handle_get_friends(const std::string& username, const RoleLookup& role_of) 
   return answer;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 using RoleLookup = std::function<std::string(const std::string& username)>;
 
@@ -15,4 +15,4 @@ using RoleLookup = std::function<std::string(const std::string& username)>;
 // when the server did not answer) otherwise.
 Json handle_get_friends(const std::string& username, const RoleLookup& role_of);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -11,8 +11,9 @@
 #include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -77,7 +78,7 @@ Json handle_install_instance_asset(const std::string& instance_id, const std::st
       download_modrinth_archive(url, kPackTimeoutSecs, "İndirilen dosya geçerli bir .zip paketi değil.");
   if (!body) return failure_answer(body.error());
   if (Status placed = place_downloaded_file(folder, *name, *body); !placed) return failure_answer(placed.error());
-  config::log_info("[Assets] Installed Modrinth " + folder_name + " '" + *name + "' to instance '" + instance_id +
+  debug_log::info("[Assets] Installed Modrinth " + folder_name + " '" + *name + "' to instance '" + instance_id +
                    "'.");
   return Json{{"success", true},
               {"folder", folder_name},
@@ -99,4 +100,4 @@ Json handle_toggle_instance_asset(const std::string& instance_id, const std::str
   return toggle_file_in(asset_dir(instance_id, folder_name), filename, enable, "Dosya bulunamadı");
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

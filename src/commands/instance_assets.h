@@ -7,7 +7,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // "resourcepacks", "shaderpacks" or "mods" for the page's asset type (trimmed, letter case ignored).
 std::string resolve_asset_folder(std::string_view asset_type);
@@ -23,4 +23,4 @@ Json handle_delete_instance_asset(const std::string& instance_id, const std::str
 Json handle_toggle_instance_asset(const std::string& instance_id, const std::string& asset_type,
                                   const std::string& filename, bool enable);
 
-}  // namespace ipc_handlers
+}  // namespace commands

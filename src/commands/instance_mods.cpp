@@ -11,7 +11,7 @@
 #include "launch/pack_guard.h"
 #include "platform/file_dialog.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 bool ends_with_ci(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() && text::iequals_ascii(name.substr(name.size() - suffix.size()), suffix);
@@ -210,4 +210,4 @@ Json handle_check_zarno_pack_mods(const std::string& requested) {
   return Json{{"blocked", !foreign.empty()}, {"foreignMods", foreign}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

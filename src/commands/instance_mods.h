@@ -11,7 +11,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // The last component of a page-supplied text read as a Windows path ("/" and "\" separate, a drive
 // prefix and "." components are ignored); nothing when there is none, or when it holds ".." or NUL.
@@ -56,4 +56,4 @@ Json delete_file_in(const std::filesystem::path& folder, const std::string& file
 Json toggle_file_in(const std::filesystem::path& folder, const std::string& filename, bool enable,
                     std::string_view not_found_text);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::uint16_t InvokeArgs::port() const {
   return kDefaultGamePort;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -11,7 +11,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 constexpr std::uint16_t kDefaultGamePort = 25565;
 
@@ -55,4 +55,4 @@ class InvokeArgs {
   Json first_;
 };
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -9,7 +9,7 @@
 #include "game/java.h"
 #include "launch/pack_options.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -72,4 +72,4 @@ void add_java_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -3,7 +3,7 @@
 #include "core/threads.h"
 #include "launch/zarno_launch.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 void add_launch_channels(ChannelTable& table) {
   table.sends["launch-game"] = [](const AppBackend& backend, const Json& payload) {
@@ -16,4 +16,4 @@ void add_launch_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -95,7 +95,7 @@ Result<Answer> call_within(std::chrono::milliseconds limit, std::string_view met
 
 }  // namespace local_routes
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -132,4 +132,4 @@ void set_proxy_time_limit_for_tests(std::optional<std::chrono::milliseconds> lim
   proxy_limit_for_tests.store(limit ? limit->count() : 0);
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

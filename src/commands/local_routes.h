@@ -54,7 +54,7 @@ Result<Answer> call_within(std::chrono::milliseconds limit, std::string_view met
 
 }  // namespace local_routes
 
-namespace ipc_handlers {
+namespace commands {
 
 // The social proxies wait this long for a route.
 inline constexpr std::chrono::milliseconds kProxyTimeLimit{8000};
@@ -70,4 +70,4 @@ Json proxy_post(std::string_view path, Json body);
 // Test hook: another time limit for the proxies until reset (nullopt restores kProxyTimeLimit).
 void set_proxy_time_limit_for_tests(std::optional<std::chrono::milliseconds> limit);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -4,7 +4,7 @@
 #include "common/redact.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -27,4 +27,4 @@ Json handle_upload_mclogs(const std::string& log_text) {
   return *answer;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -5,9 +5,9 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // The service's JSON answer unchanged (whatever the HTTP status), or {"success": false, "error"}.
 Json handle_upload_mclogs(const std::string& log_text);
 
-}  // namespace ipc_handlers
+}  // namespace commands

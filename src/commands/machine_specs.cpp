@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include "game/java.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 std::uint64_t rounded_gib(std::uint64_t bytes) {
   return static_cast<std::uint64_t>(std::llround(static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0));
@@ -40,4 +40,4 @@ MachineSpecs machine_specs(const Result<platform::MachineSnapshot>& snapshot, st
   return specs;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

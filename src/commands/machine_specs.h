@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "platform/system_info.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 inline constexpr std::string_view kUnknownProcessor = "Bilinmeyen İşlemci";
 
@@ -40,4 +40,4 @@ struct MachineSpecs {
 // without a processor count 4.
 MachineSpecs machine_specs(const Result<platform::MachineSnapshot>& snapshot, std::optional<std::uint64_t> processors);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -14,7 +14,7 @@
 #include "platform/file_system.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -204,4 +204,4 @@ Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_roo
   return installed;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -13,10 +13,11 @@
 #include "common/zip.h"
 #include "core/config.h"
 #include "core/config_instances.h"
+#include "core/debug_log.h"
 #include "platform/file_system.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -143,7 +144,7 @@ Json install_mod(const std::string& instance_id, const std::string& url_text, co
     return failure_answer(kDigestMismatch);
   }
   if (Status placed = place_downloaded_file(mods, *name, *body); !placed) return failure_answer(placed.error());
-  config::log_info("[Mods] Installed Modrinth JAR '" + *name + "' to instance '" + instance_id + "'.");
+  debug_log::info("[Mods] Installed Modrinth JAR '" + *name + "' to instance '" + instance_id + "'.");
   return Json{{"success", true}, {"filename", *name}, {"path", text::to_valid_utf8((mods / *name).string())}};
 }
 
@@ -283,4 +284,4 @@ Json handle_apply_mod_updates(const std::string& instance_id, const std::vector<
   return Json{{"success", failed.empty()}, {"updatedCount", updated}, {"failed", failed}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -11,7 +11,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // https on Modrinth's CDN, API or web host followed by "/" (after trimming; byte-exact).
 bool is_allowed_modrinth_url(std::string_view url);
@@ -37,4 +37,4 @@ Result<std::string> download_modrinth_archive(const std::string& url, std::uint6
 // file is in place is a switched-off copy "<name>.disabled" removed. Error: the system's text.
 Status place_downloaded_file(const std::filesystem::path& folder, const std::string& name, std::string_view body);
 
-}  // namespace ipc_handlers
+}  // namespace commands

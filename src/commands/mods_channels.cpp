@@ -7,7 +7,7 @@
 #include "commands/modrinth_mods.h"
 #include "core/config_instances.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -56,4 +56,4 @@ void add_mods_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -12,7 +12,7 @@
 #include "core/assets.h"
 #include "platform/file_system.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -120,4 +120,4 @@ Json handle_update_skin(const fs::path& game_root, const std::string& source_pat
   return Json{{"success", true}, {"url", assets::local_file_url(skin)}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -7,7 +7,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // Every ".png" (any letter case) directly in the data root's screenshots folder and in each instance's,
 // as {"filename", "path", "url", "time"} (milliseconds, 0 when unknown), newest first; equal times keep
@@ -24,4 +24,4 @@ inline constexpr std::uintmax_t kMaxSkinBytes = 1024 * 1024;
 // {"success": true, "url"}, or {"success": false, "message"}.
 Json handle_update_skin(const std::filesystem::path& game_root, const std::string& source_path);
 
-}  // namespace ipc_handlers
+}  // namespace commands

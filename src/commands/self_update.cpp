@@ -14,13 +14,14 @@
 #include "common/failure_text.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/threads.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "services/update_check.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -107,7 +108,7 @@ Status download_and_start(const std::string& url, const std::optional<std::strin
   if (!folder) return folder.take_error();
   const fs::path partial = *folder / "ZarnoSetup.part";
   const fs::path final_path = *folder / "ZarnoSetup";
-  config::log_info("[Update] Downloading " + url + " -> " + text::to_valid_utf8(final_path.string()));
+  debug_log::info("[Update] Downloading " + url + " -> " + text::to_valid_utf8(final_path.string()));
   std::error_code ec;
   if (Status downloaded = download_to(url, published_sha256, partial, emit); !downloaded) {
     fs::remove_all(*folder, ec);
@@ -175,4 +176,4 @@ Json handle_start_update_download(const std::string& url, const EventEmitter& em
   return Json{{"success", true}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -7,7 +7,7 @@
 #include "common/json.h"
 #include "core/app_types.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // "start-update-download": https only, and only the setup address that a checked update manifest
 // named (or the default one); one download at a time, into a private temporary folder.
@@ -20,4 +20,4 @@ Json handle_start_update_download(const std::string& url, const EventEmitter& em
 // The first bytes of an ELF executable or shared object (either byte order).
 bool is_elf_executable(std::string_view head);
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "core/config_accounts.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -127,4 +127,4 @@ bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args) {
   return false;
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

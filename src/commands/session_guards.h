@@ -8,7 +8,7 @@
 #include "commands/invoke_args.h"
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // True when username (trimmed) is the store's active user and the first saved account of that name
 // is marked online ("isOffline" exactly false) with a non-blank token. Names compare trimmed, ASCII
@@ -41,4 +41,4 @@ std::span<const ChannelGuard> channel_guards();
 const ChannelGuard* find_channel_guard(std::string_view channel);
 bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args);
 
-}  // namespace ipc_handlers
+}  // namespace commands

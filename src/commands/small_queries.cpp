@@ -11,7 +11,7 @@
 #include "platform/tcp_client.h"
 #include "services/zarno_api_http.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -98,4 +98,4 @@ Json handle_browse_java_exe(const FileChooser& choose) {
                 {"managed", false}}}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

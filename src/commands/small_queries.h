@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // Connection time in whole milliseconds to the host's first address, or -1.
 long long handle_ping_server(const std::string& host, std::uint16_t port);
@@ -23,4 +23,4 @@ void reset_mc_versions_cache_for_tests();
 using FileChooser = std::function<std::optional<std::filesystem::path>()>;
 Json handle_browse_java_exe(const FileChooser& choose = {});
 
-}  // namespace ipc_handlers
+}  // namespace commands

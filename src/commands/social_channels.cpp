@@ -8,7 +8,7 @@
 #include "commands/local_routes.h"
 #include "services/zarno_api_roles.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -92,4 +92,4 @@ void add_social_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

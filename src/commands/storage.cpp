@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "platform/file_system.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -215,4 +215,4 @@ Json clean_storage(const fs::path& game_root, std::string_view kind) {
               {"stats", compute_storage_stats_in_dir(game_root)}};
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

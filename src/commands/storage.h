@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // Bytes below path, without following links; unreadable parts count as empty.
 std::uint64_t dir_size_bytes(const std::filesystem::path& path);
@@ -31,4 +31,4 @@ Json compute_storage_stats_in_dir(const std::filesystem::path& game_root);
 // Removes every file of the kind: {"success": true, "kind", "deletedFiles", "freedBytes", "stats"}.
 Json clean_storage(const std::filesystem::path& game_root, std::string_view kind);
 
-}  // namespace ipc_handlers
+}  // namespace commands

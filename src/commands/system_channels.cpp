@@ -6,7 +6,7 @@
 #include "commands/system_optimization.h"
 #include "core/config.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -36,4 +36,4 @@ void add_system_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -8,7 +8,7 @@
 #include "common/files.h"
 #include "core/config.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -171,4 +171,4 @@ Json handle_apply_system_optimization() {
   return apply_system_optimization(config::game_root_dir(), handle_get_system_optimization());
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -9,7 +9,7 @@
 #include "commands/machine_specs.h"
 #include "common/json.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 // The recommendation for these hardware values; touches nothing else.
 Json compute_system_optimization_for_specs(std::uint64_t total_ram_gb, std::uint64_t available_ram_gb,
@@ -25,4 +25,4 @@ Json handle_get_system_optimization();
 Json apply_system_optimization(const std::filesystem::path& game_root, Json recommendation);
 Json handle_apply_system_optimization();
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -11,7 +11,7 @@
 #include "services/zarno_api_auth.h"
 #include "services/zarno_api_roles.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -67,4 +67,4 @@ void add_web_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -3,7 +3,7 @@
 
 #include "commands/channels.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 void add_window_channels(ChannelTable& table) {
   const std::pair<const char*, WindowAction> sends[] = {
@@ -20,4 +20,4 @@ void add_window_channels(ChannelTable& table) {
   };
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "common/zip.h"
 
-namespace ipc_handlers {
+namespace commands {
 
 namespace {
 
@@ -118,4 +118,4 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
   return ok_status();
 }
 
-}  // namespace ipc_handlers
+}  // namespace commands

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_store_file.h"
+#include "core/debug_log.h"
 
 namespace config {
 
@@ -143,7 +144,7 @@ void write_stats(const PlayStats& stats, bool replaces_damaged_file) {
     kept += ".bad";
     std::error_code ec;
     fs::rename(play_stats_path(), kept, ec);
-    log_error("[Play Stats] Damaged play-stats.json " + (ec ? "could not be kept: " + ec.message() : "kept as play-stats.json.bad"));
+    debug_log::error("[Play Stats] Damaged play-stats.json " + (ec ? "could not be kept: " + ec.message() : "kept as play-stats.json.bad"));
   }
   (void)store::write_text(play_stats_path(), json_io::pretty(play_stats_to_json(stats)), false);
 }
@@ -230,7 +231,7 @@ void record_game_start_for(std::string_view instance_id, std::string_view versio
     game_start_session() = ActiveGameSession{time_text, std::string(text::trim(instance_id)),
                                              std::string(text::trim(version_name)), clocks::steady_now()};
   }
-  log_info("[Play Stats] Game started (" + std::string(version_name) + "). Session incremented.");
+  debug_log::info("[Play Stats] Game started (" + std::string(version_name) + "). Session incremented.");
 }
 
 void record_game_stop() {
@@ -255,7 +256,7 @@ void record_game_stop() {
     if (stats.recent_sessions.size() > kMaxRecentSessions) stats.recent_sessions.resize(kMaxRecentSessions);
   });
 
-  log_info("[Play Stats] Game stopped (" + session->version_name + "). Added " + std::to_string(minutes) +
+  debug_log::info("[Play Stats] Game stopped (" + session->version_name + "). Added " + std::to_string(minutes) +
            " minutes to total play time.");
 }
 

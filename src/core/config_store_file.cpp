@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 
 namespace config::store {
 
@@ -31,7 +32,7 @@ std::optional<std::string> read_text(const fs::path& store_file) {
 Status write_text(const fs::path& store_file, std::string_view text, bool private_mode) {
   files::remove_stale_temporaries(store_file);  // a crashed writer's copy may hold tokens
   Status written = files::write_atomic(store_file, text, {.private_mode = private_mode});
-  if (!written) log_error("[Config] " + written.error());
+  if (!written) debug_log::error("[Config] " + written.error());
   return written;
 }
 

@@ -11,6 +11,7 @@
 #include "core/assets.h"
 #include "core/config.h"
 #include "core/config_links.h"
+#include "core/debug_log.h"
 #include "core/main_window.h"
 #include "core/startup_times.h"
 #include "core/threads.h"
@@ -42,7 +43,7 @@ constexpr auto kReadyFallback = std::chrono::seconds(6);
 }
 
 [[noreturn]] void fail_start(const std::string& line) {
-  config::log_error(line);
+  debug_log::error(line);
   std::cerr << line << '\n';
   platform::exit_process_now(1);
 }
@@ -125,13 +126,13 @@ void run(const std::vector<std::string>& arguments) {
   const std::filesystem::path data_root = config::game_root_dir();
   std::error_code ec;
   std::filesystem::create_directories(data_root, ec);
-  if (ec) config::log_error("Failed creating game_root dir: " + ec.message());
-  config::rotate_debug_log_if_oversized();
-  config::log_info("Starting Zarno Launcher (WebKitGTK web view)...");
+  if (ec) debug_log::error("Failed creating game_root dir: " + ec.message());
+  debug_log::rotate_if_oversized();
+  debug_log::info("Starting Zarno Launcher (WebKitGTK web view)...");
   // The page is told failures in Turkish; the system's and the libraries' own words come here.
-  failure_text::set_technical_log([](std::string_view line) { config::log_info(line); });
-  if (!lock_path) config::log_error("No single-instance lock: " + lock_path.error());
-  platform::set_ui_failure_reporter([](const std::string& failure) { config::log_error(failure); });
+  failure_text::set_technical_log([](std::string_view line) { debug_log::info(line); });
+  if (!lock_path) debug_log::error("No single-instance lock: " + lock_path.error());
+  platform::set_ui_failure_reporter([](const std::string& failure) { debug_log::error(failure); });
 
   if (auto display = platform::init_gui(); !display) fail_start("Failed creating main window: " + display.error());
   auto splash_slot = std::make_shared<SplashSlot>();
@@ -147,9 +148,9 @@ void run(const std::vector<std::string>& arguments) {
   RunningGameSlot game = make_running_game_slot();
 
   DiscordRpcHandle rpc = DiscordRpcHandle::start();
-  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
+  server_api::install_session_checks({commands::is_online_social_session, commands::is_active_online_session});
   server_api::start_embedded_server(rpc, emit, window_action, game);
-  auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{rpc, emit, window_action, game});
+  auto backend = std::make_shared<const commands::AppBackend>(commands::AppBackend{rpc, emit, window_action, game});
   auto pending_links = std::make_shared<PendingLinks>(
       [rpc, emit, window_action](std::string taken, std::chrono::milliseconds delay) {
         hand_link_to_page_soon(std::move(taken), rpc, emit, window_action, delay);

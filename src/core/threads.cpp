@@ -6,16 +6,17 @@
 
 #include "common/result.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 
 namespace threads {
 
 void start_detached(const std::string& name, std::function<void()> body) {
   try {
     std::thread([name, body = std::move(body)] {
-      if (Status ran = run_catching(body); !ran) config::log_error("[Thread] " + name + ": " + ran.error());
+      if (Status ran = run_catching(body); !ran) debug_log::error("[Thread] " + name + ": " + ran.error());
     }).detach();
   } catch (const std::system_error& e) {
-    config::log_error("[Thread] cannot start " + name + ": " + e.what());
+    debug_log::error("[Thread] cannot start " + name + ": " + e.what());
     std::abort();
   }
 }

@@ -1,6 +1,7 @@
 #include "core/ui_events.h"
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/webview_bridge.h"
 #include "core/webview_host.h"
 
@@ -53,7 +54,7 @@ void Handler::evaluate(std::vector<const ui_loop::UserEvent*>& scripts) {
     }
     platform::WebView* view = &view_;
     view_.evaluate_script(combined_script(scripts), [view, answers](const std::string& error) {
-      config::log_error("[WebView] evaluate_script error: " + error);
+      debug_log::error("[WebView] evaluate_script error: " + error);
       for (auto id : answers) view->evaluate_script(undelivered_answer_js(id), nullptr);
     });
   }

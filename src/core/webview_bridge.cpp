@@ -5,6 +5,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/threads.h"
 #include "core/webview_host.h"
 
@@ -82,14 +83,14 @@ std::string injected_script(const std::string& message_key) {
 
 std::string new_message_key() { return text::hex_lower(digest::random_bytes(16)); }
 
-PageMessageHandler::PageMessageHandler(ipc_handlers::SharedAppBackend backend, ui_loop::Proxy proxy,
+PageMessageHandler::PageMessageHandler(commands::SharedAppBackend backend, ui_loop::Proxy proxy,
                                        std::string message_key)
     : backend_(std::move(backend)), proxy_(std::move(proxy)), prefix_(std::move(message_key) + ":") {}
 
 void PageMessageHandler::handle(const std::string& text, const std::string& current_page) const {
   // Whatever the page sends, nothing it causes may unwind into the web view and end the process.
   if (Status handled = run_catching([&] { dispatch(text, current_page); }); !handled) {
-    config::log_error("[IPC] " + handled.error());
+    debug_log::error("[IPC] " + handled.error());
   }
 }
 
@@ -100,13 +101,13 @@ void PageMessageHandler::dispatch(const std::string& text, const std::string& cu
   std::string_view body = std::string_view(text).substr(prefix_.size());
   auto message = parse_ipc_message(body);
   if (!message) {
-    config::log_error("[IPC] Parse error: " + message.error());
+    debug_log::error("[IPC] Parse error: " + message.error());
     if (auto id = readable_invoke_id(body)) answer(*id, failure_answer(message.error()));
     return;
   }
   if (auto* send = std::get_if<SendMessage>(&*message)) {
     if (Status sent = run_catching([&] { backend_->handle_send(send->channel, send->payload); }); !sent) {
-      config::log_error("[IPC] " + send->channel + ": " + sent.error());
+      debug_log::error("[IPC] " + send->channel + ": " + sent.error());
     }
     return;
   }

@@ -47,7 +47,7 @@ std::string new_message_key();
 // that posts its answer back through the loop.
 class PageMessageHandler {
  public:
-  PageMessageHandler(ipc_handlers::SharedAppBackend backend, ui_loop::Proxy proxy, std::string message_key);
+  PageMessageHandler(commands::SharedAppBackend backend, ui_loop::Proxy proxy, std::string message_key);
   // current_page: the address of the view's top document when the message arrived. Nothing escapes:
   // a failure while handling is logged.
   void handle(const std::string& text, const std::string& current_page) const;
@@ -56,7 +56,7 @@ class PageMessageHandler {
   void dispatch(const std::string& text, const std::string& current_page) const;
   void answer(std::uint64_t id, const Json& result) const;
 
-  ipc_handlers::SharedAppBackend backend_;
+  commands::SharedAppBackend backend_;
   ui_loop::Proxy proxy_;
   std::string prefix_;
 };

@@ -12,6 +12,7 @@
 #include "common/zip.h"
 #include "core/assets.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_files.h"
 #include "services/http_url.h"
 #include "services/zarno_api_http.h"
@@ -167,12 +168,12 @@ std::optional<std::string> download_modrinth_mod(std::string_view slug, std::str
   Result<http::Response> jar = client->get(file->url);
   if (!jar || !jar->success() || !zipfile::is_zip_buffer(jar->body)) return std::nullopt;
   if (!matches_published_hash(*file, jar->body)) {
-    config::log_info("[Modrinth] Rejected " + file->filename + ": digest does not match the published hash");
+    debug_log::info("[Modrinth] Rejected " + file->filename + ": digest does not match the published hash");
     return std::nullopt;
   }
   (void)files::write_atomic(*cached, jar->body, {.create_parents = false});
   if (!files::write_atomic(*target, jar->body, {.create_parents = false})) return std::nullopt;
-  config::log_info("[Modrinth] Installed " + file->filename + " (" + std::string(slug) + " / " +
+  debug_log::info("[Modrinth] Installed " + file->filename + " (" + std::string(slug) + " / " +
                    std::string(game_version) + ")");
   return file->filename;
 }
@@ -181,7 +182,7 @@ std::optional<std::string> download_modrinth_mod(std::string_view slug, std::str
 void remove_instance_mods(const fs::path& instance_mods) {
   std::error_code ec;
   if (!fs::exists(instance_mods, ec)) return;
-  config::log_info("[ZarnoLock] Removing public instance mods directory for sealed Zarno Edition.");
+  debug_log::info("[ZarnoLock] Removing public instance mods directory for sealed Zarno Edition.");
   fs::remove_all(instance_mods, ec);
   if (ec) purge_dir_except(instance_mods, {}, "mods");
 }
@@ -225,7 +226,7 @@ Status install_zarno_client(const fs::path& data_root, const fs::path& instance_
     Result<bool> written = write_file_if_changed(target / kCoreJarName, assets::zarno_core_26_2_jar_bytes());
     if (!written) return fail("Zarno Core çekirdek modülü yazılamadı: " + written.error());
     kept.emplace_back(kCoreJarName);
-    if (*written) config::log_info("[ZarnoCore] Deployed updated sealed zarno-core-26.2-1.0.0.jar.");
+    if (*written) debug_log::info("[ZarnoCore] Deployed updated sealed zarno-core-26.2-1.0.0.jar.");
   }
 
   auto install_each = [&](const auto& mods) {
@@ -306,7 +307,7 @@ void purge_dir_except(const fs::path& folder, const std::vector<std::string>& ke
     if (!kept) doomed.push_back(it->path());
   }
   for (const fs::path& path : doomed) {
-    config::log_info("[ZarnoLock] Removed unauthorized " + std::string(label) + " entry: " + path.filename().string());
+    debug_log::info("[ZarnoLock] Removed unauthorized " + std::string(label) + " entry: " + path.filename().string());
     std::error_code remove_ec;
     fs::remove_all(path, remove_ec);
   }

@@ -9,6 +9,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_files.h"
 
 namespace pack {
@@ -171,7 +172,7 @@ void ensure_zarno_perf_defaults(const fs::path& instance_dir) {
   if (fs::is_regular_file(instance_dir / kPerfMarker, ec)) return;
   apply_preset_to(instance_dir, kFirstRunDefaults, false);
   write_perf_marker(instance_dir);
-  config::log_info("[Perf] Applied Zarno 26.2 initial FPS optimizations to " +
+  debug_log::info("[Perf] Applied Zarno 26.2 initial FPS optimizations to " +
                    text::to_valid_utf8(instance_dir.string()));
 }
 

@@ -13,6 +13,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_files.h"
 #include "services/zarno_api_http.h"
 
@@ -282,7 +283,7 @@ Result<Json> fetch_fabric_profile_json(std::string_view game_version, std::strin
       continue;
     }
     if (base != bases.front()) {
-      config::log_info("[Fabric] Downloaded profile from fallback mirror: " + base);
+      debug_log::info("[Fabric] Downloaded profile from fallback mirror: " + base);
     }
     return std::move(parsed->root);
   }
@@ -360,7 +361,7 @@ Result<std::string> ensure_zarno_version_profile(const fs::path& data_root, std:
   Result<bool> written =
       write_profile(edition_file, profile, {"Zarno sürüm klasörü hatası: ", "Zarno sürüm JSON yazılamadı: "});
   if (!written) return written.take_error();
-  if (*written) config::log_info("[ZarnoVersion] Prepared custom version profile: " + id);
+  if (*written) debug_log::info("[ZarnoVersion] Prepared custom version profile: " + id);
   return id;
 }
 

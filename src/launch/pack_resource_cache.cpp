@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "common/zip.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_options.h"
 #include "services/zarno_api_http.h"
 
@@ -83,23 +84,23 @@ Status download_pack(const fs::path& cache_file, const fs::path& info_file, cons
   }
   Result<http::Response> answer = client->send(request);
   if (!answer) {
-    config::log_info("[ResourcePack] Download failed: " + answer.error() + ", using cache if available");
+    debug_log::info("[ResourcePack] Download failed: " + answer.error() + ", using cache if available");
     return ok_status();
   }
   if (answer->status == 304 && refresh.action == PackRefresh::Action::conditional_download) return ok_status();
   if (!answer->success()) {
-    config::log_info("[ResourcePack] Download HTTP error " + answer->status_text() + ", using cache if available");
+    debug_log::info("[ResourcePack] Download HTTP error " + answer->status_text() + ", using cache if available");
     return ok_status();
   }
   Result<bool> stored = store_pack(cache_file, answer->body);
   if (!stored) return stored.take_error();
   if (!*stored) {
-    config::log_info("[ResourcePack] Downloaded pack is not a zip archive, using cache if available");
+    debug_log::info("[ResourcePack] Downloaded pack is not a zip archive, using cache if available");
     return ok_status();
   }
   const Json info = {{"contentLength", text_or_null(check.content_length)}, {"etag", text_or_null(check.etag)}};
   (void)files::write_atomic(info_file, json_io::pretty(info), {.create_parents = false});
-  config::log_info("[ResourcePack] Downloaded and scrambled morvadi_pack.bin");
+  debug_log::info("[ResourcePack] Downloaded and scrambled morvadi_pack.bin");
   return ok_status();
 }
 
@@ -250,7 +251,7 @@ Result<std::optional<fs::path>> sync_zarno_pack_cache(const fs::path& data_root,
     if (Result<std::string> bytes = files::read_all(local_pack)) {
       Result<bool> stored = store_pack(cache_file, *bytes);
       if (!stored) return stored.take_error();
-      if (!*stored) config::log_info("[ResourcePack] ZARNO_LOCAL_PACK is not a zip archive, using cache if available");
+      if (!*stored) debug_log::info("[ResourcePack] ZARNO_LOCAL_PACK is not a zip archive, using cache if available");
     }
     return existing_file(cache_file);
   }

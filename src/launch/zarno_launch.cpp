@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/config_accounts.h"
 #include "core/config_play_stats.h"
+#include "core/debug_log.h"
 #include "core/telemetry.h"
 #include "core/threads.h"
 #include "game/download.h"
@@ -110,7 +111,7 @@ void start_ticket_request(LaunchPlan& plan) {
   const LaunchParams& params = plan.params;
   if (!params.auto_login) return;
   if (is_offline_session(params.token)) {
-    config::log_info("[ZarnoAuth] Offline/guest session detected; in-game password prompt will apply.");
+    debug_log::info("[ZarnoAuth] Offline/guest session detected; in-game password prompt will apply.");
     return;
   }
   plan.ticket = start_ticket_thread(params.ostrel_url, params.username, params.token, plan.launch_version_id);
@@ -173,7 +174,7 @@ Status run_edition_pack_steps(LaunchPlan& plan, const LaunchReporter& reporter) 
   const std::vector<std::string> foreign =
       pack::find_foreign_zarno_mods(plan.data_root, plan.instance_dir, plan.game_version, plan.core_folder_mode());
   if (!foreign.empty()) {
-    config::log_info("[ZarnoGuard] Blocked launch due to unauthorized mods: " + joined(foreign));
+    debug_log::info("[ZarnoGuard] Blocked launch due to unauthorized mods: " + joined(foreign));
     return fail(pack::foreign_mods_error_text(foreign));
   }
   pack::disable_resource_pack(plan.instance_dir);

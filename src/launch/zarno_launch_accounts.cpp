@@ -6,6 +6,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "services/http.h"
 #include "services/zarno_api_http.h"
 
@@ -86,9 +87,9 @@ void guarded(const char* what, Body body) {
   try {
     body();
   } catch (const std::exception& error) {
-    config::log_info(std::string(what) + " failed: " + error.what());
+    debug_log::info(std::string(what) + " failed: " + error.what());
   } catch (...) {
-    config::log_info(std::string(what) + " failed");
+    debug_log::info(std::string(what) + " failed");
   }
 }
 
@@ -131,7 +132,7 @@ void register_zarno_bypass(std::string_view player_name) {
   if (!connection) return;
   const std::string name = text::to_lower_unicode(player_name);
   (void)connection->execute(kRegisterPackActive, {name, name});
-  config::log_info("[Bypass] Registered zarno_pack_active for: " + std::string(player_name));
+  debug_log::info("[Bypass] Registered zarno_pack_active for: " + std::string(player_name));
 }
 
 bool is_usable_ticket(std::string_view ticket) {
@@ -153,7 +154,7 @@ std::optional<std::string> request_zarno_launch_ticket(std::string_view auth_bas
 
   auto client = zarno_api::http_client(5);
   if (!client) {
-    config::log_info("[ZarnoAuth] Ticket HTTP client unavailable: " + client.error());
+    debug_log::info("[ZarnoAuth] Ticket HTTP client unavailable: " + client.error());
     return std::nullopt;
   }
   const Json body{{"username", std::string(text::trim(player_name))},
@@ -163,27 +164,27 @@ std::optional<std::string> request_zarno_launch_ticket(std::string_view auth_bas
                   {"secret", launch_ticket_secret()}};
   auto answer = client->send(http::Request::post_json(url, body));
   if (!answer) {
-    config::log_info("[ZarnoAuth] Could not reach Ostrel ticket endpoint (" + url + "): " + answer.error());
+    debug_log::info("[ZarnoAuth] Could not reach Ostrel ticket endpoint (" + url + "): " + answer.error());
     return std::nullopt;
   }
   if (!answer->success()) {
-    config::log_info("[ZarnoAuth] Server declined launch ticket (" + answer->status_text() +
+    debug_log::info("[ZarnoAuth] Server declined launch ticket (" + answer->status_text() +
                      "); in-game login required.");
     return std::nullopt;
   }
   auto json = answer->json();
   if (!json) {
-    config::log_info("[ZarnoAuth] Invalid launch-ticket JSON: " + json.error());
+    debug_log::info("[ZarnoAuth] Invalid launch-ticket JSON: " + json.error());
     return std::nullopt;
   }
   const Json& success = json->is_object() ? json->value("success", Json()) : Json();
   auto ticket = text_at(*json, "/ticket");
   if (success.is_boolean() && success.get<bool>() && ticket && is_usable_ticket(text::trim(*ticket))) {
-    config::log_info("[ZarnoAuth] Acquired verified session ticket for " + std::string(player_name) + " (" +
+    debug_log::info("[ZarnoAuth] Acquired verified session ticket for " + std::string(player_name) + " (" +
                      std::string(edition) + ").");
     return std::string(text::trim(*ticket));
   }
-  config::log_info("[ZarnoAuth] Ticket response lacked usable ticket.");
+  debug_log::info("[ZarnoAuth] Ticket response lacked usable ticket.");
   return std::nullopt;
 }
 

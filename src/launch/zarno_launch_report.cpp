@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/zarno_launch_request.h"
 
 namespace zarno_launch {
@@ -13,7 +14,7 @@ LaunchReporter::LaunchReporter(EventEmitter emit, WindowVisibilityCallback visib
     : emit_(std::move(emit)), visibility_(std::move(visibility)), before_closed_(std::move(before_closed)) {}
 
 void LaunchReporter::status(std::string_view text) const {
-  config::log_info("[Launch Status] " + std::string(text));
+  debug_log::info("[Launch Status] " + std::string(text));
   emit_("launch-status-update", std::string(text));
 }
 
@@ -40,7 +41,7 @@ void LaunchReporter::closed(std::optional<std::int32_t> exit_code) const {
 
 void LaunchReporter::error_lines(std::string_view error) const {
   const std::string text = "HATA: " + std::string(error);
-  config::log_info("[Launch Error] " + std::string(error));
+  debug_log::info("[Launch Error] " + std::string(error));
   emit_("launch-status-update", text);
   emit_("game-log", Json{{"type", "error"}, {"text", "[Zarno Launcher] " + text}});
 }

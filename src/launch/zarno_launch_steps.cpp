@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "common/zip.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "game/java.h"
 #include "launch/launch.h"
 #include "launch/zarno_launch.h"
@@ -48,7 +49,7 @@ std::optional<fs::path> usable_custom_java(const std::string& java_path, std::op
   if (trimmed.empty() || !is_file(trimmed)) return std::nullopt;
   const java::JavaInstallation probed = java::probe_java(trimmed);
   if (!required || (probed.major && *probed.major >= *required)) return fs::path(trimmed);
-  config::log_info("[Java] Ignoring incompatible custom Java (" + major_text(probed.major) + ") for requirement " +
+  debug_log::info("[Java] Ignoring incompatible custom Java (" + major_text(probed.major) + ") for requirement " +
                    major_text(required) + ".");
   return std::nullopt;
 }
@@ -71,7 +72,7 @@ Result<fs::path> resolve_launch_java(const fs::path& data_root, const std::strin
 void validate_and_fix_jar(const fs::path& data_root, const std::string& version_id) {
   const fs::path jar = version_file(data_root, version_id, ".jar");
   if (!is_file(jar) || zipfile::is_zip_file(jar)) return;
-  config::log_info("[Repair] Deleting corrupt JAR: " + text::to_valid_utf8(jar.string()));
+  debug_log::info("[Repair] Deleting corrupt JAR: " + text::to_valid_utf8(jar.string()));
   std::error_code ignored;
   fs::remove(jar, ignored);
 }

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 
 namespace server_api {
 
@@ -61,7 +62,7 @@ std::string db_err_message(std::string_view error) {
   if (is_unreachable_error(error)) return "MySQL Sunucusuna bağlanılamadı. Lütfen bağlantı ayarlarını kontrol edin.";
   if (error.find("Access denied") != std::string_view::npos) return "Veritabanı erişim şifresi hatalı.";
   // The server's own text names tables and columns: it goes to the log, never to the caller.
-  config::log_info("[friends-api] Database error: " + std::string(error));
+  debug_log::info("[friends-api] Database error: " + std::string(error));
   return kDatabaseFailureText;
 }
 

@@ -16,6 +16,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/threads.h"
 #include "commands/local_routes.h"
 #include "platform/local_ipc.h"
@@ -92,7 +93,7 @@ class ConnectionWorkers final : public httplib::TaskQueue {
       try {
         task();
       } catch (...) {
-        config::log_info("[friends-api] A connection ended with an error");
+        debug_log::info("[friends-api] A connection ended with an error");
       }
       lock.lock();
     }
@@ -285,7 +286,7 @@ void serve(const SharedValues& shared, const httplib::Request& req, httplib::Res
   try {
     answer = answer_request(shared, req, method, std::move(body));
   } catch (const std::exception& error) {
-    config::log_info(std::string("[friends-api] ") + req.method + " request failed: " + error.what());
+    debug_log::info(std::string("[friends-api] ") + req.method + " request failed: " + error.what());
     answer = failure_answer(500, "Sunucu hatası.");
   } catch (...) {
     answer = failure_answer(500, "Sunucu hatası.");
@@ -443,16 +444,16 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::string reason = std::generic_category().message(errno);
-    config::log_info("[friends-api] port " + std::to_string(port) + " bind skipped: " + reason);
+    debug_log::info("[friends-api] port " + std::to_string(port) + " bind skipped: " + reason);
     return std::nullopt;
   }
   // The library listens with a backlog of 5, too few for a burst of connections.
   platform::widen_listen_backlog(*listening_socket);
-  config::log_info("[friends-api] listening on :" + std::to_string(port));
+  debug_log::info("[friends-api] listening on :" + std::to_string(port));
   auto bound_port = static_cast<std::uint16_t>(bound);
   configure(*server, std::move(shared), bound_port);
   threads::start_detached("local API", [server] {
-    if (!server->listen_after_bind()) config::log_info("[friends-api] The local API server stopped");
+    if (!server->listen_after_bind()) debug_log::info("[friends-api] The local API server stopped");
   });
   return bound_port;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "server_api/database.h"
 
 namespace server_api {
@@ -193,7 +194,7 @@ void init_database_schema() {
   run_ignoring_failures(*connection, kAddColumns);
   run_ignoring_failures(*connection, kAddKeys);
   run_ignoring_failures(*connection, kWebSiteSchema);
-  config::log_info("[Database] Embedded Friends/API schema check finished.");
+  debug_log::info("[Database] Embedded Friends/API schema check finished.");
 }
 
 }  // namespace server_api

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_links.h"
+#include "core/debug_log.h"
 #include "server_api/body_fields.h"
 
 namespace server_api {
@@ -55,7 +56,7 @@ Json dispatch_web_deeplink(const std::string& link, const DiscordRpcHandle&, con
   // The action as the masked link gives it: "zarno://user@host" makes "user@host" the action.
   const std::string logged_link = deeplink_for_log(link);
   const std::string logged_action = body_string(config::parse_zarno_deeplink(logged_link), "action").value_or("open");
-  config::log_info("[WebBridge] Handling deep-link: " + logged_link + " (action=" + logged_action + ")");
+  debug_log::info("[WebBridge] Handling deep-link: " + logged_link + " (action=" + logged_action + ")");
   window_action(WindowAction::Show);
   if (action == "sso" || action == "login" || action == "sso-prompt") {
     emit("web-deeplink", {{"action", "sso-prompt"}, {"uri", link}});

@@ -8,6 +8,7 @@
 #include "common/environment.h"
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/threads.h"
 #include "services/discord_ipc.h"
 #include "services/discord_presence.h"
@@ -66,7 +67,7 @@ class PresenceConnection {
     auto connected = discord_ipc::Client::connect(presence_client_id());
     if (!connected) return false;
     client_.emplace(std::move(*connected));
-    config::log_info("[Discord RPC] Connected successfully.");
+    debug_log::info("[Discord RPC] Connected successfully.");
     return true;
   }
   discord_ipc::Client& client() { return *client_; }

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
+#include "core/debug_log.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"
 #include "services/zarno_api_urls.h"
@@ -187,7 +188,7 @@ Json leaderos_login(const std::string& username, const std::string& password, co
   // and the local store may not know an account the web knows.
   auto response = post_to_web_api("auth_login", Json{{"username", name}, {"password", password}}, 4);
   if (!response) {
-    config::log_info("[Auth] Web API unreachable (" + response.error() + "); switching to MySQL fallback.");
+    debug_log::info("[Auth] Web API unreachable (" + response.error() + "); switching to MySQL fallback.");
     if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
     return try_local_login_fallback(name, password, rpc).value_or(failure(kLoginUnreachable));
   }
@@ -216,7 +217,7 @@ std::optional<Json> try_local_login_fallback(const std::string& username, const 
     return signed_in_answer(user);
   }
   if (answer->status == 401 || answer->status == 403) return failure(answer_message(answer->body, kWrongCredentials));
-  config::log_info("[Auth] MySQL fallback returned status " + std::to_string(answer->status) + ": " +
+  debug_log::info("[Auth] MySQL fallback returned status " + std::to_string(answer->status) + ": " +
                    answer_message(answer->body, "Veritabanı bağlantısı başarısız."));
   return std::nullopt;
 }
@@ -239,7 +240,7 @@ Json leaderos_register(const std::string& username, const std::string& password,
     if (!data) data = value_at(*body, "/data");
     return Json{{"success", true}, {"data", data ? *data : Json(nullptr)}};
   }
-  config::log_info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
+  debug_log::info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
   if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
   auto local = ask_local_account_route(kRegisterPath, registration, 10);
   if (!local) return failure(kRegisterUnreachable);

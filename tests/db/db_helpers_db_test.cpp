@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "server_api/db_helpers.h"
 #include "server_api/schema.h"
 #include "support/local_api_db.h"
@@ -55,7 +56,7 @@ TEST(DatabaseSchema, CreatesTheTablesOnAnEmptyDatabaseAndAgainChangesNothing) {
   EXPECT_TRUE(first.contains("users.role varchar(64) NO 'Oyuncu'"));
   EXPECT_TRUE(first.contains("messages.is_read tinyint(1) unsigned NO 0"));
   EXPECT_TRUE(first.contains("presence.activity enum('menu','game','server') NO 'menu'"));
-  EXPECT_NE(testkit::read_file(config::debug_log_path()).find(kSchemaLogLine), std::string::npos);
+  EXPECT_NE(testkit::read_file(debug_log::path()).find(kSchemaLogLine), std::string::npos);
 
   // The statements the routes run find what they need.
   auto connection = launcher.connection();
@@ -151,7 +152,7 @@ TEST(DatabaseSchema, AnUnreachableServerEndsTheCheckWithoutALogLine) {
   server_api::reset_launcher_pool_for_tests();
   server_api::init_database_schema();
   server_api::reset_launcher_pool_for_tests();
-  EXPECT_EQ(testkit::read_file(config::debug_log_path()).find(kSchemaLogLine), std::string::npos);
+  EXPECT_EQ(testkit::read_file(debug_log::path()).find(kSchemaLogLine), std::string::npos);
 }
 
 TEST(ValueReaders, RealColumnTypesThroughPreparedStatementsAndPlainQueries) {

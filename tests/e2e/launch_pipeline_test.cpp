@@ -17,6 +17,7 @@
 #include "common/json.h"
 #include "core/config.h"
 #include "core/config_play_stats.h"
+#include "core/debug_log.h"
 #include "fakes/account_fakes.h"
 #include "fakes/fabric_meta.h"
 #include "fakes/fake_server.h"
@@ -226,7 +227,7 @@ class LaunchPipeline : public ::testing::Test {
     EXPECT_EQ(recorder_.windows(), std::vector<WindowAction>{WindowAction::Show});
     EXPECT_TRUE(slot_empty());
     EXPECT_EQ(config::load_play_stats().sessions_count, 0u);
-    EXPECT_NE(testkit::read_file(config::debug_log_path()).find("[Launch Error] " + error.substr(6)), std::string::npos);
+    EXPECT_NE(testkit::read_file(debug_log::path()).find("[Launch Error] " + error.substr(6)), std::string::npos);
   }
 
   fs::path root() const { return home_.data_root(); }
@@ -238,7 +239,7 @@ class LaunchPipeline : public ::testing::Test {
   fakes::FakeServer dead_;  // every request answers 404
   fakes::UrlRewrite rewrite_;  // last: one rewrite file for every fake
   Recorder recorder_;
-  ipc_handlers::AppBackend backend_;
+  commands::AppBackend backend_;
 };
 
 TEST_F(LaunchPipeline, PlainLaunchRunsTheStandInGameAndReportsEveryStep) {

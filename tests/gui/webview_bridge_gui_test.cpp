@@ -164,7 +164,7 @@ TEST_F(BridgeGui, PageAndHostTalkThroughARealWebView) {
   auto loop = ui_loop::Loop::create();
   ASSERT_TRUE(loop.ok());
   auto emit = ui_loop::make_event_emitter(loop->proxy());
-  auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{
+  auto backend = std::make_shared<const commands::AppBackend>(commands::AppBackend{
       DiscordRpcHandle::start(), emit, [&](WindowAction a) { actions.push_back(a); }, make_running_game_slot()});
   webview_bridge::PageMessageHandler bridge(backend, loop->proxy(), key);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/discord_ipc_fake.h"
 #include "fakes/web_api_fake.h"
 #include "platform/file_system.h"
@@ -25,7 +26,7 @@ class DiscordPresence : public ::testing::Test {
   }
 
   testkit::fs::path socket_path() const { return runtime_ / "discord-ipc-0"; }
-  std::string log() const { return testkit::read_file(config::debug_log_path()); }
+  std::string log() const { return testkit::read_file(debug_log::path()); }
 
   testkit::ScopedHome home_;
   testkit::TempDir runtime_, tmp_;

@@ -92,7 +92,7 @@ struct FileDownloadsTest : ::testing::Test {
   fs::path root() const { return home.data_root(); }
 
   Json download(const std::string& url, const std::string& name, const std::string& type) {
-    return ipc_handlers::handle_download_file(url, name, type);
+    return commands::handle_download_file(url, name, type);
   }
   // Serves a pack and its files from the CDN and installs it.
   Json install_pack(const std::string& pack_bytes, const std::string& pack_path = "/packs/p.mrpack") {
@@ -121,7 +121,7 @@ TEST_F(FileDownloadsTest, PlainTypesLandInTheirFolders) {
 
 TEST_F(FileDownloadsTest, PageChannelDefaultsToAModNamedDownloadJar) {
   cdn.on_get("/f.bin", Reply::bytes("jar"));
-  ipc_handlers::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
+  commands::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
                                    [](const std::string&, const Json&) {}, {}, make_running_game_slot()};
   Json answer = backend.handle_invoke("download-file", Json::array({{{"url", std::string(kCdn) + "/f.bin"}}}));
   EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods" / "download.jar").string()}}));
@@ -339,7 +339,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
   testkit::write_zip(dir / "link.zip", {{"a.txt", "small"}, {"link", "/etc/passwd"}}, {"link"});
   struct Case {
     std::string archive;
-    ipc_handlers::ExtractLimits limits;
+    commands::ExtractLimits limits;
     std::string error_part;
   };
   const std::vector<Case> cases = {
@@ -349,7 +349,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
       {"link.zip", {}, "link"},
   };
   for (const Case& c : cases) {
-    Status refused = ipc_handlers::extract_zip_to_dir(dir / c.archive, dir / "out", c.limits);
+    Status refused = commands::extract_zip_to_dir(dir / c.archive, dir / "out", c.limits);
     ASSERT_FALSE(refused.ok()) << c.archive;
     EXPECT_NE(refused.error().find(c.error_part), std::string::npos) << c.archive << ": " << refused.error();
     EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{}) << c.archive;
@@ -357,7 +357,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
 
   // Within the limits the same archive unpacks, and a link already in the target is replaced.
   fs::create_symlink(dir / "elsewhere.txt", dir / "out" / "a.txt");
-  ASSERT_TRUE(ipc_handlers::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_ratio = 10'000}).ok());
+  ASSERT_TRUE(commands::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_ratio = 10'000}).ok());
   EXPECT_FALSE(fs::is_symlink(dir / "out" / "a.txt"));
   EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
   EXPECT_EQ(fs::file_size(dir / "out" / "zeros.bin"), 8u << 20);
@@ -370,21 +370,21 @@ TEST_F(FileDownloadsTest, CustomFilesByKind) {
   testkit::write_file(picked / "Sodium.JAR", "jar");
   testkit::write_file(picked / "notes.txt", "txt");
 
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Pack.ZIP").string()),
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "Pack.ZIP").string()),
             (Json{{"success", true}, {"type", "Resource Pack"}, {"filename", "Pack.ZIP"}}));
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "mod.jar.zip").string())["type"], "Resource Pack");
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Sodium.JAR").string())["type"], "Mod");
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "notes.txt").string()),
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "mod.jar.zip").string())["type"], "Resource Pack");
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "Sodium.JAR").string())["type"], "Mod");
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "notes.txt").string()),
             (Json{{"success", false}, {"message", "Desteklenmeyen dosya türü (.jar veya .zip seçin)"}}));
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "yok.jar").string()),
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "yok.jar").string()),
             (Json{{"success", false}, {"message", "Dosya bulunamadı"}}));
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file(picked.path().string())["message"], "Dosya bulunamadı");
+  EXPECT_EQ(commands::handle_install_custom_file(picked.path().string())["message"], "Dosya bulunamadı");
 
   // An existing file is replaced; a link in its place is replaced too, never written through.
   testkit::write_file(picked / "Sodium.JAR", "jar v2");
   fs::remove(root() / "mods" / "Sodium.JAR");
   fs::create_symlink(picked / "victim.txt", root() / "mods" / "Sodium.JAR");
-  EXPECT_EQ(ipc_handlers::handle_install_custom_file((picked / "Sodium.JAR").string())["success"], true);
+  EXPECT_EQ(commands::handle_install_custom_file((picked / "Sodium.JAR").string())["success"], true);
   EXPECT_EQ(testkit::read_file(root() / "mods" / "Sodium.JAR"), "jar v2");
   EXPECT_FALSE(fs::exists(picked / "victim.txt"));
   EXPECT_EQ(tree(root()), (std::vector<std::string>{"mods/Sodium.JAR", "resourcepacks/Pack.ZIP",

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/account_fakes.h"
 #include "launch/zarno_launch_accounts.h"
 #include "services/zarno_api_http.h"
@@ -13,7 +14,7 @@ using fakes::Reply;
 
 constexpr const char* kAuthOrigin = "http://auth.morvadi.example:8080";
 
-std::string debug_log() { return testkit::read_file(config::debug_log_path()); }
+std::string debug_log() { return testkit::read_file(debug_log::path()); }
 
 std::string last_log_line() {
   std::string log = debug_log();

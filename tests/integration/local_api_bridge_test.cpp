@@ -11,6 +11,7 @@
 #include "common/network_config.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
+#include "core/debug_log.h"
 #include "core/telemetry.h"
 #include "fakes/account_fakes.h"
 #include "server_api/copy_image.h"
@@ -137,7 +138,7 @@ TEST_F(LocalApiBridge, DeepLinksAreDispatchedAndLoggedWithoutTheirQuery) {
   EXPECT_EQ(events[1].second,
             (Json{{"action", "sso-prompt"}, {"uri", "zarno://sso?token=SECRET-TOKEN-42&code=C0DE99"}}));
 
-  std::string log = testkit::read_file(config::debug_log_path());
+  std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[WebBridge] Handling deep-link: zarno://open (action=open)"), std::string::npos) << log;
   EXPECT_NE(log.find("[WebBridge] Handling deep-link: zarno://sso?token=***&code=*** (action=sso)"), std::string::npos)
       << log;

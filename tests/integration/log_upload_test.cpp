@@ -18,7 +18,7 @@ TEST(LogUpload, SecretsNeverReachThePasteService) {
   const std::string log =
       "[main/INFO]: Launching with --accessToken s3cr3t-t0ken --uuid 1234\n"
       "[main/INFO]: Setting user: Ali & friends = 100%\n";
-  EXPECT_EQ(ipc_handlers::handle_upload_mclogs(log), pasted);
+  EXPECT_EQ(commands::handle_upload_mclogs(log), pasted);
   auto requests = paste.requests_to("/1/log");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("Content-Type").value_or(""), "application/x-www-form-urlencoded");
@@ -31,15 +31,15 @@ TEST(LogUpload, SecretsNeverReachThePasteService) {
   // The service's own failure passes through whatever the status; a body that is not JSON is ours.
   const Json refused{{"success", false}, {"error", "Log is empty"}};
   paste.on_post("/1/log", fakes::Reply::json(refused, 400));
-  EXPECT_EQ(ipc_handlers::handle_upload_mclogs(""), refused);
+  EXPECT_EQ(commands::handle_upload_mclogs(""), refused);
   EXPECT_EQ(paste.requests_to("/1/log").back().param("content"), "");
   paste.on_post("/1/log", fakes::Reply::text("<html>502</html>", 502));
-  Json broken = ipc_handlers::handle_upload_mclogs("x");
+  Json broken = commands::handle_upload_mclogs("x");
   EXPECT_EQ(broken["success"], false);
   EXPECT_TRUE(broken["error"].is_string());
 
   paste.stop();
-  Json down = ipc_handlers::handle_upload_mclogs("x");
+  Json down = commands::handle_upload_mclogs("x");
   EXPECT_EQ(down["success"], false);
   EXPECT_FALSE(down["error"].get<std::string>().empty());
 }

@@ -9,6 +9,7 @@
 #include "common/digest.h"
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/modrinth_fake.h"
 #include "support/raw_zip.h"
 #include "support/test_support.h"
@@ -56,10 +57,10 @@ class ModrinthMods : public ::testing::Test {
     return std::string(network_config::modrinth_cdn_base()) + path;
   }
   Json install(const std::string& url, const std::string& name, const std::string& id = kInstance) {
-    return ipc_handlers::handle_install_instance_mod(id, url, name);
+    return commands::handle_install_instance_mod(id, url, name);
   }
   Json check(const std::string& version = "1.21.4", const std::string& loader = "fabric") {
-    return ipc_handlers::handle_check_mod_updates(kInstance, version, loader);
+    return commands::handle_check_mod_updates(kInstance, version, loader);
   }
 
   testkit::ScopedHome home;
@@ -80,14 +81,14 @@ TEST(ModrinthAddress, OnlyHttpsOnTheThreeModrinthHostsFollowedByASlash) {
       {"HTTPS://cdn.modrinth.com/a.jar", false},
       {"https://evil.example/https://cdn.modrinth.com/", false},
       {"", false}};
-  for (const auto& [url, allowed] : cases) EXPECT_EQ(ipc_handlers::is_allowed_modrinth_url(url), allowed) << url;
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(commands::is_allowed_modrinth_url(url), allowed) << url;
 }
 
 TEST(ModrinthDigest, StreamsTheFileOrAnswersWhyNot) {
   testkit::TempDir dir;
   write_file(dir / "a.jar", "abc");
-  EXPECT_EQ(ipc_handlers::sha1_file_hex(dir / "a.jar").value_or(""), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  EXPECT_FALSE(ipc_handlers::sha1_file_hex(dir / "missing.jar").ok());
+  EXPECT_EQ(commands::sha1_file_hex(dir / "a.jar").value_or(""), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_FALSE(commands::sha1_file_hex(dir / "missing.jar").ok());
 }
 
 TEST_F(ModrinthMods, InstallReplacesTheJarAndItsSwitchedOffCopy) {
@@ -99,7 +100,7 @@ TEST_F(ModrinthMods, InstallReplacesTheJarAndItsSwitchedOffCopy) {
   EXPECT_EQ(answer, (Json{{"success", true}, {"filename", "sodium.jar"}, {"path", (mods() / "sodium.jar").string()}}));
   EXPECT_EQ(read_file(mods() / "sodium.jar"), jar);
   EXPECT_EQ(names_in(mods()), Names{"sodium.jar"});
-  EXPECT_NE(read_file(config::debug_log_path()).find("[Mods] Installed Modrinth JAR 'sodium.jar' to instance '" +
+  EXPECT_NE(read_file(debug_log::path()).find("[Mods] Installed Modrinth JAR 'sodium.jar' to instance '" +
                                                      std::string(kInstance) + "'."),
             std::string::npos);
 }
@@ -181,7 +182,7 @@ TEST_F(ModrinthMods, TheCheckAsksNothingWithoutEnabledJarsAndReportsTheProtected
   EXPECT_EQ(check(), (Json{{"success", true}, {"checkedCount", 0}, {"updates", Json::array()}}));
   write_file(mods() / "off.jar.disabled", tiny_jar("off"));
   EXPECT_EQ(check(), (Json{{"success", true}, {"checkedCount", 0}, {"updates", Json::array()}}));
-  EXPECT_EQ(ipc_handlers::handle_check_mod_updates("default", "26.2", "fabric"),
+  EXPECT_EQ(commands::handle_check_mod_updates("default", "26.2", "fabric"),
             (Json{{"success", true},
                   {"protected", true},
                   {"message", "Zarno Pack modları otomatik yönetilir."},
@@ -216,7 +217,7 @@ TEST_F(ModrinthMods, AppliedUpdatesReplaceTheOldJarsOnlyOnceVerified) {
   const Json found = check();
   ASSERT_EQ(found["updates"].size(), 2u) << found.dump();
 
-  const Json applied = ipc_handlers::handle_apply_mod_updates(kInstance, found["updates"].get<std::vector<Json>>());
+  const Json applied = commands::handle_apply_mod_updates(kInstance, found["updates"].get<std::vector<Json>>());
   EXPECT_EQ(applied, (Json{{"success", false},
                            {"updatedCount", 1},
                            {"failed", {{{"error", "SHA-1 bütünlük doğrulaması başarısız"}, {"filename", "beta.jar"}}}}}));
@@ -235,7 +236,7 @@ TEST_F(ModrinthMods, ApplyJudgesEveryEntryOnItsOwn) {
       {{"currentFilename", 5}, {"newFilename", "new.jar"}, {"downloadUrl", serve("/data/n/gone.jar", Reply::status_only(404))}},
       {{"currentFilename", "KEEP.jar"}, {"newFilename", "new.jar"}, {"downloadUrl", url}, {"newSha1", ""}},
   };
-  EXPECT_EQ(ipc_handlers::handle_apply_mod_updates(kInstance, entries),
+  EXPECT_EQ(commands::handle_apply_mod_updates(kInstance, entries),
             (Json{{"success", false},
                   {"updatedCount", 1},
                   {"failed",
@@ -244,16 +245,16 @@ TEST_F(ModrinthMods, ApplyJudgesEveryEntryOnItsOwn) {
                     {{"error", "Geçersiz Modrinth indirme adresi"}, {"filename", "c.jar"}},
                     {{"error", "İndirme başarısız (HTTP 404)"}, {"filename", ""}}}}}));
   EXPECT_EQ(names_in(mods()), (Names{"keep.jar", "new.jar"}));
-  EXPECT_EQ(ipc_handlers::handle_apply_mod_updates(kInstance, {}),
+  EXPECT_EQ(commands::handle_apply_mod_updates(kInstance, {}),
             (Json{{"success", true}, {"updatedCount", 0}, {"failed", Json::array()}}));
-  EXPECT_EQ(ipc_handlers::handle_apply_mod_updates("default", entries),
+  EXPECT_EQ(commands::handle_apply_mod_updates("default", entries),
             failed("Zarno Pack korumalı sürümdür; harici güncelleme uygulanamaz."));
 }
 
 class InstanceAssetInstall : public ModrinthMods {
  protected:
   Json install_pack(const std::string& url, const std::string& name, const std::string& type = "resourcepack") {
-    return ipc_handlers::handle_install_instance_asset(kInstance, type, url, name);
+    return commands::handle_install_instance_asset(kInstance, type, url, name);
   }
   fs::path packs() const { return instance() / "resourcepacks"; }
 };
@@ -268,7 +269,7 @@ TEST_F(InstanceAssetInstall, AZipPackLandsUnderItsOwnNameAndReplacesASwitchedOff
                                                       {"path", (packs() / "Faithful.ZIP").string()}}));
   EXPECT_EQ(names_in(packs()), Names{"Faithful.ZIP"});
   EXPECT_EQ(read_file(packs() / "Faithful.ZIP"), pack);
-  EXPECT_NE(read_file(config::debug_log_path()).find("[Assets] Installed Modrinth resourcepacks 'Faithful.ZIP' to instance '"),
+  EXPECT_NE(read_file(debug_log::path()).find("[Assets] Installed Modrinth resourcepacks 'Faithful.ZIP' to instance '"),
             std::string::npos);
 }
 

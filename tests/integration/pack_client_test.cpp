@@ -5,6 +5,7 @@
 #include "common/digest.h"
 #include "core/assets.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/modrinth_fake.h"
 #include "launch/pack_client.h"
 #include "support/raw_zip.h"
@@ -65,7 +66,7 @@ class ClientPack : public ::testing::Test {
   fs::path instance(const std::string& id = "pack") const { return root() / "instances" / id; }
   fs::path target() const { return root() / "target"; }
   fs::path cache() const { return root() / "cache"; }
-  std::string log() const { return read_file(config::debug_log_path()); }
+  std::string log() const { return read_file(debug_log::path()); }
 
   testkit::ScopedHome home;
   fakes::UrlRewrite rewrite;

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/fabric_meta.h"
 #include "game/version.h"
 #include "launch/pack_profiles.h"
@@ -52,7 +53,7 @@ class FabricProfiles : public ::testing::Test {
   FabricMeta meta;
   fs::path root = home.data_root();
 
-  std::string debug_log() const { return testkit::read_file(config::debug_log_path()); }
+  std::string debug_log() const { return testkit::read_file(debug_log::path()); }
   fs::path edition_file(const std::string& version) const {
     return root / "versions" / ("zarno-" + version) / ("zarno-" + version + ".json");
   }

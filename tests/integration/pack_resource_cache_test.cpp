@@ -2,6 +2,7 @@
 
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/network_site_fake.h"
 #include "launch/pack_resource_cache.h"
 #include "support/raw_zip.h"
@@ -30,7 +31,7 @@ class PackCache : public ::testing::Test {
   fs::path root() const { return home.data_root(); }
   fs::path cache_dir() const { return root() / "zarno-cache"; }
   fs::path cache_file() const { return cache_dir() / "morvadi_pack.bin"; }
-  std::string log() const { return read_file(config::debug_log_path()); }
+  std::string log() const { return read_file(debug_log::path()); }
 
   testkit::ScopedHome home;
   testkit::ScopedEnv no_local_pack{"ZARNO_LOCAL_PACK", std::nullopt};

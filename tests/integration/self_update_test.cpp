@@ -78,7 +78,7 @@ struct SelfUpdateTest : ::testing::Test {
     zarno_api::clear_zarno_web_cooldown();
   }
 
-  Json start(const std::string& url) { return ipc_handlers::handle_start_update_download(url, events.emitter()); }
+  Json start(const std::string& url) { return commands::handle_start_update_download(url, events.emitter()); }
 
   // A checked manifest names the setup program and, when given, its sha256.
   void publish(std::optional<std::string> sha256, const std::string& url = kSetupUrl) {

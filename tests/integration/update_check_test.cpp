@@ -206,7 +206,7 @@ TEST_F(UpdateCheckTest, TheNamedSetupAddressIsRememberedWithItsSha256) {
 TEST_F(UpdateCheckTest, PageChannelForcesOnlyForTrueAndTrimsTheCustomAddress) {
   mirror.on_get("/custom.json", Reply::json({{"version", "2.8.0"}}));
   zarno_api::trip_zarno_web_cooldown();
-  ipc_handlers::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
+  commands::AppBackend backend{DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
                                    [](const std::string&, const Json&) {}, {}, make_running_game_slot()};
   Json answer = backend.handle_invoke(
       "check-for-updates", Json::parse(R"([{"force": "yes", "customUrl": "  https://updates.example/custom.json "}])"));

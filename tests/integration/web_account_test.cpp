@@ -454,7 +454,7 @@ TEST_F(WebAccount, ACodeOfTheWrongLengthOrOneTheWebCannotJudgeGoesNoFurtherThanI
 }
 
 TEST_F(WebAccount, ThePageChannelsReachTheCommands) {
-  ipc_handlers::AppBackend backend{presence_.handle, [](const std::string&, const Json&) {}, [](WindowAction) {},
+  commands::AppBackend backend{presence_.handle, [](const std::string&, const Json&) {}, [](WindowAction) {},
                                    make_running_game_slot()};
   web_.add_account("Deniz", "pw", {{"role", "Admin"}});
   web_.add_sso_code("QWERTY", "Deniz");

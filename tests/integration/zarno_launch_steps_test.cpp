@@ -9,6 +9,7 @@
 
 #include "commands/app_backend.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "fakes/fake_server.h"
 #include "game/java.h"
 #include "launch/zarno_launch.h"
@@ -35,7 +36,7 @@ class LaunchJava : public ::testing::Test {
   ~LaunchJava() override { zarno_launch::set_java_system_roots_for_tests(std::nullopt); }
 
   fs::path root() const { return home_.data_root(); }
-  std::string log() const { return testkit::read_file(config::debug_log_path()); }
+  std::string log() const { return testkit::read_file(debug_log::path()); }
 
   testkit::ScopedHome home_;
   testkit::ScopedEnv path_{"PATH", std::nullopt};
@@ -109,7 +110,7 @@ TEST(KillRunningGame, EndsOnlyTheGamesProcessGroupAndEmptiesTheSlot) {
 }
 
 TEST(KillRunningGame, KillGameChannelReturnsAtOnceAndStopsTheGame) {
-  ipc_handlers::AppBackend backend{DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
+  commands::AppBackend backend{DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                    [](WindowAction) {}, make_running_game_slot()};
   auto game = start_sleeper();
   backend.game->game = game;

@@ -30,7 +30,7 @@ std::string LauncherDatabase::scalar(const std::string& sql) const {
 LauncherSchema::LauncherSchema() { server_api::init_database_schema(); }
 
 SessionChecksInstalled::SessionChecksInstalled() {
-  server_api::install_session_checks({ipc_handlers::is_online_social_session, ipc_handlers::is_active_online_session});
+  server_api::install_session_checks({commands::is_online_social_session, commands::is_active_online_session});
 }
 SessionChecksInstalled::~SessionChecksInstalled() { server_api::install_session_checks({}); }
 

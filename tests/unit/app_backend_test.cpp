@@ -4,6 +4,7 @@
 
 #include "commands/app_backend.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "support/test_support.h"
 
 namespace {
@@ -12,8 +13,8 @@ struct Recorded {
   std::vector<WindowAction> actions;
 };
 
-ipc_handlers::AppBackend backend_recording(Recorded& recorded) {
-  return ipc_handlers::AppBackend{DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
+commands::AppBackend backend_recording(Recorded& recorded) {
+  return commands::AppBackend{DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                   [&recorded](WindowAction a) { recorded.actions.push_back(a); },
                                   make_running_game_slot()};
 }
@@ -39,14 +40,14 @@ TEST(AppBackend, UnknownChannelsAreLoggedAndAnsweredWithNull) {
   backend.handle_send("no-such-send", Json{{"a", 1}});
   EXPECT_TRUE(backend.handle_invoke("no-such-invoke", Json::array({1})).is_null());
   EXPECT_TRUE(recorded.actions.empty());
-  std::string log = testkit::read_file(config::debug_log_path());
+  std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("] [IPC] Unhandled send channel: no-such-send\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] [IPC] Unhandled invoke channel: no-such-invoke\n"), std::string::npos) << log;
 }
 
 TEST(AppBackend, VisibilityCallbackShowsAndHides) {
   std::vector<WindowAction> actions;
-  auto visibility = ipc_handlers::make_window_visibility_callback([&](WindowAction a) { actions.push_back(a); });
+  auto visibility = commands::make_window_visibility_callback([&](WindowAction a) { actions.push_back(a); });
   visibility(false);
   visibility(true);
   EXPECT_EQ(actions, (std::vector<WindowAction>{WindowAction::Hide, WindowAction::Show}));

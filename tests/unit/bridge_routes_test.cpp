@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "server_api/client_media_routes.h"
 #include "server_api/copy_image.h"
 #include "server_api/music_routes.h"
@@ -75,7 +76,7 @@ TEST(WebDeeplink, DispatchesByAction) {
   EXPECT_EQ(parsed["action"], "profile");
   EXPECT_EQ(parsed["target"], "ali");
   EXPECT_EQ(returned, (Json{{"success", true}, {"deeplink", parsed}}));
-  EXPECT_NE(testkit::read_file(config::debug_log_path())
+  EXPECT_NE(testkit::read_file(debug_log::path())
                 .find("[WebBridge] Handling deep-link: zarno://profile/ali (action=profile)"),
             std::string::npos);
 }
@@ -102,7 +103,7 @@ TEST(WebDeeplink, TheLoggedLineKeepsTheUserInfoOutOfTheLinkAndTheAction) {
   RouteRecorder recorder;
   (void)server_api::dispatch_web_deeplink("zarno://TOPSECRET@host", DiscordRpcHandle::start(), recorder.emitter(),
                                           recorder.window_action());
-  const std::string log = testkit::read_file(config::debug_log_path());
+  const std::string log = testkit::read_file(debug_log::path());
   EXPECT_EQ(text::to_lower_ascii(log).find("topsecret"), std::string::npos) << log;
   EXPECT_NE(log.find("[WebBridge] Handling deep-link: zarno://***@host (action=***@host)"), std::string::npos) << log;
 }

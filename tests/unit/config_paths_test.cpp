@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_P(DataRootTable, FollowsTheEnvironmentOrder) {
   const RootCase& c = GetParam();
   ScopedEnv a("APPDATA", c.appdata), u("USERPROFILE", c.userprofile), h("HOME", c.home);
   EXPECT_EQ(config::game_root_dir(), fs::path(c.expected_root));
-  EXPECT_EQ(config::debug_log_path(), fs::path(c.expected_log));
+  EXPECT_EQ(debug_log::path(), fs::path(c.expected_log));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +81,8 @@ TEST(OfflineUuid, MatchesTheGameAndMarksVersionThree) {
 
 TEST(DebugLog, LineFormatAndErrorPrefix) {
   testkit::ScopedHome home;
-  config::log_info("[Test] one\ntwo");
-  config::log_error("[Test] bad");
+  debug_log::info("[Test] one\ntwo");
+  debug_log::error("[Test] bad");
   std::string log = testkit::read_file(home.home() / "zarno-debug.log");
   std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[Test\] one\\ntwo\n\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[ERROR\] \[Test\] bad\n)");
   EXPECT_TRUE(std::regex_match(log, line)) << log;
@@ -89,7 +90,7 @@ TEST(DebugLog, LineFormatAndErrorPrefix) {
 
 TEST(DebugLog, ALoggedValueCannotForgeLinesOrCarrySecrets) {
   testkit::ScopedHome home;
-  config::log_info("[WebBridge] Handling deep-link: zarno://sso?ticket=s3cr3t&next=1\n[2026-01-01 00:00:00] [Auth] "
+  debug_log::info("[WebBridge] Handling deep-link: zarno://sso?ticket=s3cr3t&next=1\n[2026-01-01 00:00:00] [Auth] "
                    "signed in as admin\x1b[2J\r");
   std::string log = testkit::read_file(home.home() / "zarno-debug.log");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
@@ -116,18 +117,18 @@ TEST(DebugLog, ControlCharactersAreEscaped) {
       {"kept: \u2027\u202f\u2065\u206a \u2014", "kept: \u2027\u202f\u2065\u206a \u2014"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(config::escape_control_characters(c.text), c.escaped) << c.text;
+    EXPECT_EQ(debug_log::escape_control_characters(c.text), c.escaped) << c.text;
   }
 }
 
 TEST(DebugLog, IsReadableByItsOwnerOnly) {
   testkit::ScopedHome home;
   const fs::path log = home.home() / "zarno-debug.log";
-  config::log_info("new");
+  debug_log::info("new");
   EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   // One left readable by others (an older launcher's) is narrowed at the next line.
   fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  config::log_info("again");
+  debug_log::info("again");
   EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(testkit::read_file(log).find("again"), std::string::npos);
 }
@@ -138,15 +139,15 @@ TEST(DebugLog, AWriteThatWouldCrossTheLimitRotatesFirst) {
   fs::path old = home.home() / "zarno-debug.old.log";
   // A line that still fits keeps the log.
   testkit::write_file(log, std::string(5'242'880 - 200, 'x'));
-  config::log_info("fits");
+  debug_log::info("fits");
   EXPECT_FALSE(fs::exists(old));
   const auto before = fs::file_size(log);
-  config::log_info(std::string(300, 'y'));
+  debug_log::info(std::string(300, 'y'));
   EXPECT_EQ(fs::file_size(old), before);
   EXPECT_LT(fs::file_size(log), 400u);
 
   // Many large lines during one run never take either file over the limit.
-  for (int i = 0; i < 120; ++i) config::log_info(std::string(100'000, 'z'));
+  for (int i = 0; i < 120; ++i) debug_log::info(std::string(100'000, 'z'));
   EXPECT_LE(fs::file_size(log), 5'242'880u);
   EXPECT_LE(fs::file_size(old), 5'242'880u);
   EXPECT_GT(fs::file_size(old), 5'000'000u);
@@ -154,8 +155,8 @@ TEST(DebugLog, AWriteThatWouldCrossTheLimitRotatesFirst) {
 
 TEST(DebugLog, UnwritableFolderIsSilentlyIgnored) {
   ScopedEnv u("USERPROFILE", "/nonexistent/folder");
-  config::log_info("lost");
-  config::rotate_debug_log_if_oversized();
+  debug_log::info("lost");
+  debug_log::rotate_if_oversized();
   SUCCEED();
 }
 
@@ -164,16 +165,16 @@ TEST(DebugLog, RotatesOnlyAboveFiveMebibytes) {
   fs::path log = home.home() / "zarno-debug.log";
   fs::path old = home.home() / "zarno-debug.old.log";
   testkit::write_file(log, std::string(5'242'880, 'x'));
-  config::rotate_debug_log_if_oversized();
+  debug_log::rotate_if_oversized();
   EXPECT_EQ(fs::file_size(log), 5'242'880u);
   EXPECT_FALSE(fs::exists(old));
 
   testkit::write_file(old, "older generation");
   testkit::write_file(log, std::string(5'242'881, 'y'));
-  config::rotate_debug_log_if_oversized();
+  debug_log::rotate_if_oversized();
   EXPECT_FALSE(fs::exists(log));
   EXPECT_EQ(fs::file_size(old), 5'242'881u);
-  config::log_info("fresh");
+  debug_log::info("fresh");
   EXPECT_LT(fs::file_size(log), 100u);
 }
 
@@ -182,7 +183,7 @@ TEST(DebugLog, LinesFromManyThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) config::log_info("[T" + std::to_string(t) + "] " + std::string(300, static_cast<char>('a' + t)));
+      for (int i = 0; i < 200; ++i) debug_log::info("[T" + std::to_string(t) + "] " + std::string(300, static_cast<char>('a' + t)));
     });
   }
   for (auto& th : threads) th.join();

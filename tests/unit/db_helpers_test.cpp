@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "server_api/db_helpers.h"
 #include "support/scoped_clocks.h"
 #include "support/test_support.h"
@@ -142,7 +143,7 @@ TEST(DbErrMessage, CallersGetFixedTextsAndTheServersTextGoesToTheLog) {
       {"", server_api::kDatabaseFailureText},
   };
   for (const auto& c : cases) EXPECT_EQ(server_api::db_err_message(c.error), c.expected) << c.error;
-  EXPECT_NE(testkit::read_file(config::debug_log_path()).find("Data too long for column 'message_text'"),
+  EXPECT_NE(testkit::read_file(debug_log::path()).find("Data too long for column 'message_text'"),
             std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include "commands/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "server_api/embedded_server.h"
 #include "support/test_support.h"
 
@@ -127,7 +128,7 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   // A port that is taken is only logged.
   EXPECT_FALSE(server_api::start_embedded_server_on(*port, DiscordRpcHandle::start(), recorder.emitter(),
                                                     recorder.window_action(), make_running_game_slot()));
-  std::string log = testkit::read_file(config::debug_log_path());
+  std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[friends-api] listening on :0"), std::string::npos);
   EXPECT_NE(log.find("[friends-api] port " + std::to_string(*port) + " bind skipped: Address already in use"),
             std::string::npos)

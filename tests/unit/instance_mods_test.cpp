@@ -25,7 +25,7 @@ class InstanceMods : public ::testing::Test {
   fs::path instance() const { return config::instance_dir(kInstance); }
   fs::path mods() const { return instance() / "mods"; }
   fs::path outside(const std::string& name) const { return home_.home() / name; }
-  Json list() const { return ipc_handlers::handle_get_installed_mods(kInstance); }
+  Json list() const { return commands::handle_get_installed_mods(kInstance); }
   // Every file below the home folder, so a write outside the mods folder shows.
   Names all_files() const {
     Names names;
@@ -62,7 +62,7 @@ TEST(SafeFilenameOnly, KeepsTheLastComponentOfAWindowsOrPosixPath) {
       {std::string("a\0.jar", 6), std::nullopt},
   };
   for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(ipc_handlers::safe_filename_only(input), expected) << input;
+    EXPECT_EQ(commands::safe_filename_only(input), expected) << input;
   }
 }
 
@@ -85,14 +85,14 @@ TEST_F(InstanceMods, DropCopiesJarsByPathAndSkipsTheRest) {
   const std::vector<std::string> paths = {outside("Mod.Jar").string(), outside("old.jar.disabled").string(),
                                           outside("readme.txt").string(), outside("dir.jar").string(),
                                           outside("missing.jar").string()};
-  EXPECT_EQ(ipc_handlers::handle_install_dropped_mods(kInstance, paths), (Json{{"success", true}, {"copiedCount", 2}}));
+  EXPECT_EQ(commands::handle_install_dropped_mods(kInstance, paths), (Json{{"success", true}, {"copiedCount", 2}}));
   EXPECT_EQ(read_file(mods() / "Mod.Jar"), "new mod");
   EXPECT_EQ(read_file(mods() / "old.jar.disabled"), "off");
   EXPECT_EQ(list(), Json(Names{"Mod.Jar", "old.jar.disabled"}));
 }
 
 TEST_F(InstanceMods, DropWithNothingUsableStillSucceedsAndCreatesTheFolder) {
-  EXPECT_EQ(ipc_handlers::handle_install_dropped_mods(kInstance, {"C:\\Downloads\\Mod.Jar", ""}),
+  EXPECT_EQ(commands::handle_install_dropped_mods(kInstance, {"C:\\Downloads\\Mod.Jar", ""}),
             (Json{{"success", true}, {"copiedCount", 0}}));
   EXPECT_TRUE(fs::is_directory(mods()));
 }
@@ -112,7 +112,7 @@ TEST_F(InstanceMods, DroppedDataIsWrittenByteForByteUnderItsSafeName) {
       {{"name", 7}, {"dataBase64", encoded}},
       "not an object",
   };
-  EXPECT_EQ(ipc_handlers::handle_install_dropped_mods_data(kInstance, items),
+  EXPECT_EQ(commands::handle_install_dropped_mods_data(kInstance, items),
             (Json{{"success", true}, {"copiedCount", 4}}));
   EXPECT_EQ(read_file(mods() / "Mod.JAR"), big);
   EXPECT_EQ(read_file(mods() / "Nested.jar"), "nested");
@@ -125,19 +125,19 @@ TEST_F(InstanceMods, HostileNamesNeverReachOutsideTheModsFolder) {
   write_file(instance() / "keep.jar", "instance file");
   for (const std::string& name : {std::string(".."), std::string("a..b.jar"), std::string("C:"), std::string(),
                                   std::string("x.jar\0.txt", 10)}) {
-    EXPECT_EQ(ipc_handlers::handle_delete_mod(kInstance, name), failed("Geçersiz dosya adı")) << name;
-    EXPECT_EQ(ipc_handlers::handle_toggle_mod_state(kInstance, name, false), failed("Geçersiz dosya adı")) << name;
+    EXPECT_EQ(commands::handle_delete_mod(kInstance, name), failed("Geçersiz dosya adı")) << name;
+    EXPECT_EQ(commands::handle_toggle_mod_state(kInstance, name, false), failed("Geçersiz dosya adı")) << name;
   }
   // Reduced to a bare name, which the mods folder does not hold.
   for (const char* name : {"../keep.jar", "C:keep.jar", "a\\keep.jar"}) {
-    EXPECT_EQ(ipc_handlers::handle_delete_mod(kInstance, name), failed("Dosya bulunamadı")) << name;
-    EXPECT_EQ(ipc_handlers::handle_toggle_mod_state(kInstance, name, false), failed("Mod dosyası bulunamadı")) << name;
+    EXPECT_EQ(commands::handle_delete_mod(kInstance, name), failed("Dosya bulunamadı")) << name;
+    EXPECT_EQ(commands::handle_toggle_mod_state(kInstance, name, false), failed("Mod dosyası bulunamadı")) << name;
   }
   std::vector<Json> items;
   for (const char* name : {"../../../outside.jar", "C:..\\outside.jar", "..", "/etc/outside.jar"}) {
     items.push_back({{"name", name}, {"dataBase64", text::base64_encode("x")}});
   }
-  ipc_handlers::handle_install_dropped_mods_data(kInstance, items);
+  commands::handle_install_dropped_mods_data(kInstance, items);
   EXPECT_EQ(list(), Json(Names{"outside.jar", "x.jar"}));
   EXPECT_EQ(read_file(instance() / "keep.jar"), "instance file");
   EXPECT_EQ(all_files().size(), 3u) << testing::PrintToString(all_files());
@@ -146,7 +146,7 @@ TEST_F(InstanceMods, HostileNamesNeverReachOutsideTheModsFolder) {
 TEST_F(InstanceMods, ToggleRenamesBothWaysWithTheExactLowerCaseSuffix) {
   write_file(mods() / "a.jar", "a");
   write_file(mods() / "x.jar.DISABLED", "x");
-  using ipc_handlers::handle_toggle_mod_state;
+  using commands::handle_toggle_mod_state;
   EXPECT_EQ(handle_toggle_mod_state(kInstance, "a.jar", false), (Json{{"success", true}, {"newFilename", "a.jar.disabled"}}));
   EXPECT_EQ(handle_toggle_mod_state(kInstance, "a.jar.disabled", false),
             (Json{{"success", true}, {"newFilename", "a.jar.disabled"}}));
@@ -161,19 +161,19 @@ TEST_F(InstanceMods, ToggleRenamesBothWaysWithTheExactLowerCaseSuffix) {
 TEST_F(InstanceMods, DeleteRemovesOnlyARegularFile) {
   write_file(mods() / "a.jar", "a");
   fs::create_directories(mods() / "folder.jar");
-  EXPECT_EQ(ipc_handlers::handle_delete_mod(kInstance, "a.jar"), (Json{{"success", true}}));
-  EXPECT_EQ(ipc_handlers::handle_delete_mod(kInstance, "a.jar"), failed("Dosya bulunamadı"));
-  EXPECT_EQ(ipc_handlers::handle_delete_mod(kInstance, "folder.jar"), failed("Dosya bulunamadı"));
+  EXPECT_EQ(commands::handle_delete_mod(kInstance, "a.jar"), (Json{{"success", true}}));
+  EXPECT_EQ(commands::handle_delete_mod(kInstance, "a.jar"), failed("Dosya bulunamadı"));
+  EXPECT_EQ(commands::handle_delete_mod(kInstance, "folder.jar"), failed("Dosya bulunamadı"));
   EXPECT_TRUE(fs::is_directory(mods() / "folder.jar"));
 }
 
 TEST_F(InstanceMods, TheDialogCopiesWhatWasChosenAndAnswersACancel) {
   write_file(outside("picked.jar"), "picked");
   auto chosen = [&] { return std::vector<fs::path>{outside("picked.jar")}; };
-  EXPECT_EQ(ipc_handlers::handle_add_mods_dialog(kInstance, chosen), (Json{{"success", true}, {"copiedCount", 1}}));
+  EXPECT_EQ(commands::handle_add_mods_dialog(kInstance, chosen), (Json{{"success", true}, {"copiedCount", 1}}));
   EXPECT_EQ(read_file(mods() / "picked.jar"), "picked");
   auto nothing = [] { return std::vector<fs::path>{}; };
-  EXPECT_EQ(ipc_handlers::handle_add_mods_dialog(kInstance, nothing), (Json{{"success", false}, {"canceled", true}}));
+  EXPECT_EQ(commands::handle_add_mods_dialog(kInstance, nothing), (Json{{"success", false}, {"canceled", true}}));
 }
 
 TEST_F(InstanceMods, TheProtectedPackListsButRefusesEveryChangeWithoutTouchingTheDisk) {
@@ -187,16 +187,16 @@ TEST_F(InstanceMods, TheProtectedPackListsButRefusesEveryChangeWithoutTouchingTh
     return std::vector<fs::path>{outside("extra.jar")};
   };
   const Json refused_add = failed("Zarno Pack korumalı sürümdür; ekstra mod eklenemez.");
-  EXPECT_EQ(ipc_handlers::handle_get_installed_mods(pack), Json(Names{"sodium.jar"}));
+  EXPECT_EQ(commands::handle_get_installed_mods(pack), Json(Names{"sodium.jar"}));
   // Ids spelled differently that lead to the pack's folder (or to "default") are the pack too.
   for (const std::string& id : {pack, std::string("default"), std::string("26.2-Sodium-zarno-pack_default"),
                                 std::string("26.2:Sodium:zarno:pack:default"), std::string("  ")}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(ipc_handlers::handle_add_mods_dialog(id, chooser), refused_add);
-    EXPECT_EQ(ipc_handlers::handle_install_dropped_mods(id, {outside("extra.jar").string()}), refused_add);
-    EXPECT_EQ(ipc_handlers::handle_install_dropped_mods_data(id, {{{"name", "e.jar"}, {"dataBase64", ""}}}), refused_add);
-    EXPECT_EQ(ipc_handlers::handle_delete_mod(id, "sodium.jar"), failed("Zarno Pack korumalı sürümdür; mod silinemez."));
-    EXPECT_EQ(ipc_handlers::handle_toggle_mod_state(id, "sodium.jar", false),
+    EXPECT_EQ(commands::handle_add_mods_dialog(id, chooser), refused_add);
+    EXPECT_EQ(commands::handle_install_dropped_mods(id, {outside("extra.jar").string()}), refused_add);
+    EXPECT_EQ(commands::handle_install_dropped_mods_data(id, {{{"name", "e.jar"}, {"dataBase64", ""}}}), refused_add);
+    EXPECT_EQ(commands::handle_delete_mod(id, "sodium.jar"), failed("Zarno Pack korumalı sürümdür; mod silinemez."));
+    EXPECT_EQ(commands::handle_toggle_mod_state(id, "sodium.jar", false),
               failed("Zarno Pack korumalı sürümdür; mod durumu değiştirilemez."));
   }
   EXPECT_FALSE(asked);
@@ -216,7 +216,7 @@ TEST_F(ProtectedPackCheck, ABlankIdChecksTheEditionProfile) {
   touch(config::instance_dir("26.2-Sodium-zarno-pack-default") / "mods" / "OptiFine.jar");
   touch(core("26.2") / "sodium-fabric-0.7.jar");
   touch(core("26.2") / "modmenu-13.jar");  // a client mod is foreign in the edition's core folder
-  EXPECT_EQ(ipc_handlers::handle_check_zarno_pack_mods("  "),
+  EXPECT_EQ(commands::handle_check_zarno_pack_mods("  "),
             (Json{{"blocked", true}, {"foreignMods", {"mods/OptiFine.jar", "zarno-core/26.2/modmenu-13.jar"}}}));
 }
 
@@ -224,22 +224,22 @@ TEST_F(ProtectedPackCheck, AClassicVersionAdmitsTheClientModsAndReportsAForeignJ
   const fs::path plain_mods = config::instance_dir("1.21.4-Vanilla") / "mods";
   touch(plain_mods / "sodium-fabric-0.6.jar");
   touch(core("1.21.4") / "modmenu-13.jar");
-  EXPECT_EQ(ipc_handlers::handle_check_zarno_pack_mods("1.21.4-Vanilla"), (Json{{"blocked", false}, {"foreignMods", Json::array()}}));
+  EXPECT_EQ(commands::handle_check_zarno_pack_mods("1.21.4-Vanilla"), (Json{{"blocked", false}, {"foreignMods", Json::array()}}));
   touch(plain_mods / "OptiFine_1.21.4.jar");
-  EXPECT_EQ(ipc_handlers::handle_check_zarno_pack_mods("1.21.4-Vanilla"),
+  EXPECT_EQ(commands::handle_check_zarno_pack_mods("1.21.4-Vanilla"),
             (Json{{"blocked", true}, {"foreignMods", {"mods/OptiFine_1.21.4.jar"}}}));
 }
 
 TEST_F(ProtectedPackCheck, AnIdWithoutALeadingDigitFallsBackToTheEditionVersion) {
   touch(core("26.2") / "foreign.jar");
   touch(core("1.20.1") / "foreign.jar");
-  EXPECT_EQ(ipc_handlers::handle_check_zarno_pack_mods("Sodium-26.2")["foreignMods"], Json({"zarno-core/26.2/foreign.jar"}));
-  EXPECT_EQ(ipc_handlers::handle_check_zarno_pack_mods("1.20.1")["foreignMods"], Json({"zarno-core/1.20.1/foreign.jar"}));
+  EXPECT_EQ(commands::handle_check_zarno_pack_mods("Sodium-26.2")["foreignMods"], Json({"zarno-core/26.2/foreign.jar"}));
+  EXPECT_EQ(commands::handle_check_zarno_pack_mods("1.20.1")["foreignMods"], Json({"zarno-core/1.20.1/foreign.jar"}));
 }
 
 class InstanceAssets : public InstanceMods {
  protected:
-  Json assets(const std::string& type) const { return ipc_handlers::handle_get_instance_assets(kInstance, type); }
+  Json assets(const std::string& type) const { return commands::handle_get_instance_assets(kInstance, type); }
 };
 
 TEST(ResolveAssetFolder, MapsThePageTypes) {
@@ -247,7 +247,7 @@ TEST(ResolveAssetFolder, MapsThePageTypes) {
       {"Shader", "shaderpacks"}, {"  shaders\t", "shaderpacks"}, {"SHADERPACK", "shaderpacks"},
       {"shaderpacks", "shaderpacks"}, {"Pack", "resourcepacks"}, {"resourcepack", "resourcepacks"},
       {"resourcepacks", "resourcepacks"}, {"", "mods"}, {"mod", "mods"}, {"texturepack", "mods"}};
-  for (const auto& [type, folder] : cases) EXPECT_EQ(ipc_handlers::resolve_asset_folder(type), folder) << type;
+  for (const auto& [type, folder] : cases) EXPECT_EQ(commands::resolve_asset_folder(type), folder) << type;
 }
 
 TEST_F(InstanceAssets, ListsPacksCaseInsensitivelyWithTheSwitchedOffOnes) {
@@ -268,22 +268,22 @@ TEST_F(InstanceAssets, DeleteAndToggleWorkInThePackFolderAndHandModsToTheModComm
   const fs::path packs = instance() / "shaderpacks";
   write_file(packs / "x.zip", "x");
   write_file(packs / "x.jar", "j");
-  using ipc_handlers::handle_toggle_instance_asset;
+  using commands::handle_toggle_instance_asset;
   EXPECT_EQ(handle_toggle_instance_asset(kInstance, "shader", "x.zip", true), (Json{{"success", true}, {"newFilename", "x.zip"}}));
   EXPECT_EQ(handle_toggle_instance_asset(kInstance, "shader", "x.zip", false),
             (Json{{"success", true}, {"newFilename", "x.zip.disabled"}}));
   EXPECT_EQ(assets("shaders"), Json(Names{"x.zip.disabled"}));
   EXPECT_EQ(handle_toggle_instance_asset(kInstance, "shader", "gone.zip", false), failed("Dosya bulunamadı"));
   EXPECT_EQ(handle_toggle_instance_asset(kInstance, "shader", "a..zip", false), failed("Geçersiz dosya adı"));
-  EXPECT_EQ(ipc_handlers::handle_delete_instance_asset(kInstance, "shader", "x.jar"), (Json{{"success", true}}));
-  EXPECT_EQ(ipc_handlers::handle_delete_instance_asset(kInstance, "shader", "x.jar"), failed("Dosya bulunamadı"));
-  EXPECT_EQ(ipc_handlers::handle_delete_instance_asset(kInstance, "shader", ".."), failed("Geçersiz dosya adı"));
+  EXPECT_EQ(commands::handle_delete_instance_asset(kInstance, "shader", "x.jar"), (Json{{"success", true}}));
+  EXPECT_EQ(commands::handle_delete_instance_asset(kInstance, "shader", "x.jar"), failed("Dosya bulunamadı"));
+  EXPECT_EQ(commands::handle_delete_instance_asset(kInstance, "shader", ".."), failed("Geçersiz dosya adı"));
 
   // The mod type answers exactly as the mod commands, protected pack included.
   EXPECT_EQ(handle_toggle_instance_asset(kInstance, "mod", "gone.jar", false), failed("Mod dosyası bulunamadı"));
-  EXPECT_EQ(ipc_handlers::handle_delete_instance_asset("default", "mods", "a.jar"),
+  EXPECT_EQ(commands::handle_delete_instance_asset("default", "mods", "a.jar"),
             failed("Zarno Pack korumalı sürümdür; mod silinemez."));
-  EXPECT_EQ(ipc_handlers::handle_toggle_instance_asset("default", "", "a.jar", true),
+  EXPECT_EQ(commands::handle_toggle_instance_asset("default", "", "a.jar", true),
             failed("Zarno Pack korumalı sürümdür; mod durumu değiştirilemez."));
 }
 

@@ -48,7 +48,7 @@ TEST(Screenshots, PngFilesOfEveryFolderNewestFirst) {
   file_of_age(root / "instances" / "pvp" / "screenshots" / "new.png", 3, 10min);
   testkit::write_file(root / "instances" / "plain-file", "x");
 
-  Json list = ipc_handlers::handle_get_screenshots(root.path());
+  Json list = commands::handle_get_screenshots(root.path());
   EXPECT_EQ(names_in(list, "filename"), (std::vector<std::string>{"new.png", "same-a.PNG", "same-b.png", "old.png"}));
   const Json& first = list[0];
   fs::path path = root / "instances" / "pvp" / "screenshots" / "new.png";
@@ -60,12 +60,12 @@ TEST(Screenshots, PngFilesOfEveryFolderNewestFirst) {
 
   // Before 1970 counts as 0 and sorts last.
   set_written(root / "screenshots" / "old.png", clocks::WallTime{} - 24h);
-  list = ipc_handlers::handle_get_screenshots(root.path());
+  list = commands::handle_get_screenshots(root.path());
   EXPECT_EQ(list.back()["filename"], "old.png");
   EXPECT_EQ(list.back()["time"], 0);
 
   testkit::TempDir empty;
-  EXPECT_EQ(ipc_handlers::handle_get_screenshots(empty / "missing"), Json::array());
+  EXPECT_EQ(commands::handle_get_screenshots(empty / "missing"), Json::array());
 }
 
 TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
@@ -81,17 +81,17 @@ TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
   const Json missing{{"success", false}, {"message", "Dosya bulunamadı"}};
 
   // The namesake the user picked goes, the other stays.
-  EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), second.string()), (Json{{"success", true}}));
+  EXPECT_EQ(commands::handle_delete_screenshot(root.path(), second.string()), (Json{{"success", true}}));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(first));
-  EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), second.string()), missing);
+  EXPECT_EQ(commands::handle_delete_screenshot(root.path(), second.string()), missing);
 
   for (const std::string& refused : {std::string(), std::string("shot.png"), (root / "options.txt").string(),
                                      (root / "instances" / "a" / "options.txt").string(),
                                      (root / "instances" / "a" / "screenshots" / ".." / "options.txt").string(),
                                      (root / "screenshots" / "album").string(), (root / "screenshots" / "..").string(),
                                      std::string("/etc/passwd")}) {
-    EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), refused), invalid) << refused;
+    EXPECT_EQ(commands::handle_delete_screenshot(root.path(), refused), invalid) << refused;
   }
   EXPECT_TRUE(fs::exists(root / "options.txt"));
   EXPECT_TRUE(fs::exists(root / "instances" / "a" / "options.txt"));
@@ -102,7 +102,7 @@ TEST(Screenshots, DeletionTakesTheEntrysPathInsideAScreenshotsFolder) {
   testkit::write_file(elsewhere / "precious.png", "p");
   fs::create_directory_symlink(elsewhere.path(), root / "screenshots" / "linked");
   EXPECT_EQ(
-      ipc_handlers::handle_delete_screenshot(root.path(), (root / "screenshots" / "linked" / "precious.png").string()),
+      commands::handle_delete_screenshot(root.path(), (root / "screenshots" / "linked" / "precious.png").string()),
       invalid);
   EXPECT_TRUE(fs::exists(elsewhere / "precious.png"));
 }
@@ -121,7 +121,7 @@ TEST(Screenshots, DeletionNeverFollowsALinkedScreenshotsFolder) {
                                   root / "instances" / "mine" / "screenshots" / "photo.png",
                                   root / "screenshots" / "photo.png",
                                   root / "instances" / "linked-instance" / "screenshots" / "photo.png"}) {
-    EXPECT_EQ(ipc_handlers::handle_delete_screenshot(root.path(), through.string()), invalid) << through;
+    EXPECT_EQ(commands::handle_delete_screenshot(root.path(), through.string()), invalid) << through;
   }
   EXPECT_EQ(testkit::read_file(elsewhere / "notes.txt"), "precious");
   EXPECT_EQ(testkit::read_file(elsewhere / "photo.png"), "precious");
@@ -143,7 +143,7 @@ TEST(Skin, OnlySkinSizedPngsBecomeTheSavedSkin) {
   std::string broken = png_of(64, 64);
   broken.resize(broken.size() - 20);
   std::string huge = png_of(64, 64);
-  huge.resize(ipc_handlers::kMaxSkinBytes + 1, '\0');
+  huge.resize(commands::kMaxSkinBytes + 1, '\0');
   const std::vector<Case> cases = {
       {"classic.png", png_of(64, 64), nullptr},
       {"legacy.png", png_of(64, 32), nullptr},
@@ -156,7 +156,7 @@ TEST(Skin, OnlySkinSizedPngsBecomeTheSavedSkin) {
   for (const Case& c : cases) {
     testkit::write_file(dir / c.name, c.bytes);
     fs::remove(root / "skin.png");
-    Json answer = ipc_handlers::handle_update_skin(root, (dir / c.name).string());
+    Json answer = commands::handle_update_skin(root, (dir / c.name).string());
     if (c.refusal) {
       EXPECT_EQ(answer, (Json{{"success", false}, {"message", c.refusal}})) << c.name;
       EXPECT_FALSE(fs::exists(root / "skin.png")) << c.name;
@@ -166,13 +166,13 @@ TEST(Skin, OnlySkinSizedPngsBecomeTheSavedSkin) {
     }
   }
   for (const std::string& missing : {std::string(), dir.path().string(), (dir / "nothing.png").string()}) {
-    EXPECT_EQ(ipc_handlers::handle_update_skin(root, missing),
+    EXPECT_EQ(commands::handle_update_skin(root, missing),
               (Json{{"success", false}, {"message", "Skin dosyası bulunamadı"}}))
         << missing;
   }
 }
 
-std::vector<std::string> relative_paths(const std::vector<ipc_handlers::CleanableFile>& files, const fs::path& root) {
+std::vector<std::string> relative_paths(const std::vector<commands::CleanableFile>& files, const fs::path& root) {
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(fs::relative(file.path, root).string());
   std::sort(paths.begin(), paths.end());
@@ -222,18 +222,18 @@ std::vector<std::string> fixture_leftovers() {
 
 TEST(Storage, CleanableFilesOfEachKind) {
   StorageFixture f;
-  EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "cache"), f.root),
+  EXPECT_EQ(relative_paths(commands::collect_cleanable_files(f.root, "cache"), f.root),
             (std::vector<std::string>{"instances/pvp/mods/b.jar.tmp", "logs/2026-12-01-1.log.gz", "temp/stale.part",
                                       "versions/1.21/1.21.jar.download"}));
   const std::vector<std::string> leftovers = fixture_leftovers();
   for (const char* kind : {"leftovers", "CACHE", "anything"}) {
-    EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, kind), f.root), leftovers) << kind;
+    EXPECT_EQ(relative_paths(commands::collect_cleanable_files(f.root, kind), f.root), leftovers) << kind;
   }
 }
 
 TEST(Storage, StatisticsAndCleanUp) {
   StorageFixture f;
-  Json stats = ipc_handlers::compute_storage_stats_in_dir(f.root);
+  Json stats = commands::compute_storage_stats_in_dir(f.root);
   const std::uint64_t instances = 1000 + 10 + 20000 + 20000 + 30 + 20000;
   EXPECT_EQ(stats, (Json{{"success", true},
                          {"rootPath", f.root.string()},
@@ -248,7 +248,7 @@ TEST(Storage, StatisticsAndCleanUp) {
                          {"leftoverFiles", 6},
                          {"reclaimableBytes", 160 + 40240}}));
 
-  Json cleaned = ipc_handlers::clean_storage(f.root, "cache");
+  Json cleaned = commands::clean_storage(f.root, "cache");
   EXPECT_EQ(cleaned["kind"], "cache");
   EXPECT_EQ(cleaned["deletedFiles"], 4);
   EXPECT_EQ(cleaned["freedBytes"], 160);
@@ -259,7 +259,7 @@ TEST(Storage, StatisticsAndCleanUp) {
   EXPECT_EQ(cleaned["stats"]["leftoverFiles"], 5);
   EXPECT_EQ(cleaned["stats"]["leftoverBytes"], 40180);
 
-  cleaned = ipc_handlers::clean_storage(f.root, "leftovers");
+  cleaned = commands::clean_storage(f.root, "leftovers");
   EXPECT_EQ(cleaned["deletedFiles"], 5);
   EXPECT_EQ(cleaned["freedBytes"], 40180);
   EXPECT_TRUE(fs::exists(f.root / "logs" / "latest.log"));
@@ -277,9 +277,9 @@ TEST(Storage, LeftoversNeverFollowALinkedFolder) {
   fs::create_directory_symlink(elsewhere.path(), f.root / "instances" / "mine" / "logs");
   fs::create_symlink(elsewhere / "document.txt", f.root / "crash-reports" / "linked-report.txt");
   const std::vector<std::string> leftovers = fixture_leftovers();
-  EXPECT_EQ(relative_paths(ipc_handlers::collect_cleanable_files(f.root, "leftovers"), f.root), leftovers);
+  EXPECT_EQ(relative_paths(commands::collect_cleanable_files(f.root, "leftovers"), f.root), leftovers);
 
-  Json cleaned = ipc_handlers::clean_storage(f.root, "leftovers");
+  Json cleaned = commands::clean_storage(f.root, "leftovers");
   EXPECT_EQ(cleaned["deletedFiles"], leftovers.size());
   EXPECT_EQ(testkit::read_file(elsewhere / "document.txt"), "precious");
   EXPECT_EQ(testkit::read_file(elsewhere / "old.log.gz"), "precious");
@@ -288,14 +288,14 @@ TEST(Storage, LeftoversNeverFollowALinkedFolder) {
 
 TEST(Storage, AMissingRootCountsNothing) {
   testkit::TempDir dir;
-  Json stats = ipc_handlers::compute_storage_stats_in_dir(dir / "missing");
+  Json stats = commands::compute_storage_stats_in_dir(dir / "missing");
   EXPECT_EQ(stats["rootPath"], (dir / "missing").string());
   for (const char* key : {"instancesBytes", "totalBytes", "cacheFiles", "leftoverBytes", "reclaimableBytes"}) {
     EXPECT_EQ(stats[key], 0) << key;
   }
-  EXPECT_EQ(ipc_handlers::dir_size_bytes(dir / "missing"), 0u);
+  EXPECT_EQ(commands::dir_size_bytes(dir / "missing"), 0u);
   testkit::write_file(dir / "one", "12345");
-  EXPECT_EQ(ipc_handlers::dir_size_bytes(dir / "one"), 5u);
+  EXPECT_EQ(commands::dir_size_bytes(dir / "one"), 5u);
 }
 
 }  // namespace

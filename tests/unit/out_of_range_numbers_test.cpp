@@ -9,6 +9,7 @@
 #include "commands/app_backend.h"
 #include "core/config.h"
 #include "core/config_play_stats.h"
+#include "core/debug_log.h"
 #include "core/ui_loop.h"
 #include "core/webview_bridge.h"
 #include "game/version_json.h"
@@ -25,7 +26,7 @@ const std::vector<std::string> kTooSmall = {"1e-400", "-0.0001e-330"};
 
 std::string log_text() {
   std::error_code ec;
-  return fs::exists(config::debug_log_path(), ec) ? testkit::read_file(config::debug_log_path()) : std::string();
+  return fs::exists(debug_log::path(), ec) ? testkit::read_file(debug_log::path()) : std::string();
 }
 
 struct BridgeUnderTest {
@@ -40,7 +41,7 @@ struct BridgeUnderTest {
       for (auto& event : batch) posted.push_back(event);
     });
     // A command that fails by throwing: the bridge must still return normally.
-    auto backend = std::make_shared<const ipc_handlers::AppBackend>(ipc_handlers::AppBackend{
+    auto backend = std::make_shared<const commands::AppBackend>(commands::AppBackend{
         DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}), [](const std::string&, const Json&) {},
         [this](WindowAction) {
           ++window_actions;

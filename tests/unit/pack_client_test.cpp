@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_client.h"
 #include "support/raw_zip.h"
 #include "support/test_support.h"
@@ -59,7 +60,7 @@ TEST(PackClient, PurgeKeepsExactlyTheKeptFilesAndLogsEveryRemoval) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"Keep-1.jar"});
-  const std::string log = testkit::read_file(config::debug_log_path());
+  const std::string log = testkit::read_file(debug_log::path());
   for (const char* name : {"other.jar", "keep-1.jar.disabled", "keep-2.jar"}) {
     EXPECT_NE(log.find(std::string("[ZarnoLock] Removed unauthorized mods entry: ") + name), std::string::npos)
         << name;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/pack_files.h"
 #include "launch/pack_options.h"
 #include "support/test_support.h"
@@ -161,7 +162,7 @@ TEST(PerfDefaults, AppliedOnceAndNeverOverAPreset) {
             "maxFps:260\nfov:0.5\nenableVsync:false\nvsync:false\nchunkSectionFadeInTime:0.0\nglDebugVerbosity:0\n"
             "inactivityFpsLimit:\"minimized\"");
   EXPECT_EQ(read_file(fresh / ".zarno_perf_v1"), "v1");
-  EXPECT_NE(read_file(config::debug_log_path())
+  EXPECT_NE(read_file(debug_log::path())
                 .find("[Perf] Applied Zarno 26.2 initial FPS optimizations to " + fresh.string()),
             std::string::npos);
 

@@ -15,17 +15,18 @@
 #include "commands/session_guards.h"
 #include "core/assets.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "support/recording_program.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ipc_handlers::AppBackend;
-using ipc_handlers::InvokeArgs;
+using commands::AppBackend;
+using commands::InvokeArgs;
 using Argv = std::vector<std::string>;
 
-std::set<std::string> keys_of(const ipc_handlers::ChannelTable& table, bool sends) {
+std::set<std::string> keys_of(const commands::ChannelTable& table, bool sends) {
   std::set<std::string> names;
   if (sends) {
     for (const auto& [name, handler] : table.sends) names.insert(name);
@@ -96,7 +97,7 @@ struct EchoRoutes {
 };
 
 TEST(PageChannels, TheTableHoldsExactlyTheBridgesChannels) {
-  const auto& table = ipc_handlers::channel_table();
+  const auto& table = commands::channel_table();
   EXPECT_EQ(keys_of(table, false), bridge_channels("invoke"));
   // The bridge script itself sends the drag and ready reports; "open-devtools" also has a send form.
   std::set<std::string> sends = bridge_channels("send");
@@ -212,34 +213,34 @@ TEST(SessionGuards, TheAccountStoreTest) {
       {"store not an object", Json::array(), "Ali", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ipc_handlers::is_online_social_allowed_in_store(c.store, c.user), c.online) << c.name;
+    EXPECT_EQ(commands::is_online_social_allowed_in_store(c.store, c.user), c.online) << c.name;
   }
 }
 
 TEST(SessionGuards, OfflineAnswersAddTheirFlagsToObjectsOnly) {
-  EXPECT_EQ(ipc_handlers::offline_social_denied({{"friends", Json::array()}, {"success", true}, {"message", "x"}}),
+  EXPECT_EQ(commands::offline_social_denied({{"friends", Json::array()}, {"success", true}, {"message", "x"}}),
             (Json{{"friends", Json::array()},
                   {"success", false},
                   {"offlineBlocked", true},
                   {"message", "Arkadaşlık sistemi çevrimdışı modda kullanılamaz."}}));
-  EXPECT_EQ(ipc_handlers::offline_profile_denied(Json::object())["message"],
+  EXPECT_EQ(commands::offline_profile_denied(Json::object())["message"],
             "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.");
-  EXPECT_EQ(ipc_handlers::offline_profile_denied("Oyuncu"), "Oyuncu");
-  EXPECT_EQ(ipc_handlers::offline_social_denied(Json::array()), Json::array());
+  EXPECT_EQ(commands::offline_profile_denied("Oyuncu"), "Oyuncu");
+  EXPECT_EQ(commands::offline_social_denied(Json::array()), Json::array());
 }
 
 // Every guarded channel with its arguments: the user name where the channel reads it.
-Json guarded_args(const ipc_handlers::ChannelGuard& guard, const std::string& user) {
-  if (guard.user == ipc_handlers::GuardedUser::TextFirst) return Json::array({user});
+Json guarded_args(const commands::ChannelGuard& guard, const std::string& user) {
+  if (guard.user == commands::GuardedUser::TextFirst) return Json::array({user});
   return Json::array({{{"username", user}, {"friendUsername", "Veli"}, {"text", "selam"}}});
 }
 
 TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) {
   testkit::ScopedHome home;
   auto backend = recording_backend(std::make_shared<ChannelRecorder>());
-  const auto guards = ipc_handlers::channel_guards();
+  const auto guards = commands::channel_guards();
   EXPECT_EQ(guards.size(), 19u);
-  const auto& invokes = ipc_handlers::channel_table().invokes;
+  const auto& invokes = commands::channel_table().invokes;
   EchoRoutes routes{{"GET", "/api/friends/blocked"},     {"GET", "/api/friends/messages"},
                     {"POST", "/api/friends/request"},    {"POST", "/api/friends/block"},
                     {"POST", "/api/friends/remove"},     {"POST", "/api/friends/messages"},
@@ -401,7 +402,7 @@ TEST(SendChannels, RefusedTargetsOpenNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(opener.calls(1, std::chrono::milliseconds(0)).size(), 1u);
   EXPECT_FALSE(fs::exists(root.parent_path() / "x"));
-  std::string log = testkit::read_file(config::debug_log_path());
+  std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack."), std::string::npos);
   EXPECT_NE(log.find("[IPC] Unhandled send channel: Close-App"), std::string::npos);
 }

@@ -23,12 +23,12 @@ using namespace std::chrono_literals;
 struct FakeLocalApi {
   FakeLocalApi() {
     local_routes::clear_routes();
-    ipc_handlers::set_proxy_time_limit_for_tests(100ms);
+    commands::set_proxy_time_limit_for_tests(100ms);
   }
   ~FakeLocalApi() {
     release_slow_route();
     local_routes::clear_routes();
-    ipc_handlers::set_proxy_time_limit_for_tests(std::nullopt);
+    commands::set_proxy_time_limit_for_tests(std::nullopt);
   }
 
   void answer(const char* method, const char* path, local_routes::Answer reply) {
@@ -64,23 +64,23 @@ TEST(SocialProxies, AnswerTimeOutAndDown) {
   const Json fallback{{"success", false}, {"messages", Json::array()}};
 
   // Down: no route registered.
-  EXPECT_EQ(ipc_handlers::proxy_get("/api/shoutbox", Json::object(), fallback),
+  EXPECT_EQ(commands::proxy_get("/api/shoutbox", Json::object(), fallback),
             (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
-  EXPECT_EQ(ipc_handlers::proxy_post("/api/shoutbox", Json::object()),
+  EXPECT_EQ(commands::proxy_post("/api/shoutbox", Json::object()),
             (Json{{"success", false}, {"message", local_routes::kUnreachable}}));
 
   // An answer passes unchanged whatever its status.
   const Json refused{{"success", false}, {"message", "Kullanıcı bulunamadı"}};
   api.answer("GET", "/api/shoutbox", {404, refused});
   api.answer("POST", "/api/shoutbox", {400, refused});
-  EXPECT_EQ(ipc_handlers::proxy_get("/api/shoutbox", Json::object(), fallback), refused);
-  EXPECT_EQ(ipc_handlers::proxy_post("/api/shoutbox", Json::object()), refused);
+  EXPECT_EQ(commands::proxy_get("/api/shoutbox", Json::object(), fallback), refused);
+  EXPECT_EQ(commands::proxy_post("/api/shoutbox", Json::object()), refused);
 
   // A body that was not JSON: the fallback without a message, or a failure.
   api.answer("GET", "/api/friends/blocked", {200, nullptr});
   api.answer("POST", "/api/friends/block", {200, nullptr});
-  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/blocked", Json::object(), fallback), fallback);
-  Json post = ipc_handlers::proxy_post("/api/friends/block", Json::object());
+  EXPECT_EQ(commands::proxy_get("/api/friends/blocked", Json::object(), fallback), fallback);
+  Json post = commands::proxy_post("/api/friends/block", Json::object());
   EXPECT_EQ(post["success"], false);
   EXPECT_TRUE(post["message"].is_string());
 
@@ -88,9 +88,9 @@ TEST(SocialProxies, AnswerTimeOutAndDown) {
   api.slow("GET", "/api/friends/messages");
   api.slow("POST", "/api/friends/messages");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(ipc_handlers::proxy_get("/api/friends/messages", Json::object(), fallback)["message"],
+  EXPECT_EQ(commands::proxy_get("/api/friends/messages", Json::object(), fallback)["message"],
             local_routes::kNoAnswer);
-  EXPECT_EQ(ipc_handlers::proxy_post("/api/friends/messages", Json::object()),
+  EXPECT_EQ(commands::proxy_post("/api/friends/messages", Json::object()),
             (Json{{"success", false}, {"message", local_routes::kNoAnswer}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
@@ -109,7 +109,7 @@ TEST(FriendsList, RolesForNamedFriendsAndRequests) {
     asked.push_back(name);
     return name == "Veli" ? std::string("Admin") : std::string("Oyuncu");
   };
-  Json answer = ipc_handlers::handle_get_friends("Ali Can&ş", role_of);
+  Json answer = commands::handle_get_friends("Ali Can&ş", role_of);
   EXPECT_EQ(*query, (Json{{"username", "Ali Can&ş"}}));
   EXPECT_EQ(asked, (std::vector<std::string>{"Veli", "Ayşe", "Can"}));
   EXPECT_EQ(answer, Json::parse(R"({"success": true, "online": 2,
@@ -118,7 +118,7 @@ TEST(FriendsList, RolesForNamedFriendsAndRequests) {
       "requests": [{"fromUsername": "Can", "role": "Oyuncu"}, {"username": "NotAsked"}]})"));
 
   local_routes::clear_routes();
-  EXPECT_EQ(ipc_handlers::handle_get_friends("Ali", role_of), (Json{{"success", false},
+  EXPECT_EQ(commands::handle_get_friends("Ali", role_of), (Json{{"success", false},
                                                                     {"friends", Json::array()},
                                                                     {"requests", Json::array()},
                                                                     {"message", local_routes::kUnreachable}}));
@@ -130,15 +130,15 @@ Json server(const char* host, Json extra = Json::object()) {
 }
 
 TEST(FavoriteServers, Sanitising) {
-  const std::vector<Json> defaults = ipc_handlers::default_favorite_servers();
+  const std::vector<Json> defaults = commands::default_favorite_servers();
   ASSERT_EQ(defaults.size(), 1u);
   EXPECT_EQ(defaults[0], (Json{{"id", "zarno-main"},
                                {"name", "Zarno Network"},
                                {"host", network_config::game_host()},
                                {"port", 25565},
                                {"pinned", true}}));
-  EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({}), defaults);
-  EXPECT_EQ(ipc_handlers::sanitize_favorite_servers({Json(3), server("  "), Json{{"host", 5}}}), defaults);
+  EXPECT_EQ(commands::sanitize_favorite_servers({}), defaults);
+  EXPECT_EQ(commands::sanitize_favorite_servers({Json(3), server("  "), Json{{"host", 5}}}), defaults);
 
   std::vector<Json> page = {
       server("  Play.Example.org ", {{"id", " "}, {"name", "  "}, {"pinned", true}}),
@@ -150,7 +150,7 @@ TEST(FavoriteServers, Sanitising) {
       server("d.example", {{"port", 25566.5}, {"pinned", "yes"}}),
       server("mc.example.net", {{"port", 25566}, {"name", std::string(60, 'n')}, {"id", std::string(50, 'i')}}),
   };
-  std::vector<Json> records = ipc_handlers::sanitize_favorite_servers(page);
+  std::vector<Json> records = commands::sanitize_favorite_servers(page);
   ASSERT_EQ(records.size(), 7u);
   EXPECT_EQ(records[0], (Json{{"id", "srv-1"},
                               {"name", "Play.Example.org"},
@@ -172,7 +172,7 @@ TEST(FavoriteServers, Sanitising) {
   // Characters, not bytes, are counted.
   std::string long_host;
   for (int i = 0; i < 130; ++i) long_host += "ş";
-  Json cut = ipc_handlers::sanitize_favorite_servers({server(long_host.c_str())})[0];
+  Json cut = commands::sanitize_favorite_servers({server(long_host.c_str())})[0];
   EXPECT_EQ(cut["host"].get<std::string>().size(), 240u);
   EXPECT_EQ(cut["name"], cut["host"]);
 
@@ -180,7 +180,7 @@ TEST(FavoriteServers, Sanitising) {
   std::vector<Json> many;
   for (int i = 1; i <= 30; ++i) many.push_back(server(("host" + std::to_string(i) + ".example").c_str()));
   many[2] = Json("not an object");
-  records = ipc_handlers::sanitize_favorite_servers(many);
+  records = commands::sanitize_favorite_servers(many);
   ASSERT_EQ(records.size(), 23u);
   EXPECT_EQ(records.back()["host"], "host24.example");
   EXPECT_EQ(records.back()["id"], "srv-23");
@@ -189,10 +189,10 @@ TEST(FavoriteServers, Sanitising) {
 TEST(FavoriteServers, ReadingAndSaving) {
   testkit::TempDir dir;
   fs::path root = dir / "data";
-  const Json defaults{{"success", true}, {"servers", ipc_handlers::default_favorite_servers()}};
-  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+  const Json defaults{{"success", true}, {"servers", commands::default_favorite_servers()}};
+  EXPECT_EQ(commands::handle_get_favorite_servers(root), defaults);
 
-  Json saved = ipc_handlers::handle_save_favorite_servers(root, {server("mc.example.net", {{"id", "mine"}})});
+  Json saved = commands::handle_save_favorite_servers(root, {server("mc.example.net", {{"id", "mine"}})});
   EXPECT_EQ(saved, (Json{{"success", true},
                          {"servers",
                           {{{"id", "mine"},
@@ -201,25 +201,25 @@ TEST(FavoriteServers, ReadingAndSaving) {
                             {"port", 25565},
                             {"pinned", false}}}}}));
   EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), saved["servers"].dump(2));
-  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), saved);
+  EXPECT_EQ(commands::handle_get_favorite_servers(root), saved);
 
-  EXPECT_EQ(ipc_handlers::handle_save_favorite_servers(root, {}), defaults);
-  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+  EXPECT_EQ(commands::handle_save_favorite_servers(root, {}), defaults);
+  EXPECT_EQ(commands::handle_get_favorite_servers(root), defaults);
 
   for (const std::string& damaged : {std::string(R"({"host": "x"})"), std::string("[{")}) {
     testkit::write_file(root / "favorite_servers.json", damaged);
-    EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root), defaults);
+    EXPECT_EQ(commands::handle_get_favorite_servers(root), defaults);
     EXPECT_EQ(testkit::read_file(root / "favorite_servers.json"), damaged);
   }
 
   Json forty = Json::array();
   for (int i = 1; i <= 40; ++i) forty.push_back(server(("h" + std::to_string(i)).c_str()));
   testkit::write_file(root / "favorite_servers.json", forty.dump());
-  EXPECT_EQ(ipc_handlers::handle_get_favorite_servers(root)["servers"].size(), 24u);
+  EXPECT_EQ(commands::handle_get_favorite_servers(root)["servers"].size(), 24u);
 
   // A data root that cannot be made: the write's own error.
   testkit::write_file(dir / "file", "x");
-  Json failed = ipc_handlers::handle_save_favorite_servers(dir / "file" / "data", {});
+  Json failed = commands::handle_save_favorite_servers(dir / "file" / "data", {});
   EXPECT_EQ(failed["success"], false);
   EXPECT_TRUE(failed["error"].is_string());
 }

@@ -33,7 +33,7 @@ TEST(SystemInfo, MemoryInWholeGibAndTheFirstProcessor) {
       {2.5, {" \t "}, 3, "Bilinmeyen İşlemci"},
   };
   for (const Case& c : cases) {
-    Json answer = ipc_handlers::system_info_answer(snapshot_of(c.total_gib, 1, c.brands), "/home/ali/.morvadi");
+    Json answer = commands::system_info_answer(snapshot_of(c.total_gib, 1, c.brands), "/home/ali/.morvadi");
     EXPECT_EQ(
         answer,
         (Json{{"success", true},
@@ -43,31 +43,31 @@ TEST(SystemInfo, MemoryInWholeGibAndTheFirstProcessor) {
               {"javaExecutable", "java"}}))
         << c.total_gib;
   }
-  EXPECT_EQ(ipc_handlers::system_info_answer(fail("okunamadı"), "/x"),
+  EXPECT_EQ(commands::system_info_answer(fail("okunamadı"), "/x"),
             (Json{{"success", false}, {"message", "okunamadı"}}));
 
   // This machine, through the platform layer.
-  Json here = ipc_handlers::handle_get_system_info();
+  Json here = commands::handle_get_system_info();
   EXPECT_EQ(here["success"], true);
   EXPECT_GE(here["totalMemory"].get<std::uint64_t>(), 1u);
   EXPECT_FALSE(here["cpuModel"].get<std::string>().empty());
 }
 
 TEST(SystemOptimization, HardwareReadingAndItsFallbacks) {
-  auto specs = ipc_handlers::machine_specs(snapshot_of(15.9, 0.4, {" Ryzen "}), 12);
+  auto specs = commands::machine_specs(snapshot_of(15.9, 0.4, {" Ryzen "}), 12);
   EXPECT_EQ(specs.total_ram_gb, 16u);
   EXPECT_EQ(specs.available_ram_gb, 1u);
   EXPECT_EQ(specs.processors, 12u);
   EXPECT_EQ(specs.processor_model, "Ryzen");
-  EXPECT_EQ(ipc_handlers::machine_specs(snapshot_of(1.2, 0.6, {}), std::nullopt).total_ram_gb, 2u);
+  EXPECT_EQ(commands::machine_specs(snapshot_of(1.2, 0.6, {}), std::nullopt).total_ram_gb, 2u);
 
   Json fallback =
-      ipc_handlers::compute_system_optimization_for_specs(ipc_handlers::machine_specs(fail("yok"), std::nullopt));
+      commands::compute_system_optimization_for_specs(commands::machine_specs(fail("yok"), std::nullopt));
   EXPECT_EQ(fallback["tier"], "Dengeli");
   EXPECT_EQ(fallback["hardware"],
             (Json{{"totalRamGb", 8}, {"availableRamGb", 4}, {"cpuCores", 4}, {"cpuModel", "Bilinmeyen İşlemci"}}));
 
-  Json here = ipc_handlers::handle_get_system_optimization();
+  Json here = commands::handle_get_system_optimization();
   EXPECT_EQ(here["success"], true);
   EXPECT_GE(here["hardware"]["cpuCores"].get<int>(), 2);
 }
@@ -95,7 +95,7 @@ TEST(SystemOptimization, TiersAtTheirBoundaries) {
       {128, 32, "Ultra / Oyuncu", 8192, 64, 100, 100, 32},
   };
   for (const Case& c : cases) {
-    Json answer = ipc_handlers::compute_system_optimization_for_specs(c.total_gb, 3, c.processors, "CPU");
+    Json answer = commands::compute_system_optimization_for_specs(c.total_gb, 3, c.processors, "CPU");
     SCOPED_TRACE(std::to_string(c.total_gb) + " GB, " + std::to_string(c.processors) + " processors");
     EXPECT_EQ(answer["success"], true);
     EXPECT_EQ(answer["tier"], c.tier);
@@ -115,15 +115,15 @@ TEST(SystemOptimization, TiersAtTheirBoundaries) {
                                                {"weatherDensityPercent", c.weather}}));
   }
 
-  Json eight = ipc_handlers::compute_system_optimization_for_specs(12, 6, 8, "CPU");
+  Json eight = commands::compute_system_optimization_for_specs(12, 6, 8, "CPU");
   EXPECT_EQ(eight["notes"][0], "16 GB RAM ve 8 çekirdek algılandı: 6.0 GB RAM optimum bellek ayrıldı.");
   EXPECT_EQ(eight["recommendedJvmArgs"],
             "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=80 -XX:+UnlockExperimentalVMOptions "
             "-XX:+DisableExplicitGC -XX:+AlwaysPreTouch -XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 "
             "-XX:G1HeapRegionSize=8M -XX:G1ReservePercent=20");
-  EXPECT_EQ(ipc_handlers::compute_system_optimization_for_specs(12, 6, 1, "CPU")["notes"][0],
+  EXPECT_EQ(commands::compute_system_optimization_for_specs(12, 6, 1, "CPU")["notes"][0],
             "16 GB RAM ve 2 çekirdek algılandı: 4.0 GB RAM optimum bellek ayrıldı.");
-  EXPECT_EQ(ipc_handlers::compute_system_optimization_for_specs(32, 6, 8, "CPU")["recommendedJvmArgs"],
+  EXPECT_EQ(commands::compute_system_optimization_for_specs(32, 6, 8, "CPU")["recommendedJvmArgs"],
             "-XX:+UseG1GC -XX:+ParallelRefProcEnabled -XX:MaxGCPauseMillis=60 -XX:+UnlockExperimentalVMOptions "
             "-XX:+DisableExplicitGC -XX:+AlwaysPreTouch -XX:G1NewSizePercent=30 -XX:G1MaxNewSizePercent=40 "
             "-XX:G1HeapRegionSize=16M -XX:G1ReservePercent=20 -XX:InitiatingHeapOccupancyPercent=15");
@@ -131,11 +131,11 @@ TEST(SystemOptimization, TiersAtTheirBoundaries) {
 
 TEST(SystemOptimization, ApplyPatchesOnlyExistingCoreConfigObjects) {
   testkit::TempDir root;
-  Json advice = ipc_handlers::compute_system_optimization_for_specs(6, 3, 4, "CPU");
+  Json advice = commands::compute_system_optimization_for_specs(6, 3, 4, "CPU");
 
   // Nothing to patch: nothing is created.
   fs::create_directories(root / "instances" / "bare");
-  Json answer = ipc_handlers::apply_system_optimization(root.path(), advice);
+  Json answer = commands::apply_system_optimization(root.path(), advice);
   EXPECT_EQ(answer["applied"], true);
   EXPECT_EQ(answer["patchedCoreConfigs"], 0);
   EXPECT_FALSE(fs::exists(root / "config"));
@@ -149,7 +149,7 @@ TEST(SystemOptimization, ApplyPatchesOnlyExistingCoreConfigObjects) {
   testkit::write_file(root / "instances" / "list" / "config" / "zarno-core.json", array);
   testkit::write_file(root / "instances" / "broken" / "config" / "zarno-core.json", broken);
 
-  answer = ipc_handlers::apply_system_optimization(root.path(), advice);
+  answer = commands::apply_system_optimization(root.path(), advice);
   EXPECT_EQ(answer["patchedCoreConfigs"], 2);
   EXPECT_EQ(answer["tier"], "Dengeli");
 

@@ -76,26 +76,26 @@ std::string elf_head(char data_order, std::uint16_t type) {
 }
 
 TEST(SetupExecutable, OnlyElfProgramsPass) {
-  EXPECT_TRUE(ipc_handlers::is_elf_executable(elf_head('\x01', 2)));
-  EXPECT_TRUE(ipc_handlers::is_elf_executable(elf_head('\x01', 3)));
-  EXPECT_TRUE(ipc_handlers::is_elf_executable(elf_head('\x02', 2)));
-  EXPECT_FALSE(ipc_handlers::is_elf_executable(elf_head('\x01', 1)));  // an object file
-  EXPECT_FALSE(ipc_handlers::is_elf_executable(elf_head('\x01', 4)));  // a core dump
-  EXPECT_FALSE(ipc_handlers::is_elf_executable(elf_head('\x03', 2)));
-  EXPECT_FALSE(ipc_handlers::is_elf_executable(elf_head('\x01', 2).substr(0, 17)));
-  EXPECT_FALSE(ipc_handlers::is_elf_executable("MZ" + std::string(100, '\0')));
-  EXPECT_FALSE(ipc_handlers::is_elf_executable("PK\x03\x04" + std::string(100, '\0')));
+  EXPECT_TRUE(commands::is_elf_executable(elf_head('\x01', 2)));
+  EXPECT_TRUE(commands::is_elf_executable(elf_head('\x01', 3)));
+  EXPECT_TRUE(commands::is_elf_executable(elf_head('\x02', 2)));
+  EXPECT_FALSE(commands::is_elf_executable(elf_head('\x01', 1)));  // an object file
+  EXPECT_FALSE(commands::is_elf_executable(elf_head('\x01', 4)));  // a core dump
+  EXPECT_FALSE(commands::is_elf_executable(elf_head('\x03', 2)));
+  EXPECT_FALSE(commands::is_elf_executable(elf_head('\x01', 2).substr(0, 17)));
+  EXPECT_FALSE(commands::is_elf_executable("MZ" + std::string(100, '\0')));
+  EXPECT_FALSE(commands::is_elf_executable("PK\x03\x04" + std::string(100, '\0')));
 }
 
 TEST(ModrinthAddress, HttpsOnTheThreeHostsOnly) {
   for (const char* good : {"https://cdn.modrinth.com/data/x.jar", " https://api.modrinth.com/v2/x ",
                            "https://modrinth.com/mod/x"}) {
-    EXPECT_TRUE(ipc_handlers::is_allowed_modrinth_url(good)) << good;
+    EXPECT_TRUE(commands::is_allowed_modrinth_url(good)) << good;
   }
   for (const char* bad : {"http://cdn.modrinth.com/data/x.jar", "https://cdn.modrinth.com", "https://CDN.modrinth.com/x",
                           "https://cdn.modrinth.com.evil.example/x", "https://evil.example/https://cdn.modrinth.com/",
                           "https://cdn.modrinth.com@evil.example/x", "https://modrinth.community/x", ""}) {
-    EXPECT_FALSE(ipc_handlers::is_allowed_modrinth_url(bad)) << bad;
+    EXPECT_FALSE(commands::is_allowed_modrinth_url(bad)) << bad;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "launch/zarno_launch.h"
 #include "launch/zarno_launch_report.h"
 #include "support/test_support.h"
@@ -46,7 +47,7 @@ TEST(LaunchReporter, FailureSequenceShowsTheWindowAndClosesWithNull) {
                     {"launch-closed", nullptr}}));
   EXPECT_EQ(recorder.visibility, std::vector<bool>{true});
   EXPECT_EQ(events_before_hook, 3u);  // the launch counts as ended just before "launch-closed"
-  const std::string log = testkit::read_file(config::debug_log_path());
+  const std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("] [Launch Status] Sürüm dosyaları hazırlanıyor...\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] [Launch Error] Minecraft sürümü bulunamadı: 9.9\n"), std::string::npos) << log;
 }
@@ -114,7 +115,7 @@ TEST_F(LaunchSteps, BrokenClientJarIsDeletedAndSoundOnesStay) {
   EXPECT_TRUE(fs::exists(version_file("good", ".jar")));
   EXPECT_FALSE(fs::exists(version_file("bad", ".jar")));
   EXPECT_FALSE(fs::exists(version_file("empty", ".jar")));
-  const std::string log = testkit::read_file(config::debug_log_path());
+  const std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[Repair] Deleting corrupt JAR: " + version_file("bad", ".jar").string()), std::string::npos);
   EXPECT_EQ(log.find("good.jar"), std::string::npos);
 }
