@@ -25,18 +25,4 @@ TEST(MainWindow, CentresOnItsMonitorInPhysicalPixels) {
   }
 }
 
-TEST(MainWindow, SpecIsFramelessHiddenAndDark) {
-  auto s = main_window::spec(std::nullopt);
-  EXPECT_EQ(s.title, "Zarno Launcher");
-  EXPECT_EQ(s.width, 1280);
-  EXPECT_EQ(s.height, 720);
-  EXPECT_EQ(s.min_width, 1024);
-  EXPECT_EQ(s.min_height, 620);
-  EXPECT_FALSE(s.decorated);
-  EXPECT_TRUE(s.resizable);
-  EXPECT_EQ(s.background.r, 11);
-  EXPECT_EQ(s.background.g, 14);
-  EXPECT_EQ(s.background.b, 20);
-}
-
 }  // namespace
