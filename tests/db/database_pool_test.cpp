@@ -274,21 +274,18 @@ TEST(KeptPools, ClosedAtExitTheyLeaveTheServerNoAbortedConnections) {
           platform::exit_process_now(0);
         },
         ::testing::ExitedWithCode(0), "");
-    const auto deadline = clocks::steady_now() + std::chrono::seconds(20);
-    while (connections_to_database() > 0 && clocks::steady_now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testkit::wait_until([&] { return connections_to_database() == 0; }, std::chrono::seconds(20));
     ASSERT_EQ(connections_to_database(), 0);
     // The server logs an aborted connection a little after it is gone from its list: the log is watched
     // for a while (left open, until every connection is logged).
-    const auto watched_until = clocks::steady_now() + (close ? std::chrono::seconds(2) : std::chrono::seconds(20));
     const std::int64_t expected = close ? 0 : static_cast<std::int64_t>(settings.initial_connections);
     std::int64_t aborted = 0;
-    while (clocks::steady_now() < watched_until) {
-      aborted = aborted_connections_to(*observer, database.name());
-      if (close ? aborted != 0 : aborted >= expected) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    testkit::wait_until(
+        [&] {
+          aborted = aborted_connections_to(*observer, database.name());
+          return close ? aborted != 0 : aborted >= expected;
+        },
+        close ? std::chrono::seconds(2) : std::chrono::seconds(20));
     if (close) {
       EXPECT_EQ(aborted, 0);
     } else {

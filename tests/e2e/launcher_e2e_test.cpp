@@ -240,7 +240,7 @@ TEST_F(LauncherE2e, ALinkHandedOverWhileTheFirstIsStillStartingReachesThePage) {
   auto first = start();
   ASSERT_TRUE(first);
   // The first holds the lock and listens once its socket exists; its page is not ready yet.
-  for (int i = 0; i < 600 && !fs::exists(root / "run/zarno-launcher.sock"); ++i) std::this_thread::sleep_for(10ms);
+  testkit::wait_until([&] { return fs::exists(root / "run/zarno-launcher.sock"); }, 6s);
   auto second = start({"zarno://profile/ali"});
   ASSERT_TRUE(second);
   EXPECT_EQ(exit_code_within(*second, 60s), 0);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <thread>
 
 #include "fakes/web_api_fake.h"
 #include "support/recording_program.h"
@@ -56,8 +55,8 @@ struct PageChannelsWindow : ::testing::Test {
 };
 
 TEST_F(PageChannelsWindow, StartUpCallsAreAllAnswered) {
-  // The page's start-up steps run their calls within the first seconds; give the slow ones time.
-  std::this_thread::sleep_for(8s);
+  // The page's start-up steps run their calls within the first seconds; the slow ones get 8 s.
+  testkit::wait_until([&] { return debug_log().find("Unhandled") != std::string::npos; }, 8s);
   std::string log = debug_log();
   EXPECT_EQ(log.find("Unhandled invoke channel"), std::string::npos);
   EXPECT_EQ(log.find("Unhandled send channel"), std::string::npos);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <thread>
 
 #include "common/network_config.h"
 #include "fakes/fake_server.h"
@@ -42,7 +41,7 @@ TEST(UpdateDialogWindow, AvailableUpdateIsShownAndABrokenDownloadReported) {
   // button is pressed from a script.
   auto pressed = page.execute("document.getElementById('update-now-btn').click(); return true;");
   ASSERT_TRUE(pressed.ok()) << pressed.error();
-  for (int i = 0; i < 200 && site.count("/launcher/download/ZarnoSetup") == 0; ++i) std::this_thread::sleep_for(50ms);
+  testkit::wait_until([&] { return site.count("/launcher/download/ZarnoSetup") > 0; });
   EXPECT_EQ(site.count("/launcher/download/ZarnoSetup"), 1u);
   // The download is refused: the buttons come back and the launcher keeps running.
   auto back = page.wait_for(

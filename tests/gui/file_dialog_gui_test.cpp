@@ -11,6 +11,7 @@
 #include "platform/gui.h"
 #include "platform/process.h"
 #include "platform/ui_loop.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ std::string run_tool(const std::vector<std::string>& argv) {
 
 // The chooser's window once it is shown, else empty.
 std::string wait_for_window(const std::string& title_pattern, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string out = run_tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern});
-    if (!out.empty()) return out.substr(0, out.find('\n'));
-    std::this_thread::sleep_for(50ms);
-  }
-  return {};
+  std::string out;
+  testkit::wait_until(
+      [&] {
+        out = run_tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern});
+        return !out.empty();
+      },
+      timeout);
+  return out.substr(0, out.find('\n'));
 }
 
 TEST(FileDialog, AWorkerWaitsForTheChooserWhileTheLoopKeepsRunningAndACancelChoosesNothing) {
@@ -51,7 +53,7 @@ TEST(FileDialog, AWorkerWaitsForTheChooserWhileTheLoopKeepsRunningAndACancelChoo
     if (window.empty()) return;
     window_seen = true;
     platform::post_to_ui_thread([&] { loop_served_while_open = !answered; });
-    for (int i = 0; i < 200 && !loop_served_while_open; ++i) std::this_thread::sleep_for(10ms);
+    testkit::wait_until([&] { return loop_served_while_open.load(); }, 2s);
     // Keys sent to a window are ignored by GTK; a focused window gets them as typed.
     run_tool({"xdotool", "windowfocus", "--sync", window});
     run_tool({"xdotool", "key", "Escape"});

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 #include <vector>
-#include <thread>
 
 #include "common/image.h"
 #include "platform/process.h"
@@ -13,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testkit::wait_until;
 
 std::string tool_output(const std::vector<std::string>& argv) {
   platform::SpawnOptions options;
@@ -36,16 +36,6 @@ std::array<int, 3> rgb_at(const image::Rgba& picture, int x, int y) {
   if (x >= picture.width || y >= picture.height) return {-1, -1, -1};
   const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
   return {p[0], p[1], p[2]};
-}
-
-template <class Ready>
-bool wait_until(Ready ready, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
 }
 
 constexpr std::array<int, 3> kBadgeGreen{0x10, 0xB9, 0x81};
@@ -95,8 +85,8 @@ TEST(SetupWindow, ClickOnInstallRunsTheFlowAndShowsTheFinishedScreen) {
     return;
   }
   EXPECT_EQ(ended->code, 0);
-  std::this_thread::sleep_for(500ms);  // a launcher started on the way out would have noted itself by now
-  EXPECT_FALSE(fs::exists(launch_log(home))) << testkit::read_file(launch_log(home));
+  // A launcher started on the way out would note itself within moments.
+  EXPECT_FALSE(wait_until([&] { return fs::exists(launch_log(home)); }, 500ms)) << testkit::read_file(launch_log(home));
 }
 
 // The folder chooser opens beside the window, which keeps answering the mouse meanwhile; the folder
@@ -166,8 +156,7 @@ TEST(SetupWindow, CloseButtonIsRefusedWhileTheFlowRuns) {
   ASSERT_TRUE(wait_until([&] { return screenshot(window).width == 580; }, 10s));
   click(window, 475, 398);
   click(window, 549, 25);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE((*setup)->try_wait().has_value()) << "the window closed during the flow";
+  EXPECT_FALSE(wait_until([&] { return (*setup)->try_wait().has_value(); }, 300ms)) << "the window closed during the flow";
   EXPECT_TRUE(wait_until([&] { return rgb_at(screenshot(window), 290, 82) == kBadgeGreen; }, 30s));
   click(window, 549, 25);  // now it closes
   std::optional<platform::ExitStatus> ended;

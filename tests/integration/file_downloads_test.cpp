@@ -178,10 +178,8 @@ TEST_F(FileDownloadsTest, DownloadsStreamToDiskInsteadOfMemory) {
   const std::string body = testkit::RawZip().file("big.jar", content).bytes();
   bool on_disk_midway = false;
   files.on_get("/big.zip", Reply::bytes(body)).midway = [&] {
-    for (int i = 0; i < 3000 && !on_disk_midway; ++i) {
-      on_disk_midway = largest_file_below(root() / "temp") >= body.size() / 4;
-      if (!on_disk_midway) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    on_disk_midway = testkit::wait_until([&] { return largest_file_below(root() / "temp") >= body.size() / 4; },
+                                         std::chrono::seconds(30));
   };
   Json answer = download(std::string(kFiles) + "/big.zip", "big.zip", "modpack");
   EXPECT_TRUE(on_disk_midway);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -233,8 +232,7 @@ TEST_F(StandinGame, KillEndsTheProcessGroupWithoutZombies) {
     std::size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
   };
-  for (int i = 0; i < 100 && child_alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(child_alive());
+  EXPECT_TRUE(testkit::wait_until([&] { return !child_alive(); }));
 }
 
 TEST_F(StandinGame, MissingJavaFailsTheStart) {

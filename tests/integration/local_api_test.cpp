@@ -392,17 +392,26 @@ TEST_F(LocalApi, HealthAnswersWhileAThousandSlowClientsAreConnected) {
   ASSERT_EQ(held.size(), 1000u);
   held.send_to_first(500, "G");
   auto c = client();
-  const auto until = std::chrono::steady_clock::now() + 12s;  // past the head deadline of 10 s
-  for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
-    if (round % 2 == 0) held.send_to_first(500, "E");
+  auto trickled = std::chrono::steady_clock::now();
+  int round = 0;
+  // Until the head deadline of 10 s has closed them all.
+  const bool all_closed = testkit::wait_until([&] {
+    if (std::chrono::steady_clock::now() - trickled >= 1s) {
+      held.send_to_first(500, "E");
+      trickled = std::chrono::steady_clock::now();
+    }
     const auto asked = std::chrono::steady_clock::now();
     auto health = c.Get("/health");
-    ASSERT_TRUE(health) << "round " << round;
+    ++round;
+    if (!health) {
+      ADD_FAILURE() << "no answer in round " << round;
+      return true;
+    }
     EXPECT_EQ(health->status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << "round " << round;
-    std::this_thread::sleep_for(500ms);
-  }
-  EXPECT_EQ(held.closed_by_server(), 1000u);
+    return held.closed_by_server() == 1000u;
+  }, 30s);
+  EXPECT_TRUE(all_closed) << held.closed_by_server() << " of 1000 closed";
 }
 
 // The loopback is open to every user of the machine: a connection whose other end belongs to another

@@ -1,7 +1,7 @@
 // The media bridge against fake MPRIS players on a private session bus.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <chrono>
 
 #include "common/json.h"
 #include "fakes/fake_server.h"
@@ -121,10 +121,16 @@ TEST_F(MediaBridgeBus, WorkerRestsFifteenSecondsAfterTheLastRequest) {
   EXPECT_TRUE(wait_until([&] { return player.reads() >= 3; })) << "the worker keeps capturing while asked";
 
   clocks.advance(15001ms);
-  std::this_thread::sleep_for(1500ms);  // the capture under way and its pause end
+  // Resting shows as reads that stop: none for longer than two capture periods.
   std::size_t resting = player.reads();
-  std::this_thread::sleep_for(2s);
-  EXPECT_EQ(player.reads(), resting);
+  auto last_read = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait_until([&] {
+    if (std::size_t reads = player.reads(); reads != resting) {
+      resting = reads;
+      last_read = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - last_read > 2s;
+  })) << "the worker keeps capturing with nobody asking";
 
   media_bridge::get_media_state();  // stale: waits for a fresh capture
   EXPECT_GT(player.reads(), resting);

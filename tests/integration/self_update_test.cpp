@@ -143,10 +143,10 @@ TEST_F(SelfUpdateTest, RefusedDownloadsStartNothingAndLeaveNothing) {
 
 TEST_F(SelfUpdateTest, OneDownloadAtATime) {
   publish(std::nullopt, "https://updates.example/slow");
-  updates.on_get("/slow", Reply::text("", 404)).delay = 400ms;
+  updates.on_get("/slow", Reply::text("", 404)).delay = 1s;  // still downloading when the second asks
   Json first;
   std::thread other([&] { first = start("https://updates.example/slow"); });
-  std::this_thread::sleep_for(150ms);
+  EXPECT_TRUE(testkit::wait_until([&] { return updates.count("/slow") == 1; }));
   Json second = start("https://updates.example/slow");
   other.join();
   EXPECT_EQ(second, (Json{{"success", false}, {"error", "Güncelleme zaten indiriliyor."}}));
@@ -178,10 +178,10 @@ TEST_F(SelfUpdateTest, VerifiedSetupProgramStartsDetachedAndTheLauncherExits) {
   EXPECT_EXIT(update_then_wait_for_exit(*this), ::testing::ExitedWithCode(0), "");
 
   std::string started;
-  for (int i = 0; i < 100 && started.find("own-session") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
+  testkit::wait_until([&] {
     if (fs::exists(temp / "started.log")) started = testkit::read_file(temp / "started.log");
-  }
+    return started.find("own-session") != std::string::npos;
+  });
   EXPECT_EQ(started, "arg /S\nown-session yes\n");
   // The program stays where it was started from: a private folder holding only it.
   std::vector<fs::path> folders = update_folders();

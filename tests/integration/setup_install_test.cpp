@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 
 #include "common/json.h"
 #include "installer.h"
@@ -116,7 +115,7 @@ TEST_F(SetupInstall, SilentInstallPlacesFilesEntriesRecordAndStartsTheLauncher) 
             Json::array({(folder() / "uninstall").string(), "--uninstall", "--silent", "--dir", folder().string()}));
 
   // The launcher was started in its folder.
-  for (int i = 0; i < 100 && !fs::exists(launch_log()); ++i) std::this_thread::sleep_for(50ms);
+  testkit::wait_until([&] { return fs::exists(launch_log()); });
   EXPECT_EQ(testkit::read_file(launch_log()), "started in " + folder().string() + "\n");
 
   // A link opened on a desktop xdg-open does not know starts the installed launcher.
@@ -224,7 +223,7 @@ TEST_F(SetupInstall, UpdateStopsTheRunningLauncherOfTheFolderOnly) {
   };
   auto installed = start(folder() / "zarno-launcher");
   auto other = start(home / "elsewhere/zarno-launcher");
-  for (int i = 0; i < 100 && !win_integration::is_launcher_running(folder()); ++i) std::this_thread::sleep_for(20ms);
+  testkit::wait_until([&] { return win_integration::is_launcher_running(folder()); });
   ASSERT_TRUE(win_integration::is_launcher_running(folder()));
 
   platform::CapturedRun updated = setup({"/S", "/nolaunch"});
@@ -245,7 +244,7 @@ TEST_F(SetupInstall, LauncherWhoseFileWasReplacedIsStillFound) {
   options.env_set = {{"ZARNO_STANDIN_STAY_MS", "60000"}};
   auto running = platform::spawn(options);
   ASSERT_TRUE(running.ok());
-  for (int i = 0; i < 100 && !win_integration::is_launcher_running(folder()); ++i) std::this_thread::sleep_for(20ms);
+  testkit::wait_until([&] { return win_integration::is_launcher_running(folder()); });
   testkit::write_file(home / "new-launcher", "new");
   fs::rename(home / "new-launcher", folder() / "zarno-launcher");  // the old file lives on, unnamed
   EXPECT_TRUE(win_integration::is_launcher_running(folder()));

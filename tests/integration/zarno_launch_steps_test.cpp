@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/app_backend.h"
@@ -115,15 +114,10 @@ TEST(KillRunningGame, KillGameChannelReturnsAtOnceAndStopsTheGame) {
   auto game = start_sleeper();
   backend.game->game = game;
   backend.handle_send("kill-game", nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  auto reaped = [&] {
+  EXPECT_TRUE(testkit::wait_until([&] {
     std::lock_guard lock(game->mutex);
     return !game->child;
-  };
-  while (!reaped() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(reaped());
+  }, std::chrono::seconds(30)));
   EXPECT_FALSE(process_exists(game->pid));
   std::lock_guard lock(backend.game->mutex);
   EXPECT_FALSE(backend.game->game);

@@ -2,18 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace testkit {
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 PrivateBus::PrivateBus() {
   platform::SpawnOptions options;

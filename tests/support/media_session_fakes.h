@@ -2,9 +2,7 @@
 // player of the machine takes part in a media test.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +12,6 @@
 #include "support/test_support.h"
 
 namespace testkit {
-
-// Polls every 20 ms until done() holds; false after the time-out.
-bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 // Starts dbus-daemon and points DBUS_SESSION_BUS_ADDRESS at it for the scope.
 struct PrivateBus {

@@ -4,8 +4,18 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace testkit {
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 TempDir::TempDir() {
   std::random_device rd;

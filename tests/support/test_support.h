@@ -1,7 +1,9 @@
 // Small helpers shared by the tests: temporary folders, environment overrides, files.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,11 @@ class ScopedHome {
   TempDir dir_;
   ScopedEnv appdata_, userprofile_, home_;
 };
+
+// Polls every 20 ms until done() holds; false after the time-out. A check that something does not
+// happen waits for it with a short time-out: it returns as soon as the fault shows.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);

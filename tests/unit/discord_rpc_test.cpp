@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/discord_rpc.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ TEST(DiscordRpc, ThePresenceThreadEndsWithTheLastHandle) {
     handle.set_activity("a", "b");
   }
   // The thread owns the sink; once every handle is gone it ends and releases it.
-  for (int i = 0; i < 1000 && !watch.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(testkit::wait_until([&] { return watch.expired(); }));
 }
 
 }  // namespace

@@ -399,8 +399,7 @@ TEST(SendChannels, RefusedTargetsOpenNothing) {
   // A last opening that is allowed: once it is recorded, the refused ones had their chance.
   backend.handle_send("open-game-folder", nullptr);
   EXPECT_EQ(opener.calls(1), (std::vector<Argv>{{root.string()}}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(opener.calls(1, std::chrono::milliseconds(0)).size(), 1u);
+  EXPECT_EQ(opener.calls(2, std::chrono::milliseconds(200)).size(), 1u);
   EXPECT_FALSE(fs::exists(root.parent_path() / "x"));
   std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack."), std::string::npos);

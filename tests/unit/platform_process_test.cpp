@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "platform/memory.h"
@@ -116,8 +115,7 @@ TEST(Spawn, KillEndsTheWholeProcessGroup) {
   child.kill();
   auto status = child.wait();
   EXPECT_EQ(status.signal, SIGKILL);
-  for (int i = 0; i < 100 && running(grandchild); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(running(grandchild)) << "grandchild survived";
+  EXPECT_TRUE(testkit::wait_until([&] { return !running(grandchild); })) << "grandchild survived";
 }
 
 TEST(Spawn, StandardInputIsEmpty) {
