@@ -18,19 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string run_tool(const std::vector<std::string>& argv) {
-  platform::SpawnOptions options;
-  options.argv = argv;
-  Result<platform::CapturedRun> run = platform::run_captured(options, 20s);
-  return run ? run->out : std::string();
-}
+using testkit::tool_output;
 
 // The chooser's window once it is shown, else empty.
 std::string wait_for_window(const std::string& title_pattern, std::chrono::seconds timeout) {
   std::string out;
   testkit::wait_until(
       [&] {
-        out = run_tool({"xdotool", "search", "--onlyvisible", "--name", title_pattern});
+        out = tool_output({"xdotool", "search", "--onlyvisible", "--name", title_pattern});
         return !out.empty();
       },
       timeout);
@@ -55,8 +50,8 @@ TEST(FileDialog, AWorkerWaitsForTheChooserWhileTheLoopKeepsRunningAndACancelChoo
     platform::post_to_ui_thread([&] { loop_served_while_open = !answered; });
     testkit::wait_until([&] { return loop_served_while_open.load(); }, 2s);
     // Keys sent to a window are ignored by GTK; a focused window gets them as typed.
-    run_tool({"xdotool", "windowfocus", "--sync", window});
-    run_tool({"xdotool", "key", "Escape"});
+    tool_output({"xdotool", "windowfocus", "--sync", window});
+    tool_output({"xdotool", "key", "Escape"});
   });
 
   const bool done = platform::run_ui_loop_until([&] { return answered.load(); }, 30s);

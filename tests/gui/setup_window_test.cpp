@@ -12,14 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testkit::tool_output;
 using testkit::wait_until;
-
-std::string tool_output(const std::vector<std::string>& argv) {
-  platform::SpawnOptions options;
-  options.argv = argv;
-  Result<platform::CapturedRun> run = platform::run_captured(options, 20s);
-  return run ? run->out : std::string();
-}
 
 std::string find_window() {
   const std::string out = tool_output({"xdotool", "search", "--onlyvisible", "--name", "^Zarno Launcher Kurulumu$"});

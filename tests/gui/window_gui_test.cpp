@@ -12,17 +12,13 @@
 #include "platform/process.h"
 #include "platform/ui_loop.h"
 #include "platform/window.h"
+#include "support/test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string tool_output(const std::vector<std::string>& argv) {
-  platform::SpawnOptions options;
-  options.argv = argv;
-  Result<platform::CapturedRun> run = platform::run_captured(options, 20s);
-  return run ? run->out : std::string();
-}
+using testkit::tool_output;
 
 // The X id of the shown window of this title, else empty.
 std::string shown_window(const std::string& title) {

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/process.h"
+
 namespace testkit {
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -50,6 +52,13 @@ ScopedHome::ScopedHome()
     : appdata_("APPDATA", dir_.path().string()),
       userprofile_("USERPROFILE", dir_.path().string()),
       home_("HOME", dir_.path().string()) {}
+
+std::string tool_output(const std::vector<std::string>& argv) {
+  platform::SpawnOptions options;
+  options.argv = argv;
+  Result<platform::CapturedRun> run = platform::run_captured(options, std::chrono::seconds(30));
+  return run ? run->out : std::string();
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

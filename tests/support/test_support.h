@@ -57,6 +57,9 @@ class ScopedHome {
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
+// What a program run to its end printed on standard output; empty when it could not run.
+std::string tool_output(const std::vector<std::string>& argv);
+
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
 
