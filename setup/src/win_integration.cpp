@@ -16,6 +16,7 @@
 #include "common/failure_text.h"
 #include "common/text.h"
 #include "platform/app_location.h"
+#include "platform/atomic_write.h"
 #include "platform/command_line.h"
 #include "platform/desktop_entries.h"
 #include "platform/file_dialog.h"

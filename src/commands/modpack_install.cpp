@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/network_config.h"
 #include "common/text.h"
+#include "platform/atomic_write.h"
 #include "platform/file_system.h"
 #include "services/zarno_api_http.h"
 

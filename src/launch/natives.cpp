@@ -12,6 +12,7 @@
 #include "common/zip.h"
 #include "game/version.h"
 #include "launch/launch.h"
+#include "platform/atomic_write.h"
 
 namespace launch {
 
