@@ -111,11 +111,9 @@ std::optional<Resolution> read_resolution(const Json& value) {
   return Resolution{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height)};
 }
 
-std::string default_ostrel_url() { return "http://" + std::string(network_config::game_host()) + ":8080"; }
-
 LaunchParams read_launch_request(const Json& request) {
   LaunchParams params;
-  params.ostrel_url = default_ostrel_url();
+  params.ostrel_url = network_config::auth_default_url();
   if (!request.is_object()) return params;
   params.version = non_blank_or(request, "version", kDefaultVersion);
   params.username = non_blank_or(request, "username", kDefaultUsername);

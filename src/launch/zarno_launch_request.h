@@ -49,9 +49,6 @@ std::optional<std::uint32_t> read_memory_mb(const Json& ram);
 // {"width", "height"} or a text such as "1920x1080"; "auto" and anything unreadable give none.
 std::optional<Resolution> read_resolution(const Json& value);
 
-// The authentication service the ticket is asked from when the page names none.
-std::string default_ostrel_url();
-
 // "1.21.4-Sodium-x" gives "1.21.4" and "Sodium"; a text without "-" is the game version of "Vanilla".
 std::string game_version_of(std::string_view version_text);
 std::string flavour_of(std::string_view version_text);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/network_config.h"
 #include "launch/zarno_launch_request.h"
 
 namespace {
@@ -29,10 +30,10 @@ TEST(LaunchRequest, EmptyRequestTakesEveryDefault) {
     EXPECT_FALSE(params.quick_play_server);
     EXPECT_EQ(params.skin, "");
     EXPECT_EQ(params.custom_skin, "");
-    EXPECT_EQ(params.ostrel_url, zarno_launch::default_ostrel_url());
+    EXPECT_EQ(params.ostrel_url, network_config::auth_default_url());
   }
-  EXPECT_TRUE(zarno_launch::default_ostrel_url().starts_with("http://"));
-  EXPECT_TRUE(zarno_launch::default_ostrel_url().ends_with(":8080"));
+  EXPECT_TRUE(network_config::auth_default_url().starts_with("http://"));
+  EXPECT_TRUE(network_config::auth_default_url().ends_with(":8080"));
 }
 
 TEST(LaunchRequest, PageShapedRequestIsReadAsSent) {
@@ -117,7 +118,7 @@ TEST(LaunchRequest, ResolutionTable) {
 TEST(LaunchRequest, AuthAddressThatWouldSplitTheJvmTextFallsBackToTheDefault) {
   for (const char* url : {"http://a.test/\" -javaagent:x.jar \"", "http://a b.test", "http://a.test/\x01"}) {
     EXPECT_EQ(zarno_launch::read_launch_request(Json{{"ostrelUrl", url}}).ostrel_url,
-              zarno_launch::default_ostrel_url())
+              network_config::auth_default_url())
         << url;
   }
 }
