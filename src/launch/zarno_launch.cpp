@@ -364,9 +364,4 @@ void spawn_launch_game(Json request, DiscordRpcHandle rpc, EventEmitter emit, Wi
   });
 }
 
-Status run_launch_pipeline(const Json& request, const DiscordRpcHandle& rpc, const EventEmitter& emit,
-                           const WindowVisibilityCallback& visibility, const RunningGameSlot& game) {
-  return run_pipeline(read_launch_request(request), rpc, LaunchReporter(emit, visibility), game);
-}
-
 }  // namespace zarno_launch

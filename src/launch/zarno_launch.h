@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 void spawn_launch_game(Json request, DiscordRpcHandle rpc, EventEmitter emit, WindowVisibilityCallback visibility,
                        RunningGameSlot game);
 
-// The body of the launch thread; emits "launch-closed" itself on success.
-Status run_launch_pipeline(const Json& request, const DiscordRpcHandle& rpc, const EventEmitter& emit,
-                           const WindowVisibilityCallback& visibility, const RunningGameSlot& game);
-
 // Empties the slot and ends the game's process group; the running launch then reports the end.
 void kill_running_game(const RunningGameSlot& game);
 
