@@ -1,9 +1,9 @@
-#include "core/ui_loop.h"
+#include "app/ui_loop.h"
 
 #include <deque>
 #include <mutex>
 
-#include "core/webview_bridge.h"
+#include "app/webview_bridge.h"
 #include "platform/ui_loop.h"
 
 namespace ui_loop {

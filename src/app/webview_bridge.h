@@ -10,7 +10,7 @@
 #include "commands/app_backend.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "core/ui_loop.h"
+#include "app/ui_loop.h"
 
 namespace webview_bridge {
 

@@ -1,9 +1,9 @@
-#include "core/ui_events.h"
+#include "app/ui_events.h"
 
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "core/webview_bridge.h"
-#include "core/webview_host.h"
+#include "app/webview_bridge.h"
+#include "app/webview_host.h"
 
 namespace ui_events {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/ui_loop.h"
+#include "app/ui_loop.h"
 #include "platform/webview.h"
 #include "platform/window.h"
 

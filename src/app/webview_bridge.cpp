@@ -1,4 +1,4 @@
-#include "core/webview_bridge.h"
+#include "app/webview_bridge.h"
 
 #include "bridge_script.h"
 #include "common/digest.h"
@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/threads.h"
-#include "core/webview_host.h"
+#include "app/webview_host.h"
 
 namespace webview_bridge {
 

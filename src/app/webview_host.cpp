@@ -1,4 +1,4 @@
-#include "core/webview_host.h"
+#include "app/webview_host.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/startup_times.h"
+#include "app/startup_times.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <algorithm>
 #include <iostream>
@@ -12,13 +12,13 @@
 #include "core/config.h"
 #include "core/config_links.h"
 #include "core/debug_log.h"
-#include "core/main_window.h"
-#include "core/startup_times.h"
+#include "app/main_window.h"
+#include "app/startup_times.h"
 #include "core/threads.h"
-#include "core/ui_events.h"
-#include "core/ui_loop.h"
-#include "core/webview_bridge.h"
-#include "core/webview_host.h"
+#include "app/ui_events.h"
+#include "app/ui_loop.h"
+#include "app/webview_bridge.h"
+#include "app/webview_host.h"
 #include "platform/gui.h"
 #include "platform/memory.h"
 #include "platform/single_instance.h"

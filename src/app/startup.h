@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/app_types.h"
-#include "core/splash.h"
+#include "app/splash.h"
 #include "platform/single_instance.h"
 #include "platform/webview.h"
 #include "services/discord_rpc.h"
