@@ -24,7 +24,7 @@
 #include "platform/single_instance.h"
 #include "platform/ui_loop.h"
 #include "platform/webview.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/embedded_server.h"
 #include "server_api/session_checks.h"
 #include "server_api/web_bridge_routes.h"

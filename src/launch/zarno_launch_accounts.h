@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/result.h"
-#include "server_api/database.h"
+#include "database/database.h"
 
 namespace http {
 class Client;

@@ -22,7 +22,7 @@
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
 #include "server_api/body_fields.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/json_answer.h"
 #include "server_api/schema.h"
 #include "server_api/web_sign_on.h"

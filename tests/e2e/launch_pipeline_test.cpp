@@ -25,7 +25,7 @@
 #include "fakes/modrinth_fake.h"
 #include "launch/launch.h"
 #include "launch/zarno_launch.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "support/standin_versions.h"
 #include "support/test_db.h"
 #include "support/test_support.h"

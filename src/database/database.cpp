@@ -1,4 +1,4 @@
-#include "server_api/database.h"
+#include "database/database.h"
 
 #include <mysql.h>
 #include <errmsg.h>
