@@ -18,7 +18,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/threads.h"
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
 #include "server_api/body_fields.h"

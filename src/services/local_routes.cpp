@@ -1,4 +1,4 @@
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 
 #include <atomic>
 #include <condition_variable>
