@@ -1,14 +1,14 @@
-// Zip extraction and folder copy for downloads and modpacks.
+#include "common/zip_extract.h"
+
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
-#include "commands/file_downloads.h"
 #include "common/failure_text.h"
 #include "common/text.h"
 #include "common/zip.h"
 
-namespace commands {
+namespace zipfile {
 
 namespace {
 
@@ -23,7 +23,7 @@ bool within_ratio(std::uint64_t size, std::uint64_t packed, const ExtractLimits&
 std::string ratio_limit_text() { return "Arşiv olağan dışı sıkıştırılmış (sıkıştırma bombası olabilir)"; }
 
 // Refuses, before anything is written, what the extraction could never do safely.
-Status check_archive(const zipfile::Archive& archive, const ExtractLimits& limits) {
+Status check_archive(const Archive& archive, const ExtractLimits& limits) {
   if (archive.entry_count() > limits.max_entries) return fail("Arşivde çok fazla dosya var.");
   std::uint64_t declared = 0;
   std::uint64_t packed = 0;
@@ -54,7 +54,7 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(failure_text::system_text(ec));
-  auto archive = zipfile::Archive::open_file(zip_file);
+  auto archive = Archive::open_file(zip_file);
   if (!archive) return archive.take_error();
   if (Status checked = check_archive(*archive, limits); !checked) return checked;
 
@@ -62,7 +62,7 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
   for (std::size_t i = 0; i < archive->entry_count(); ++i) {
     auto entry = archive->entry(i);
     if (!entry) return entry.take_error();
-    auto output = zipfile::target_path(target, entry->name);
+    auto output = target_path(target, entry->name);
     if (!output) continue;  // absolute, drive, "..": skipped
     if (entry->is_dir) {
       fs::create_directories(*output, ec);
@@ -118,4 +118,4 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
   return ok_status();
 }
 
-}  // namespace commands
+}  // namespace zipfile
