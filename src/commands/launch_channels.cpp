@@ -1,7 +1,7 @@
 // Launching and stopping the game.
 #include "commands/channels.h"
 #include "core/threads.h"
-#include "launch/zarno_launch.h"
+#include "launch/launch_pipeline.h"
 
 namespace commands {
 

@@ -11,7 +11,7 @@
 #include "common/files.h"
 #include "common/zip.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
 #include "platform/atomic_write.h"
 
 namespace launch {

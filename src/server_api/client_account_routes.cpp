@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
-#include "launch/zarno_launch_accounts.h"
+#include "launch/launch_accounts.h"
 #include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
 

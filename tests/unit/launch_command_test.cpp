@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
 #include "network_config_values.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"

@@ -8,8 +8,8 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "game/java.h"
-#include "launch/launch.h"
-#include "launch/zarno_launch.h"
+#include "launch/game_process.h"
+#include "launch/launch_pipeline.h"
 
 namespace zarno_launch {
 

@@ -1,4 +1,4 @@
-#include "launch/launch.h"
+#include "launch/game_process.h"
 
 #include <algorithm>
 #include <charconv>

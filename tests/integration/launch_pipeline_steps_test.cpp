@@ -12,7 +12,7 @@
 #include "core/debug_log.h"
 #include "fakes/fake_server.h"
 #include "game/java.h"
-#include "launch/zarno_launch.h"
+#include "launch/launch_pipeline.h"
 #include "platform/process.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "launch/zarno_launch_request.h"
+#include "launch/launch_request.h"
 
 #include <algorithm>
 #include <limits>

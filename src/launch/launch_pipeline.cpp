@@ -1,4 +1,4 @@
-#include "launch/zarno_launch.h"
+#include "launch/launch_pipeline.h"
 
 #include <atomic>
 #include <exception>
@@ -19,15 +19,15 @@
 #include "game/java.h"
 #include "game/mojang.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
 #include "launch/pack_client.h"
 #include "launch/pack_guard.h"
 #include "launch/pack_options.h"
 #include "launch/pack_profiles.h"
 #include "launch/pack_resource_cache.h"
-#include "launch/zarno_launch_accounts.h"
-#include "launch/zarno_launch_report.h"
-#include "launch/zarno_launch_request.h"
+#include "launch/launch_accounts.h"
+#include "launch/launch_report.h"
+#include "launch/launch_request.h"
 #include "platform/system_info.h"
 #include "services/discord_rpc.h"
 

@@ -1,4 +1,4 @@
-#include "launch/zarno_launch_accounts.h"
+#include "launch/launch_accounts.h"
 
 #include <atomic>
 

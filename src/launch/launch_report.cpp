@@ -1,11 +1,11 @@
-#include "launch/zarno_launch_report.h"
+#include "launch/launch_report.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "launch/zarno_launch_request.h"
+#include "launch/launch_request.h"
 
 namespace zarno_launch {
 

@@ -8,8 +8,8 @@
 
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "launch/zarno_launch.h"
-#include "launch/zarno_launch_report.h"
+#include "launch/launch_pipeline.h"
+#include "launch/launch_report.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/network_config.h"
-#include "launch/zarno_launch_request.h"
+#include "launch/launch_request.h"
 
 namespace {
 
