@@ -12,7 +12,7 @@
 #include "network_config_values.h"
 #include "platform/process.h"
 
-namespace launch {
+namespace game_process {
 
 namespace {
 
@@ -280,4 +280,4 @@ Result<GameHandle> launch_minecraft(const version::ResolvedVersion& resolved, La
   return handle;
 }
 
-}  // namespace launch
+}  // namespace game_process

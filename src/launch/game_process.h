@@ -19,7 +19,7 @@ namespace version {
 struct ResolvedVersion;
 }
 
-namespace launch {
+namespace game_process {
 
 namespace fs = std::filesystem;
 
@@ -79,4 +79,4 @@ bool dir_has_extracted_natives(const fs::path& folder);
 Status ensure_natives(const version::ResolvedVersion& resolved, const fs::path& libraries_dir,
                       const fs::path& natives_dir, const GameEventSender& sender);
 
-}  // namespace launch
+}  // namespace game_process

@@ -10,7 +10,7 @@
 #include "services/http.h"
 #include "services/zarno_api_http.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace {
 
@@ -246,4 +246,4 @@ std::future<std::optional<std::string>> start_ticket_thread(std::string auth_bas
   });
 }
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -16,7 +16,7 @@ namespace http {
 class Client;
 }
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 // The network database: host, user, password and name are settings (ZARNO_NW_DB_HOST, ZARNO_NW_DB_PORT,
 // ZARNO_NW_DB_USER, ZARNO_NW_DB_PASSWORD, ZARNO_NW_DB_NAME, ZARNO_NW_DB_SSL_CA) whose defaults are the
@@ -55,4 +55,4 @@ std::thread start_skin_thread(std::string player_name, std::string skin_name, st
 std::future<std::optional<std::string>> start_ticket_thread(std::string auth_base_url, std::string player_name,
                                                             std::string token, std::string edition);
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

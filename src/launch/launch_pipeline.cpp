@@ -31,7 +31,7 @@
 #include "platform/system_info.h"
 #include "services/discord_rpc.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace {
 
@@ -209,9 +209,9 @@ std::uint64_t physical_memory_mb() {
   return info ? info->refresh_memory().total_bytes / (1024 * 1024) : 0;
 }
 
-launch::LaunchOptions launch_options(const LaunchPlan& plan, const fs::path& java, std::string jvm_text) {
+game_process::LaunchOptions launch_options(const LaunchPlan& plan, const fs::path& java, std::string jvm_text) {
   const LaunchParams& params = plan.params;
-  launch::LaunchOptions options;
+  game_process::LaunchOptions options;
   options.game_root = plan.data_root;
   options.game_dir = plan.instance_dir;
   options.java_path = java;
@@ -232,7 +232,7 @@ void remove_active_pack_copies(const LaunchPlan& plan) {
 }
 
 // The game has ended (or was killed): the slot, statistics, window and presence go back to the menu.
-void finish_game(const LaunchPlan& plan, const launch::GameHandle& handle, std::optional<std::int32_t> exit_code,
+void finish_game(const LaunchPlan& plan, const game_process::GameHandle& handle, std::optional<std::int32_t> exit_code,
                  const DiscordRpcHandle& rpc, const LaunchReporter& reporter, const RunningGameSlot& slot) {
   {
     std::lock_guard lock(slot->mutex);
@@ -247,10 +247,10 @@ void finish_game(const LaunchPlan& plan, const launch::GameHandle& handle, std::
   reporter.closed(exit_code);
 }
 
-void relay_game(launch::GameEventReceiver& events, const LaunchPlan& plan, const launch::GameHandle& handle,
+void relay_game(game_process::GameEventReceiver& events, const LaunchPlan& plan, const game_process::GameHandle& handle,
                 const DiscordRpcHandle& rpc, const LaunchReporter& reporter, const RunningGameSlot& slot) {
-  while (std::optional<launch::GameEvent> event = events.receive()) {
-    if (event->kind == launch::GameEvent::Kind::Line) {
+  while (std::optional<game_process::GameEvent> event = events.receive()) {
+    if (event->kind == game_process::GameEvent::Kind::Line) {
       reporter.game_line(event->line);
       continue;
     }
@@ -313,9 +313,9 @@ Status run_pipeline(LaunchParams params, const DiscordRpcHandle& rpc, const Laun
                                                  .ostrel_url = plan.params.ostrel_url,
                                                  .ticket = ticket,
                                                  .internal_pack_path = plan.internal_pack_path});
-  auto [sender, events] = launch::make_game_channel();
-  Result<launch::GameHandle> handle =
-      launch::launch_minecraft(*resolved, launch_options(plan, *java, jvm_text), std::move(sender));
+  auto [sender, events] = game_process::make_game_channel();
+  Result<game_process::GameHandle> handle =
+      game_process::launch_minecraft(*resolved, launch_options(plan, *java, jvm_text), std::move(sender));
   if (!handle) return handle.take_error();
   {
     std::lock_guard lock(slot->mutex);
@@ -364,4 +364,4 @@ void spawn_launch_game(Json request, DiscordRpcHandle rpc, EventEmitter emit, Wi
   });
 }
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -1,5 +1,5 @@
 // The launch pipeline: from the page's launch request to a running, watched game, reported to the page.
-// Also the launch-time account services (zarno_launch_accounts.h) live in this namespace.
+// Also the launch-time account services (launch_accounts.h) live in this namespace.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 class DiscordRpcHandle;
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace fs = std::filesystem;
 
@@ -39,4 +39,4 @@ std::optional<std::string> find_optifine_version_id(const fs::path& data_root, c
 // Tests replace the system folders searched for Java (nullopt: the usual ones).
 void set_java_system_roots_for_tests(std::optional<std::vector<fs::path>> roots);
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -11,7 +11,7 @@
 #include "launch/game_process.h"
 #include "launch/launch_pipeline.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace {
 
@@ -97,7 +97,7 @@ void kill_running_game(const RunningGameSlot& game) {
     game->game.reset();
   }
   // Only the game's own process group is ended; other Java programs of the user are left alone.
-  if (running) launch::kill_game(*running);
+  if (running) game_process::kill_game(*running);
 }
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

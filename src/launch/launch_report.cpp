@@ -7,7 +7,7 @@
 #include "core/debug_log.h"
 #include "launch/launch_request.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 LaunchReporter::LaunchReporter(EventEmitter emit, WindowVisibilityCallback visibility,
                                std::function<void()> before_closed)
@@ -54,4 +54,4 @@ void LaunchReporter::failed(std::string_view error) const {
 
 void LaunchReporter::refused(std::string_view reason) const { error_lines(reason); }
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -11,7 +11,7 @@
 #include "game/download.h"
 #include "launch/pack_client.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 class LaunchReporter {
  public:
@@ -42,4 +42,4 @@ class LaunchReporter {
   std::function<void()> before_closed_;
 };
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

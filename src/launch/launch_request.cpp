@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "core/config_instances.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::string_view classify_game_line(std::string_view line) {
   return error ? "error" : "data";
 }
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -10,7 +10,7 @@
 
 #include "common/json.h"
 
-namespace zarno_launch {
+namespace launch_pipeline {
 
 namespace fs = std::filesystem;
 
@@ -89,4 +89,4 @@ std::string presence_activity(const std::optional<std::string>& quick_play_serve
 // "error" for the game's error lines, else "data".
 std::string_view classify_game_line(std::string_view line);
 
-}  // namespace zarno_launch
+}  // namespace launch_pipeline

@@ -14,7 +14,7 @@
 #include "launch/game_process.h"
 #include "platform/atomic_write.h"
 
-namespace launch {
+namespace game_process {
 
 namespace {
 
@@ -158,4 +158,4 @@ Status ensure_natives(const version::ResolvedVersion& resolved, const fs::path& 
   return ok_status();
 }
 
-}  // namespace launch
+}  // namespace game_process

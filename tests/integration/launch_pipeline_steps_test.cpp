@@ -33,7 +33,7 @@ class LaunchJava : public ::testing::Test {
   LaunchJava() {
     rewrite_.add("https://api.adoptium.net", vendor_).add("https://github.com", vendor_);  // answers 404
   }
-  ~LaunchJava() override { zarno_launch::set_java_system_roots_for_tests(std::nullopt); }
+  ~LaunchJava() override { launch_pipeline::set_java_system_roots_for_tests(std::nullopt); }
 
   fs::path root() const { return home_.data_root(); }
   std::string log() const { return testkit::read_file(debug_log::path()); }
@@ -51,7 +51,7 @@ TEST_F(LaunchJava, RequestedJavaIsUsedWhenItMeetsTheRequirement) {
   const std::string padded = "  " + java17.string() + " ";
   for (std::optional<std::uint32_t> required : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(8),
                                                 std::optional<std::uint32_t>(17)}) {
-    auto java = zarno_launch::resolve_launch_java(root(), "1.20.1", padded, required);
+    auto java = launch_pipeline::resolve_launch_java(root(), "1.20.1", padded, required);
     ASSERT_TRUE(java.ok()) << java.error();
     EXPECT_EQ(*java, java17);
   }
@@ -61,8 +61,8 @@ TEST_F(LaunchJava, RequestedJavaIsUsedWhenItMeetsTheRequirement) {
 TEST_F(LaunchJava, TooOldRequestedJavaIsLoggedAndTheClosestFoundOneIsTaken) {
   const fs::path java17 = fake_java(runtimes_ / "jdk-17", "17.0.9");
   const fs::path java21 = fake_java(runtimes_ / "jdk-21", "21.0.2");
-  zarno_launch::set_java_system_roots_for_tests(std::vector<fs::path>{runtimes_.path()});
-  auto java = zarno_launch::resolve_launch_java(root(), "1.20.5", java17.string(), 21);
+  launch_pipeline::set_java_system_roots_for_tests(std::vector<fs::path>{runtimes_.path()});
+  auto java = launch_pipeline::resolve_launch_java(root(), "1.20.5", java17.string(), 21);
   ASSERT_TRUE(java.ok()) << java.error();
   EXPECT_EQ(*java, java21);
   EXPECT_NE(log().find("] [Java] Ignoring incompatible custom Java (Some(17)) for requirement Some(21).\n"),
@@ -71,8 +71,8 @@ TEST_F(LaunchJava, TooOldRequestedJavaIsLoggedAndTheClosestFoundOneIsTaken) {
 }
 
 TEST_F(LaunchJava, NoRuntimeAnywhereIsAnError) {
-  zarno_launch::set_java_system_roots_for_tests(std::vector<fs::path>{});
-  auto java = zarno_launch::resolve_launch_java(root(), "1.20.1", (runtimes_ / "no-such-java").string(), 99);
+  launch_pipeline::set_java_system_roots_for_tests(std::vector<fs::path>{});
+  auto java = launch_pipeline::resolve_launch_java(root(), "1.20.1", (runtimes_ / "no-such-java").string(), 99);
   ASSERT_FALSE(java.ok());
   EXPECT_EQ(java.error(), "Sistemde uygun Java (" + std::string(java::executable_name()) + ") bulunamadı. Ayarlardan manuel Java yolu girin.");
   EXPECT_EQ(log().find("[Java] Ignoring"), std::string::npos);  // a path that is no file is passed over quietly
@@ -97,7 +97,7 @@ TEST(KillRunningGame, EndsOnlyTheGamesProcessGroupAndEmptiesTheSlot) {
   auto game = start_sleeper();
   auto bystander = start_sleeper();  // another Java program of the user, say
   slot->game = game;
-  zarno_launch::kill_running_game(slot);
+  launch_pipeline::kill_running_game(slot);
   EXPECT_FALSE(slot->game);
   EXPECT_FALSE(game->child);
   EXPECT_FALSE(process_exists(game->pid));
@@ -105,7 +105,7 @@ TEST(KillRunningGame, EndsOnlyTheGamesProcessGroupAndEmptiesTheSlot) {
   bystander->child->kill();
   bystander->child->wait();
 
-  zarno_launch::kill_running_game(slot);  // nothing running: nothing happens
+  launch_pipeline::kill_running_game(slot);  // nothing running: nothing happens
   EXPECT_FALSE(slot->game);
 }
 

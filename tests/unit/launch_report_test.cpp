@@ -23,8 +23,8 @@ struct ReportRecorder {
   Events events;
   std::vector<bool> visibility;
 
-  zarno_launch::LaunchReporter reporter(std::function<void()> before_closed = {}) {
-    return zarno_launch::LaunchReporter(
+  launch_pipeline::LaunchReporter reporter(std::function<void()> before_closed = {}) {
+    return launch_pipeline::LaunchReporter(
         [this](const std::string& name, const Json& payload) {
           std::lock_guard lock(mutex);
           events.emplace_back(name, payload);
@@ -111,7 +111,7 @@ TEST_F(LaunchSteps, BrokenClientJarIsDeletedAndSoundOnesStay) {
   testkit::write_zip(version_file("good", ".jar"), {{"net/minecraft/client/Main.class", "x"}});
   testkit::write_file(version_file("bad", ".jar"), "<html>502 Bad Gateway</html>");
   testkit::write_file(version_file("empty", ".jar"), "");
-  for (const char* id : {"good", "bad", "empty", "missing"}) zarno_launch::validate_and_fix_jar(root(), id);
+  for (const char* id : {"good", "bad", "empty", "missing"}) launch_pipeline::validate_and_fix_jar(root(), id);
   EXPECT_TRUE(fs::exists(version_file("good", ".jar")));
   EXPECT_FALSE(fs::exists(version_file("bad", ".jar")));
   EXPECT_FALSE(fs::exists(version_file("empty", ".jar")));
@@ -121,14 +121,14 @@ TEST_F(LaunchSteps, BrokenClientJarIsDeletedAndSoundOnesStay) {
 }
 
 TEST_F(LaunchSteps, OptiFineProfileIsFoundByNameThenByListing) {
-  EXPECT_FALSE(zarno_launch::find_optifine_version_id(root(), "1.20.1"));  // no versions folder at all
+  EXPECT_FALSE(launch_pipeline::find_optifine_version_id(root(), "1.20.1"));  // no versions folder at all
   testkit::write_file(version_file("1.20.1-OptiFine_HD_U_I6", ".json"), "{}");
   fs::create_directories(root() / "versions" / "1.20.1-optifine-nojson");
   testkit::write_file(version_file("1.19-OptiFine", ".json"), "{}");
-  EXPECT_EQ(zarno_launch::find_optifine_version_id(root(), "1.20.1"), "1.20.1-OptiFine_HD_U_I6");
-  EXPECT_FALSE(zarno_launch::find_optifine_version_id(root(), "1.21"));
+  EXPECT_EQ(launch_pipeline::find_optifine_version_id(root(), "1.20.1"), "1.20.1-OptiFine_HD_U_I6");
+  EXPECT_FALSE(launch_pipeline::find_optifine_version_id(root(), "1.21"));
   testkit::write_file(version_file("OptiFine_1.20.1", ".json"), "{}");
-  EXPECT_EQ(zarno_launch::find_optifine_version_id(root(), "1.20.1"), "OptiFine_1.20.1");
+  EXPECT_EQ(launch_pipeline::find_optifine_version_id(root(), "1.20.1"), "OptiFine_1.20.1");
 }
 
 }  // namespace

@@ -8,17 +8,17 @@
 
 namespace {
 
-using zarno_launch::Branch;
-using zarno_launch::LaunchParams;
-using zarno_launch::Resolution;
+using launch_pipeline::Branch;
+using launch_pipeline::LaunchParams;
+using launch_pipeline::Resolution;
 
 TEST(LaunchRequest, EmptyRequestTakesEveryDefault) {
   for (const Json& request : {Json::object(), Json(nullptr), Json::array({1}), Json("text")}) {
-    LaunchParams params = zarno_launch::read_launch_request(request);
+    LaunchParams params = launch_pipeline::read_launch_request(request);
     EXPECT_EQ(params.version, "1.21.4-Vanilla");
     EXPECT_EQ(params.username, "Player");
     EXPECT_EQ(params.token, "0");
-    EXPECT_TRUE(zarno_launch::is_offline_session(params.token));
+    EXPECT_TRUE(launch_pipeline::is_offline_session(params.token));
     EXPECT_EQ(params.memory_mb, 4096u);
     EXPECT_FALSE(params.resolution);
     EXPECT_FALSE(params.fullscreen);
@@ -44,7 +44,7 @@ TEST(LaunchRequest, PageShapedRequestIsReadAsSent) {
       {"quickPlayServer", " 10.0.0.5:25566 "}, {"skin", " Notch "}, {"customSkin", " data:x "},
       {"autoLogin", false},            {"ostrelUrl", " http://auth.test:8080/ "}, {"devConsole", true},
       {"extraMods", {{"voicechat", true}}}};
-  LaunchParams params = zarno_launch::read_launch_request(request);
+  LaunchParams params = launch_pipeline::read_launch_request(request);
   EXPECT_EQ(params.version, " 1.20.1-Sodium-x ");
   EXPECT_EQ(params.username, " Steve ");
   EXPECT_EQ(params.token, "");
@@ -66,7 +66,7 @@ TEST(LaunchRequest, ValuesOfTheWrongTypeCountAsMissing) {
   Json request = {{"version", "   "}, {"username", 5},       {"token", nullptr},   {"fullscreen", 1},
                   {"closeOnLaunch", "true"}, {"discordRpc", 0}, {"autoLogin", nullptr}, {"javaPath", false},
                   {"versionName", "   "},   {"quickPlayServer", 7}, {"skin", true}, {"ostrelUrl", "  "}};
-  EXPECT_EQ(zarno_launch::read_launch_request(request), zarno_launch::read_launch_request(Json::object()));
+  EXPECT_EQ(launch_pipeline::read_launch_request(request), launch_pipeline::read_launch_request(Json::object()));
 }
 
 TEST(LaunchRequest, MemoryTable) {
@@ -81,7 +81,7 @@ TEST(LaunchRequest, MemoryTable) {
       {Json::array(), 4096}, {4'294'967'808ull, 512}, {"4294967808", 512}, {"18446744073709551616", 4096},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zarno_launch::read_launch_request(Json{{"ram", c.ram}}).memory_mb, c.memory_mb) << c.ram.dump();
+    EXPECT_EQ(launch_pipeline::read_launch_request(Json{{"ram", c.ram}}).memory_mb, c.memory_mb) << c.ram.dump();
   }
 }
 
@@ -111,13 +111,13 @@ TEST(LaunchRequest, ResolutionTable) {
       {42, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zarno_launch::read_resolution(c.value), c.resolution) << c.value.dump();
+    EXPECT_EQ(launch_pipeline::read_resolution(c.value), c.resolution) << c.value.dump();
   }
 }
 
 TEST(LaunchRequest, AuthAddressThatWouldSplitTheJvmTextFallsBackToTheDefault) {
   for (const char* url : {"http://a.test/\" -javaagent:x.jar \"", "http://a b.test", "http://a.test/\x01"}) {
-    EXPECT_EQ(zarno_launch::read_launch_request(Json{{"ostrelUrl", url}}).ostrel_url,
+    EXPECT_EQ(launch_pipeline::read_launch_request(Json{{"ostrelUrl", url}}).ostrel_url,
               network_config::auth_default_url())
         << url;
   }
@@ -149,43 +149,43 @@ TEST(LaunchRequest, VersionTextGivesGameVersionFlavourAndBranch) {
       {"1.21.4-Sodium-inst_0texture", "1.21.4", "Sodium", false, Branch::fabric},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zarno_launch::game_version_of(c.version), c.game_version) << c.version;
-    EXPECT_EQ(zarno_launch::flavour_of(c.version), c.flavour) << c.version;
-    EXPECT_EQ(zarno_launch::is_edition_launch(c.version), c.edition) << c.version;
-    EXPECT_EQ(zarno_launch::choose_branch(c.edition, c.game_version, c.flavour), c.branch) << c.version;
+    EXPECT_EQ(launch_pipeline::game_version_of(c.version), c.game_version) << c.version;
+    EXPECT_EQ(launch_pipeline::flavour_of(c.version), c.flavour) << c.version;
+    EXPECT_EQ(launch_pipeline::is_edition_launch(c.version), c.edition) << c.version;
+    EXPECT_EQ(launch_pipeline::choose_branch(c.edition, c.game_version, c.flavour), c.branch) << c.version;
   }
 }
 
 TEST(LaunchRequest, OfflineSessionAndUsableGameVersions) {
-  for (const char* token : {"", "0", "  0  ", " "}) EXPECT_TRUE(zarno_launch::is_offline_session(token)) << token;
-  for (const char* token : {"0x", "00", "abc"}) EXPECT_FALSE(zarno_launch::is_offline_session(token)) << token;
+  for (const char* token : {"", "0", "  0  ", " "}) EXPECT_TRUE(launch_pipeline::is_offline_session(token)) << token;
+  for (const char* token : {"0x", "00", "abc"}) EXPECT_FALSE(launch_pipeline::is_offline_session(token)) << token;
 
-  for (const char* v : {"1.21.4", "26.1", "24w14a", "1.20.1_pre"}) EXPECT_TRUE(zarno_launch::is_usable_game_version(v));
+  for (const char* v : {"1.21.4", "26.1", "24w14a", "1.20.1_pre"}) EXPECT_TRUE(launch_pipeline::is_usable_game_version(v));
   for (const char* v : {"", ".", "..", "../x", "a/b", "a\\b", "1.21 4", "1.2\"", "C:x", "a\tb"}) {
-    EXPECT_FALSE(zarno_launch::is_usable_game_version(v)) << v;
+    EXPECT_FALSE(launch_pipeline::is_usable_game_version(v)) << v;
   }
 }
 
 TEST(LaunchRequest, MemoryIsKeptBetweenTheJvmFlagsMinimumAndThePhysicalMemory) {
-  EXPECT_EQ(zarno_launch::clamp_memory_mb(512, 16'000), 1024u);
-  EXPECT_EQ(zarno_launch::clamp_memory_mb(4096, 16'000), 4096u);
-  EXPECT_EQ(zarno_launch::clamp_memory_mb(32'768, 16'000), 16'000u);
-  EXPECT_EQ(zarno_launch::clamp_memory_mb(32'768, 0), 32'768u);  // unknown machine size
-  EXPECT_EQ(zarno_launch::clamp_memory_mb(4096, 800), 1024u);
+  EXPECT_EQ(launch_pipeline::clamp_memory_mb(512, 16'000), 1024u);
+  EXPECT_EQ(launch_pipeline::clamp_memory_mb(4096, 16'000), 4096u);
+  EXPECT_EQ(launch_pipeline::clamp_memory_mb(32'768, 16'000), 16'000u);
+  EXPECT_EQ(launch_pipeline::clamp_memory_mb(32'768, 0), 32'768u);  // unknown machine size
+  EXPECT_EQ(launch_pipeline::clamp_memory_mb(4096, 800), 1024u);
 }
 
 TEST(LaunchRequest, GameLinesAreClassified) {
   for (const char* line : {"[ERR]", "[ERR] boom", "[Render thread/ERROR]: x", "java.lang.NullPointerException"}) {
-    EXPECT_EQ(zarno_launch::classify_game_line(line), "error") << line;
+    EXPECT_EQ(launch_pipeline::classify_game_line(line), "error") << line;
   }
   for (const char* line : {"[ERR", "[Render thread/error]: x", "exception", "", "[main/INFO]: ok"}) {
-    EXPECT_EQ(zarno_launch::classify_game_line(line), "data") << line;
+    EXPECT_EQ(launch_pipeline::classify_game_line(line), "data") << line;
   }
 }
 
 TEST(LaunchRequest, PresenceActivity) {
-  EXPECT_EQ(zarno_launch::presence_activity(std::string("10.0.0.5:25566"), "1.21.4"), "10.0.0.5:25566 - v1.21.4");
-  EXPECT_EQ(zarno_launch::presence_activity(std::nullopt, "1.21.4"), "Zarno Network - v1.21.4");
+  EXPECT_EQ(launch_pipeline::presence_activity(std::string("10.0.0.5:25566"), "1.21.4"), "10.0.0.5:25566 - v1.21.4");
+  EXPECT_EQ(launch_pipeline::presence_activity(std::nullopt, "1.21.4"), "Zarno Network - v1.21.4");
 }
 
 constexpr const char* kBase =
@@ -195,17 +195,17 @@ constexpr const char* kBase =
 
 TEST(LaunchRequest, JvmTextOutsideCoreFolderMode) {
   const std::string tail = " -XX:+UseStringDeduplication -XX:+PerfDisableSharedMem -Djava.net.preferIPv4Stack=true";
-  zarno_launch::JvmTextInputs inputs;
+  launch_pipeline::JvmTextInputs inputs;
   inputs.java_major = 21;
-  EXPECT_EQ(zarno_launch::compose_jvm_text(inputs), kBase + tail + " -Dminecraft.launcher.brand=zarno-launcher");
+  EXPECT_EQ(launch_pipeline::compose_jvm_text(inputs), kBase + tail + " -Dminecraft.launcher.brand=zarno-launcher");
   inputs.java_major = 25;
   inputs.edition = true;
-  EXPECT_EQ(zarno_launch::compose_jvm_text(inputs),
+  EXPECT_EQ(launch_pipeline::compose_jvm_text(inputs),
             kBase + tail + " -XX:+UseCompactObjectHeaders -Dminecraft.launcher.brand=zarno-launcher -Dzarno.pack.locked=true");
 }
 
 TEST(LaunchRequest, JvmTextInCoreFolderMode) {
-  zarno_launch::JvmTextInputs inputs;
+  launch_pipeline::JvmTextInputs inputs;
   inputs.edition = true;
   inputs.core_folder_mode = true;
   inputs.java_major = 25;
@@ -216,10 +216,10 @@ TEST(LaunchRequest, JvmTextInCoreFolderMode) {
                            " -XX:+PerfDisableSharedMem -Dminecraft.launcher.brand=zarno-launcher -Dzarno.pack.locked=true"
                            " \"-Dfabric.modsFolder=/home/a b/.morvadi/zarno-core/26.1\" -Dzarno.auth.edition=zarno-26.1"
                            " \"-Dzarno.ostrel.url=http://auth.test:8080\"";
-  EXPECT_EQ(zarno_launch::compose_jvm_text(inputs), head);
+  EXPECT_EQ(launch_pipeline::compose_jvm_text(inputs), head);
   inputs.ticket = "T-1.x_y";
   inputs.internal_pack_path = "/c/morvadi_pack.bin";
-  EXPECT_EQ(zarno_launch::compose_jvm_text(inputs),
+  EXPECT_EQ(launch_pipeline::compose_jvm_text(inputs),
             head + " \"-Dzarno.auth.ticket=T-1.x_y\" \"-Dzarno.internalPackPath=/c/morvadi_pack.bin\"");
 }
 
