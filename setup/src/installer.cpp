@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "platform/command_line.h"
 #include "platform/desktop_entries.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace installer {
 

@@ -9,7 +9,7 @@
 #include "platform/pixel_window.h"
 #include "setup_ui.h"
 #include "setup_window.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace setup_ui {
 namespace {

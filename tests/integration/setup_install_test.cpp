@@ -7,7 +7,7 @@
 #include "installer.h"
 #include "platform/process.h"
 #include "support/test_support.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "win_integration.h"
+#include "system_integration.h"
 
 #include <cerrno>
 #include <chrono>
