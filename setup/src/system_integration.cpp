@@ -26,7 +26,7 @@
 #include "platform/shared_library.h"
 #include "platform/url_scheme.h"
 
-namespace win_integration {
+namespace system_integration {
 
 namespace {
 
@@ -340,4 +340,4 @@ Status launch_launcher(const fs::path& folder) {
   return ok_status();
 }
 
-}  // namespace win_integration
+}  // namespace system_integration

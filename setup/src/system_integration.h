@@ -13,7 +13,7 @@
 #include "payload.h"
 #include "setup_types.h"
 
-namespace win_integration {
+namespace system_integration {
 
 namespace fs = std::filesystem;
 
@@ -79,4 +79,4 @@ std::optional<std::string> webview_runtime_problem(const std::string& library = 
 // Starts the folder's launcher in that folder without waiting.
 Status launch_launcher(const fs::path& folder);
 
-}  // namespace win_integration
+}  // namespace system_integration
