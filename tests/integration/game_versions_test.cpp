@@ -1,28 +1,14 @@
-// The small page queries against loopback servers and a fake version manifest.
+// The released game versions against a fake version manifest.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "commands/small_queries.h"
+#include "commands/game_versions.h"
 #include "fakes/fake_server.h"
-#include "game/java.h"
 #include "support/scoped_clocks.h"
 #include "support/test_support.h"
-#include "support/webdriver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(PingServer, ConnectTimeOrMinusOne) {
-  auto [listener, bound] = testkit::listen_on_loopback();
-  auto port = static_cast<std::uint16_t>(bound);
-
-  EXPECT_GE(commands::handle_ping_server("127.0.0.1", port), 0);
-  EXPECT_EQ(commands::handle_ping_server(" \t ", port), -1);
-  ::close(listener);
-  EXPECT_EQ(commands::handle_ping_server("127.0.0.1", static_cast<std::uint16_t>(testkit::free_loopback_port())),
-            -1);
-}
 
 TEST(McVersions, ReleasesOnlyKeptFiveMinutes) {
   fakes::FakeServer meta;
@@ -58,28 +44,6 @@ TEST(McVersions, ReleasesOnlyKeptFiveMinutes) {
   EXPECT_EQ(commands::handle_get_mc_versions(), Json::array());
   EXPECT_EQ(meta.count("/mc/game/version_manifest_v2.json"), 4u);
   commands::reset_mc_versions_cache_for_tests();
-}
-
-TEST(BrowseJavaExe, AnswersByTheChosenFile) {
-  auto choosing = [](std::optional<std::filesystem::path> path) { return [path] { return path; }; };
-  EXPECT_EQ(commands::handle_browse_java_exe(choosing(std::nullopt)), (Json{{"success", false}, {"canceled", true}}));
-  for (const char* refused : {"/opt/jdk/bin/java.exe.lnk", "/opt/jdk/bin/javac", "/opt/jdk/bin/"}) {
-    Json answer = commands::handle_browse_java_exe(choosing(std::filesystem::path(refused)));
-    EXPECT_EQ(answer["error"], "Lütfen geçerli bir " + std::string(java::executable_name()) + " dosyası seçin.") << refused;
-    EXPECT_EQ(answer["success"], false);
-  }
-
-  // A runtime that cannot start is still described as the probe sees it.
-  Json missing = commands::handle_browse_java_exe(choosing(std::filesystem::path("/nowhere/JAVAW.EXE")));
-  EXPECT_EQ(missing["success"], true);
-  EXPECT_EQ(missing["runtime"]["path"], "/nowhere/JAVAW.EXE");
-  EXPECT_EQ(missing["runtime"]["majorVersion"], 0);
-  EXPECT_EQ(missing["runtime"]["managed"], false);
-
-  std::filesystem::path real = std::filesystem::canonical("/usr/lib/jvm/java-17-openjdk-amd64/bin/java");
-  Json java = commands::handle_browse_java_exe(choosing(real));
-  EXPECT_EQ(java["runtime"]["majorVersion"], 17);
-  EXPECT_FALSE(java["runtime"]["versionString"].get<std::string>().empty());
 }
 
 }  // namespace
