@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/session_guards.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/embedded_server.h"
 #include "server_api/schema.h"
 #include "server_api/session_checks.h"

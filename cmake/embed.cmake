@@ -1,7 +1,7 @@
 # Builds the front end, the window icon and the network's mod jars into the launcher.
 # Each file becomes one .incbin of a generated assembler file (read-only data, no giant C arrays);
 # a generated table names them. Objects are rebuilt when an embedded file changes (OBJECT_DEPENDS).
-# Result: ZARNO_EMBED_SOURCES, added to zarno_lib.
+# Result: ZARNO_EMBED_SOURCES, added to zarno_core.
 enable_language(ASM)
 find_package(Java 17 REQUIRED COMPONENTS Development)
 

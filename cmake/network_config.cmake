@@ -2,7 +2,9 @@
 set(ZARNO_WEB_ORIGIN "https://morvadi.example" CACHE STRING "The network's web site origin")
 set(ZARNO_GAME_HOST "play.morvadi.example" CACHE STRING "The network's default game address")
 set(ZARNO_AUTH_BASE "https://auth.morvadi.example" CACHE STRING "The network's authentication service")
-set(ZARNO_FILES_BASE "https://files.morvadi.example" CACHE STRING "The network's news and update files")
+# Where the game's authentication requests go when the page names no address: plain HTTP on the game
+# host, port 8080, as the page's config.json.in derives it too.
+set(ZARNO_AUTH_DEFAULT_URL "http://${ZARNO_GAME_HOST}:8080")
 set(ZARNO_MAP_ORIGIN "https://map.morvadi.example" CACHE STRING "The network's web map")
 # The public GIF search service of the chat's picker (version 1 API) and its key.
 set(ZARNO_GIF_API_BASE "https://api.tenor.com" CACHE STRING "GIF search service of the chat's picker")

@@ -8,13 +8,13 @@
 #include "common/text.h"
 #include "platform/command_line.h"
 #include "platform/desktop_entries.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace installer {
 
 namespace {
 
-namespace wi = win_integration;
+namespace integration = system_integration;
 
 constexpr std::string_view kShortcutDescription = "Zarno Network Resmi Minecraft Baslaticisi";
 
@@ -54,27 +54,27 @@ Result<InstallSummary> write_shortcuts(const InstallOptions& options, InstallSum
                                      .target = summary.launcher_exe,
                                      .arguments = {},
                                      .working_dir = folder,
-                                     .icon = folder / wi::kIconName,
+                                     .icon = folder / integration::kIconName,
                                      .name = "Zarno Launcher",
                                      .description = std::string(kShortcutDescription)};
   if (options.desktop_shortcut) {
-    if (auto path = wi::desktop_shortcut_path()) {
+    if (auto path = integration::desktop_shortcut_path()) {
       launcher.file = *path;
       if (Status written = platform::write_desktop_shortcut(launcher); !written) return written.take_error();
       summary.desktop_shortcut = *path;
     }
   }
   if (options.start_menu_shortcut) {
-    if (auto menu = wi::start_menu_dir()) {
-      launcher.file = *menu / wi::kDesktopShortcutName;
+    if (auto menu = integration::start_menu_dir()) {
+      launcher.file = *menu / integration::kDesktopShortcutName;
       if (Status written = platform::write_desktop_shortcut(launcher); !written) return written.take_error();
       summary.start_menu_shortcut = launcher.file;
       // The uninstaller names its folder: it may be started from anywhere.
-      platform::DesktopShortcut uninstaller{.file = *menu / wi::kUninstallShortcutName,
-                                            .target = folder / wi::kUninstallerName,
+      platform::DesktopShortcut uninstaller{.file = *menu / integration::kUninstallShortcutName,
+                                            .target = folder / integration::kUninstallerName,
                                             .arguments = {"--uninstall", "--dir", folder.string()},
                                             .working_dir = folder,
-                                            .icon = folder / wi::kIconName,
+                                            .icon = folder / integration::kIconName,
                                             .name = "Zarno Launcher Kaldir",
                                             .description = "Zarno Launcher'i Kaldir"};
       (void)platform::write_desktop_shortcut(uninstaller);
@@ -172,32 +172,32 @@ Result<InstallSummary> run_install(const InstallOptions& options, Payload payloa
   const fs::path& folder = options.install_dir;
   if (Status usable = check_install_dir(folder); !usable) return usable.take_error();
   InstallSummary summary{.install_dir = folder,
-                         .launcher_exe = folder / wi::kLauncherName,
+                         .launcher_exe = folder / integration::kLauncherName,
                          .desktop_shortcut = std::nullopt,
                          .start_menu_shortcut = std::nullopt};
-  const fs::path uninstaller = folder / wi::kUninstallerName;
+  const fs::path uninstaller = folder / integration::kUninstallerName;
 
   report(sink, "Acik Zarno Launcher penceresi kontrol ediliyor...", 0, 6);
-  wi::close_running_launcher(folder);
+  integration::close_running_launcher(folder);
 
   report(sink, "WebKitGTK web goruntuleyicisi kontrol ediliyor...", 1, 14);
-  if (auto problem = wi::webview_runtime_problem()) return fail(*problem);
+  if (auto problem = integration::webview_runtime_problem()) return fail(*problem);
 
   report(sink, "Zarno Launcher dosyalari cikariliyor...", 2, 28);
-  if (Status extracted = wi::extract_payload(folder, payload, sink); !extracted) return extracted.take_error();
+  if (Status extracted = integration::extract_payload(folder, payload, sink); !extracted) return extracted.take_error();
 
   report(sink, "Kaldirici (uninstall) hazirlaniyor...", 3, 76);
-  if (Status copied = wi::copy_uninstaller(folder); !copied) return copied.take_error();
+  if (Status copied = integration::copy_uninstaller(folder); !copied) return copied.take_error();
 
   report(sink, "Kisayollar olusturuluyor...", 4, 86);
   auto with_shortcuts = write_shortcuts(options, std::move(summary));
   if (!with_shortcuts) return with_shortcuts.take_error();
 
   report(sink, "Program kaydi ve zarno:// protokolu yaziliyor...", 5, 95);
-  if (Status recorded = wi::write_uninstall_entry(folder, with_shortcuts->launcher_exe, uninstaller); !recorded) {
+  if (Status recorded = integration::write_uninstall_entry(folder, with_shortcuts->launcher_exe, uninstaller); !recorded) {
     return recorded.take_error();
   }
-  (void)wi::register_url_protocol(with_shortcuts->launcher_exe);  // the launcher writes it again at its start
+  (void)integration::register_url_protocol(with_shortcuts->launcher_exe);  // the launcher writes it again at its start
 
   report(sink, "Kurulum basariyla tamamlandi!", 6, 100);
   return with_shortcuts;
@@ -205,28 +205,28 @@ Result<InstallSummary> run_install(const InstallOptions& options, Payload payloa
 
 Status run_uninstall(const fs::path& folder, const UninstallSink& sink) {
   report(sink, "Acik Zarno Launcher kapatiliyor...", 15);
-  wi::close_running_launcher(folder);
+  integration::close_running_launcher(folder);
 
   report(sink, "Kisayollar kaldiriliyor...", 35);
-  if (auto desktop = wi::desktop_shortcut_path()) remove_quietly(*desktop);
-  if (auto menu = wi::start_menu_dir()) {
-    remove_quietly(*menu / wi::kDesktopShortcutName);
-    remove_quietly(*menu / wi::kUninstallShortcutName);
+  if (auto desktop = integration::desktop_shortcut_path()) remove_quietly(*desktop);
+  if (auto menu = integration::start_menu_dir()) {
+    remove_quietly(*menu / integration::kDesktopShortcutName);
+    remove_quietly(*menu / integration::kUninstallShortcutName);
   }
 
   report(sink, "Uygulama dosyalari siliniyor...", 60);
-  for (std::string_view name : {wi::kLauncherName, wi::kIconName}) {
-    if (Status removed = wi::remove_if_exists(folder / name); !removed) return removed;
+  for (std::string_view name : {integration::kLauncherName, integration::kIconName}) {
+    if (Status removed = integration::remove_if_exists(folder / name); !removed) return removed;
   }
 
   report(sink, "Program ve protokol kaydi temizleniyor...", 82);
-  const bool list_is_ours = wi::mimeapps_list_is_ours();  // read before the record goes
-  wi::remove_uninstall_entry();
-  wi::unregister_url_protocol(list_is_ours);
+  const bool list_is_ours = integration::mimeapps_list_is_ours();  // read before the record goes
+  integration::remove_uninstall_entry();
+  integration::unregister_url_protocol(list_is_ours);
 
   // A running uninstaller may delete its own file here: the system keeps it until the process ends.
   report(sink, "Temizlik tamamlaniyor...", 95);
-  remove_quietly(folder / wi::kUninstallerName);
+  remove_quietly(folder / integration::kUninstallerName);
   remove_folder_if_empty(folder);
 
   report(sink, "Zarno Launcher kaldirildi.", 100);
@@ -249,18 +249,18 @@ void uninstall_worker(const fs::path& folder, const EventSender& send) {
 
 int run_silent(const SetupOptions& options, Payload payload) {
   if (options.uninstall) {
-    Status removed = guarded([&] { return run_uninstall(wi::uninstall_dir(options.dir)); });
+    Status removed = guarded([&] { return run_uninstall(integration::uninstall_dir(options.dir)); });
     if (removed) return 0;
     std::cerr << removed.error() << "\n";
     return 1;
   }
-  const fs::path folder = options.dir.value_or(wi::default_install_dir());
+  const fs::path folder = options.dir.value_or(integration::default_install_dir());
   auto installed = guarded([&] { return run_install({.install_dir = folder}, payload); });
   if (!installed) {
     std::cerr << installed.error() << "\n";
     return 1;
   }
-  if (!options.no_launch) (void)wi::launch_launcher(folder);
+  if (!options.no_launch) (void)integration::launch_launcher(folder);
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/pixel_window.h"
 #include "setup_ui.h"
 #include "setup_window.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace setup_ui {
 namespace {
@@ -47,7 +47,7 @@ class PixelWindowHost : public WindowHost {
       }
       wake();
     };
-    win_integration::pick_install_folder(current, window_.native_id(), std::move(post));
+    system_integration::pick_install_folder(current, window_.native_id(), std::move(post));
   }
   void run_posted_tasks() {
     std::vector<std::function<void()>> tasks;
@@ -57,8 +57,8 @@ class PixelWindowHost : public WindowHost {
     }
     for (auto& task : tasks) task();
   }
-  bool has_existing_install(const fs::path& folder) override { return win_integration::has_existing_install(folder); }
-  void launch(const fs::path& folder) override { (void)win_integration::launch_launcher(folder); }
+  bool has_existing_install(const fs::path& folder) override { return system_integration::has_existing_install(folder); }
+  void launch(const fs::path& folder) override { (void)system_integration::launch_launcher(folder); }
 
  private:
   platform::PixelWindow& window_;
@@ -67,7 +67,7 @@ class PixelWindowHost : public WindowHost {
 
 std::string_view find_icon(installer::Payload payload) {
   for (const installer::PayloadFile& file : payload)
-    if (file.name == win_integration::kIconName) return file.bytes;
+    if (file.name == system_integration::kIconName) return file.bytes;
   return {};
 }
 
@@ -91,11 +91,11 @@ int run_window(const installer::SetupOptions& options, installer::Payload payloa
     return 1;  // nothing was changed
   }
   SetupWindowState state;
-  state.install_dir = options.uninstall ? win_integration::uninstall_dir(options.dir)
-                                        : options.dir.value_or(win_integration::default_install_dir());
-  state.existing_install = win_integration::has_existing_install(state.install_dir);
+  state.install_dir = options.uninstall ? system_integration::uninstall_dir(options.dir)
+                                        : options.dir.value_or(system_integration::default_install_dir());
+  state.existing_install = system_integration::has_existing_install(state.install_dir);
   state.canvas = canvas::Canvas::create(window->scale(), {background_png, find_icon(payload)});
-  state.webview_present = !win_integration::webview_runtime_problem().has_value();
+  state.webview_present = !system_integration::webview_runtime_problem().has_value();
   state.launch_after_install = !options.no_launch;
   state.screen = state.back_screen = options.uninstall ? SetupScreen::UninstallConfirm : SetupScreen::Welcome;
   state.payload = payload;

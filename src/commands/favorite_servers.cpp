@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/network_config.h"
 #include "common/text.h"
+#include "platform/atomic_write.h"
 
 namespace commands {
 

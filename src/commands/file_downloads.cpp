@@ -7,6 +7,7 @@
 #include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "common/zip_extract.h"
 #include "core/config.h"
 #include "game/download.h"
 #include "platform/file_system.h"
@@ -48,8 +49,8 @@ Status check_address(const std::string& url, std::string_view type) {
 Status install_zip_modpack(const fs::path& file, const fs::path& mods) {
   auto staging = platform::make_private_dir(file.parent_path(), "staging-");
   if (!staging) return staging.take_error();
-  if (Status extracted = extract_zip_to_dir(file, *staging); !extracted) return extracted;
-  return copy_dir_recursive(*staging, mods);
+  if (Status extracted = zipfile::extract_zip_to_dir(file, *staging); !extracted) return extracted;
+  return zipfile::copy_dir_recursive(*staging, mods);
 }
 
 // Puts the downloaded file where its type belongs; the answer's path on success.

@@ -25,24 +25,6 @@ Json handle_download_file(const std::string& url, const std::string& filename, c
 // {"success": true, "type", "filename"} or {"success": false, "message"}.
 Json handle_install_custom_file(const std::string& path);
 
-struct ExtractLimits {
-  std::uint64_t max_total_bytes = std::uint64_t{4} << 30;  // uncompressed, all entries together
-  std::size_t max_entries = 100'000;
-  // An entry, and the archive as a whole, may unpack to at most this many times its packed size; sizes
-  // up to ratio_free_bytes are let through, as small files of repeated text pack far better.
-  std::uint64_t max_ratio = 100;
-  std::uint64_t ratio_free_bytes = std::uint64_t{1} << 20;
-};
-
-// Unpacks a zip into target. Entry names that would leave target are skipped; an archive holding a
-// symbolic link, or more than the limits allow, is refused before anything is written, and an entry
-// that unpacks to more than it declared stops the extraction.
-Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, const ExtractLimits& limits = {});
-
-// Copies a folder tree over target, replacing files; links in the source are not followed.
-// Error: the first failure, with what was copied left in place.
-Status copy_dir_recursive(const fs::path& source, const fs::path& target);
-
 // Installs a Modrinth modpack (.mrpack) into the data root: every file of its index that the client
 // needs is fetched from the first of its Modrinth https addresses that serves it whole and matching its
 // sha512 (else sha1); then "overrides" and "client-overrides" are copied, in that order. Files and

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Commands still to come; each answers as its own failure does.
-
 Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
   auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);
   if (!diagnosis) return Json{{"success", false}, {"error", diagnosis.error()}};

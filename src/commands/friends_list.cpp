@@ -1,6 +1,6 @@
 #include "commands/friends_list.h"
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 
 namespace commands {
 

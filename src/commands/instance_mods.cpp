@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/config_instances.h"
 #include "launch/pack_guard.h"
+#include "platform/atomic_write.h"
 #include "platform/file_dialog.h"
 
 namespace commands {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "commands/channels.h"
-#include "commands/small_queries.h"
+#include "commands/java_browse.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_instances.h"

@@ -11,6 +11,8 @@
 #include "common/files.h"
 #include "common/network_config.h"
 #include "common/text.h"
+#include "common/zip_extract.h"
+#include "platform/atomic_write.h"
 #include "platform/file_system.h"
 #include "services/zarno_api_http.h"
 
@@ -170,7 +172,7 @@ Status move_into_place(const std::vector<PackFile>& planned, const fs::path& sta
 Status install_from(const fs::path& pack_file, const fs::path& work, const fs::path& data_root) {
   const fs::path unpacked = work / "pack";
   const fs::path staging = work / "files";
-  if (Status extracted = extract_zip_to_dir(pack_file, unpacked); !extracted) return extracted;
+  if (Status extracted = zipfile::extract_zip_to_dir(pack_file, unpacked); !extracted) return extracted;
   auto planned = read_index(unpacked / "modrinth.index.json");
   if (!planned) return planned.take_error();
   for (std::string_view folder : kOverrideFolders) {
@@ -183,7 +185,7 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
   if (Status moved = move_into_place(*planned, staging, data_root); !moved) return moved;
   for (std::string_view folder : kOverrideFolders) {
     if (!fs::is_directory(unpacked / folder, ec)) continue;
-    if (Status copied = copy_dir_recursive(unpacked / folder, data_root); !copied) return copied;
+    if (Status copied = zipfile::copy_dir_recursive(unpacked / folder, data_root); !copied) return copied;
   }
   return ok_status();
 }

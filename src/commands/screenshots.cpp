@@ -10,6 +10,7 @@
 #include "common/image.h"
 #include "common/text.h"
 #include "core/assets.h"
+#include "platform/atomic_write.h"
 #include "platform/file_system.h"
 
 namespace commands {

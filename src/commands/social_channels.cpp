@@ -5,7 +5,7 @@
 
 #include "commands/channels.h"
 #include "commands/friends_list.h"
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "services/zarno_api_roles.h"
 
 namespace commands {

@@ -1,8 +1,9 @@
 // The machine summary, optimisation advice, favourite servers, the released game versions and the plain latency ping.
 #include "commands/channels.h"
 #include "commands/favorite_servers.h"
+#include "commands/game_versions.h"
 #include "commands/machine_specs.h"
-#include "commands/small_queries.h"
+#include "commands/server_latency.h"
 #include "commands/system_optimization.h"
 #include "core/config.h"
 

@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "core/config.h"
+#include "platform/atomic_write.h"
 
 namespace commands {
 

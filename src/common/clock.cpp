@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "platform/time.h"
 
 namespace clocks {
 
@@ -39,14 +38,6 @@ std::int64_t unix_seconds() {
 
 std::int64_t unix_millis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(wall_now().time_since_epoch()).count();
-}
-
-std::string format_local(WallTime time, const char* format) {
-  return platform::format_time(std::chrono::system_clock::to_time_t(time), format, true);
-}
-
-std::string format_utc(WallTime time, const char* format) {
-  return platform::format_time(std::chrono::system_clock::to_time_t(time), format, false);
 }
 
 void set_wall_clock_for_tests(std::function<WallTime()> clock) {

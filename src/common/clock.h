@@ -16,10 +16,6 @@ SteadyTime steady_now();
 std::int64_t unix_seconds();
 std::int64_t unix_millis();
 
-// Local time formatted with strftime rules ("%Y-%m-%d %H:%M:%S").
-std::string format_local(WallTime time, const char* format);
-std::string format_utc(WallTime time, const char* format);
-
 // Test hooks: replace a clock until reset (nullptr restores the real one).
 void set_wall_clock_for_tests(std::function<WallTime()> clock);
 void set_steady_clock_for_tests(std::function<SteadyTime()> clock);

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic writes, and the one way a foreign name becomes a path.
+// Whole-file reads and the one way a foreign name becomes a path (atomic writes: platform/atomic_write.h).
 #pragma once
 
 #include <filesystem>
@@ -12,20 +12,6 @@ namespace files {
 namespace fs = std::filesystem;
 
 Result<std::string> read_all(const fs::path& path);
-
-struct WriteOptions {
-  bool private_mode = false;  // 0600: files holding tokens or passwords
-  bool create_parents = true;
-};
-
-// Writes to a temporary file beside the target, flushes it and renames it over the target,
-// so readers see the old or the new file, never half of one.
-// Error: "Dosya yazma hatası (<path>): <reason>".
-Status write_atomic(const fs::path& path, std::string_view bytes, WriteOptions options = {});
-
-// Removes the temporary files that write_atomic left beside path in processes that ended before
-// renaming them (a crash or a power cut); those of living processes are still being written.
-void remove_stale_temporaries(const fs::path& path);
 
 // Joins a relative name from outside (the page, a file, the network) under base.
 // Refused: empty, absolute, drive prefixes, backslashes, NUL, "." or ".." segments.

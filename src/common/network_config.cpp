@@ -10,7 +10,7 @@ std::string user_agent() { return "ZarnoLauncher/" + std::string(launcher_versio
 std::string_view web_origin() { return ZARNO_CFG_WEB_ORIGIN; }
 std::string_view game_host() { return ZARNO_CFG_GAME_HOST; }
 std::string_view auth_base() { return ZARNO_CFG_AUTH_BASE; }
-std::string_view files_base() { return ZARNO_CFG_FILES_BASE; }
+std::string_view auth_default_url() { return ZARNO_CFG_AUTH_DEFAULT_URL; }
 std::string_view map_origin() { return ZARNO_CFG_MAP_ORIGIN; }
 std::string_view database_host() { return ZARNO_CFG_DB_HOST; }
 std::string_view discord_client_id() { return ZARNO_CFG_DISCORD_CLIENT_ID; }

@@ -13,10 +13,10 @@ std::string_view launcher_version();
 std::string user_agent();
 
 // The network's own services.
-std::string_view web_origin();      // the web site and its web API
+std::string_view web_origin();      // the web site, its web API, the news and update files
 std::string_view game_host();       // the default game server host name
 std::string_view auth_base();       // the authentication service
-std::string_view files_base();      // news and update files
+std::string_view auth_default_url();  // its address for the game when the page names none
 std::string_view map_origin();      // the web map
 std::string_view database_host();   // the network's MySQL server (built-in default address)
 std::string_view discord_client_id();  // the rich-presence application (ZARNO_DISCORD_CLIENT_ID overrides it)

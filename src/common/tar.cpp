@@ -14,7 +14,6 @@
 #include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
-#include "platform/file_system.h"
 
 namespace tar {
 
@@ -205,8 +204,8 @@ bool stays_inside(const fs::path& root, const fs::path& relative) {
 
 class Extractor {
  public:
-  Extractor(GzipReader& reader, fs::path target)
-      : reader_(reader), target_(std::move(target)), umask_(platform::file_creation_mask()) {}
+  Extractor(GzipReader& reader, fs::path target, unsigned creation_mask)
+      : reader_(reader), target_(std::move(target)), umask_(creation_mask) {}
 
   Status run() {
     std::error_code ec;
@@ -412,12 +411,12 @@ class Extractor {
 
 }  // namespace
 
-Status extract_tar_gz(const fs::path& archive, const fs::path& target) {
+Status extract_tar_gz(const fs::path& archive, const fs::path& target, unsigned creation_mask) {
   GzipReader reader(archive);
   if (!reader.opened()) return fail("Arşiv açılamadı: " + text::to_valid_utf8(archive.string()));
   fs::path root = target.lexically_normal();
   if (root.filename().empty()) root = root.parent_path();  // no trailing separator
-  return Extractor(reader, root).run();
+  return Extractor(reader, root, creation_mask).run();
 }
 
 }  // namespace tar

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/config_store_file.h"
 #include "core/debug_log.h"
+#include "platform/time.h"
 
 namespace config {
 
@@ -212,8 +213,8 @@ void save_play_stats(const PlayStats& stats) {
 
 void record_game_start_for(std::string_view instance_id, std::string_view version_name) {
   clocks::WallTime now = clocks::wall_now();
-  std::string day = clocks::format_local(now, kDayFormat);
-  std::string time_text = clocks::format_local(now, kTimeFormat);
+  std::string day = platform::format_local_time(now, kDayFormat);
+  std::string time_text = platform::format_local_time(now, kTimeFormat);
   std::string key = instance_key(instance_id);
   std::string name = display_name(version_name, key);
 
@@ -244,7 +245,7 @@ void record_game_stop() {
 
   // Nearest whole minute, halves up, and never less than one.
   std::uint64_t minutes = std::max<std::uint64_t>((static_cast<std::uint64_t>(elapsed_ms(*session)) + 30'000) / 60'000, 1);
-  std::string end_text = clocks::format_local(clocks::wall_now(), kTimeFormat);
+  std::string end_text = platform::format_local_time(clocks::wall_now(), kTimeFormat);
   std::string key = instance_key(session->instance_id);
   std::string name = display_name(session->version_name, key);
 

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "platform/atomic_write.h"
 
 namespace config::store {
 

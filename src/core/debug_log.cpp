@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/redact.h"
 #include "platform/file_system.h"
+#include "platform/time.h"
 
 namespace debug_log {
 
@@ -62,7 +63,7 @@ std::optional<unsigned> line_or_direction_mark(std::string_view at) {
 }
 
 std::string stamped(std::string_view prefix, std::string_view message) {
-  std::string line = "[" + clocks::format_local(clocks::wall_now(), "%Y-%m-%d %H:%M:%S") + "] ";
+  std::string line = "[" + platform::format_local_time(clocks::wall_now(), "%Y-%m-%d %H:%M:%S") + "] ";
   line += prefix;
   line += escape_control_characters(redact::secrets(message));
   return line;

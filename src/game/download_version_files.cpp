@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "game/download.h"
 #include "game/mojang.h"
+#include "platform/atomic_write.h"
 
 namespace download {
 

@@ -10,6 +10,7 @@
 #include "common/tar.h"
 #include "common/text.h"
 #include "game/java.h"
+#include "platform/file_system.h"
 #include "services/http.h"
 #include "services/http_url.h"
 
@@ -101,7 +102,7 @@ Status download_checked(const http::Client& client, const Archive& archive, cons
 Status unpack_into_place(const fs::path& archive, const fs::path& staging, const fs::path& target) {
   std::error_code ec;
   fs::remove_all(staging, ec);
-  if (Status unpacked = tar::extract_tar_gz(archive, staging); !unpacked) return unpacked;
+  if (Status unpacked = tar::extract_tar_gz(archive, staging, platform::file_creation_mask()); !unpacked) return unpacked;
   if (!find_java_exe_recursive(staging)) return fail("Java kuruldu ama " + std::string(executable_name()) + " bulunamadı");
   fs::remove_all(target, ec);  // a leftover without a runtime in it
   fs::rename(staging, target, ec);

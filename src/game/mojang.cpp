@@ -10,6 +10,7 @@
 #include "common/json_record.h"
 #include "common/network_config.h"
 #include "game/version_json.h"
+#include "platform/atomic_write.h"
 
 namespace mojang {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-namespace launch {
+namespace game_process {
 
 struct GameChannelState {
   std::mutex mutex;
@@ -85,4 +85,4 @@ std::pair<GameEventSender, GameEventReceiver> make_game_channel() {
   return {GameEventSender(state), GameEventReceiver(state)};
 }
 
-}  // namespace launch
+}  // namespace game_process

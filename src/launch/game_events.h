@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace launch {
+namespace game_process {
 
 struct GameEvent {
   enum class Kind { Line, Exit };
@@ -58,4 +58,4 @@ class GameEventReceiver {
 
 std::pair<GameEventSender, GameEventReceiver> make_game_channel();
 
-}  // namespace launch
+}  // namespace game_process

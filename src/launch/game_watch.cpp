@@ -9,7 +9,7 @@
 
 #include "common/text.h"
 
-namespace launch {
+namespace game_process {
 
 namespace {
 
@@ -113,4 +113,4 @@ void kill_game(GameProcess& game) {
   game.child.reset();
 }
 
-}  // namespace launch
+}  // namespace game_process

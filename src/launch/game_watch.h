@@ -6,7 +6,7 @@
 #include "core/app_types.h"
 #include "launch/game_events.h"
 
-namespace launch {
+namespace game_process {
 
 // The shared child handle: the exit poller, the launch thread and the running-game slot hold it.
 using GameHandle = std::shared_ptr<GameProcess>;
@@ -21,4 +21,4 @@ void start_game_watch(GameHandle handle, std::unique_ptr<platform::PipeReader> o
 // an Exit without code. Takes only the handle's own lock.
 void kill_game(GameProcess& game);
 
-}  // namespace launch
+}  // namespace game_process

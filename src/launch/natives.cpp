@@ -11,9 +11,10 @@
 #include "common/files.h"
 #include "common/zip.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
+#include "platform/atomic_write.h"
 
-namespace launch {
+namespace game_process {
 
 namespace {
 
@@ -157,4 +158,4 @@ Status ensure_natives(const version::ResolvedVersion& resolved, const fs::path& 
   return ok_status();
 }
 
-}  // namespace launch
+}  // namespace game_process

@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "launch/pack_files.h"
+#include "platform/atomic_write.h"
 #include "services/http_url.h"
 #include "services/zarno_api_http.h"
 

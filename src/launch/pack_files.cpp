@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "platform/atomic_write.h"
 
 namespace pack {
 namespace {

@@ -34,11 +34,6 @@ struct RegularFileStat {
 };
 std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& path);
 
-inline std::optional<std::uint64_t> file_mtime_ns(const std::filesystem::path& path) {
-  auto stat = regular_file_stat(path);
-  if (!stat) return std::nullopt;
-  return stat->mtime_ns;
-}
 
 // A new folder with a random name (prefix + six characters) under parent, open to this user only (0700).
 Result<std::filesystem::path> make_private_dir(const std::filesystem::path& parent, std::string_view prefix);

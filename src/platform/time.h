@@ -1,11 +1,11 @@
 #pragma once
 
-#include <ctime>
+#include <chrono>
 #include <string>
 
 namespace platform {
 
-// strftime of a calendar time in local time or UTC.
-std::string format_time(std::time_t time, const char* format, bool local);
+// A wall-clock time in local time, formatted with strftime rules ("%Y-%m-%d %H:%M:%S").
+std::string format_local_time(std::chrono::system_clock::time_point time, const char* format);
 
 }  // namespace platform

@@ -14,9 +14,6 @@ bool on_main_thread();
 // pending input and redraws, so a flood of tasks cannot starve the window.
 void post_to_ui_thread(std::function<void()> task);
 
-// Runs a task on the UI thread once the delay has passed.
-void post_to_ui_thread_after(std::chrono::milliseconds delay, std::function<void()> task);
-
 // Runs the loop on the main thread until quit_ui_loop; returns the code given there.
 int run_ui_loop();
 void quit_ui_loop(int code);

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
-#include "launch/zarno_launch_accounts.h"
+#include "launch/launch_accounts.h"
 #include "server_api/body_fields.h"
 #include "server_api/db_helpers.h"
 
@@ -88,10 +88,10 @@ HttpAnswer route_switch_account(const RouteRequest& request) {
 
   SwitchedAccount account = account_to_switch_to(*requested);
   config::upsert_saved_account(account.name, account.token, account.offline, true);
-  zarno_launch::register_zarno_bypass(account.name);
+  launch_pipeline::register_zarno_bypass(account.name);
   std::optional<std::string> ticket;
   if (!account.offline && usable_token(account.token)) {
-    ticket = zarno_launch::request_zarno_launch_ticket(auth_base, account.name, account.token, edition);
+    ticket = launch_pipeline::request_zarno_launch_ticket(auth_base, account.name, account.token, edition);
   }
   request.shared.rpc.set_activity(account.name, kPresenceState);
   request.shared.emit("account-switched", {{"username", account.name},

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "server_api/database.h"
+#include "database/database.h"
 
 namespace server_api {
 

@@ -2,7 +2,7 @@
 
 #include "platform/app_location.h"
 #include "server_api/body_fields.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/db_helpers.h"
 
 namespace server_api {

@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "server_api/database.h"
+#include "database/database.h"
 
 namespace server_api {
 

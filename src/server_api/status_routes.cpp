@@ -3,7 +3,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config_accounts.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/db_helpers.h"
 
 namespace server_api {

@@ -7,7 +7,6 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
-#include "launch/zarno_launch_request.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_urls.h"
 
@@ -171,7 +170,7 @@ Json fetch_top_loaders(const std::optional<std::string>& auth_base) {
 
 Json ostrel_heartbeat(const std::string& username, const std::string& token,
                       const std::optional<std::string>& auth_base) {
-  std::string base = filled_base(auth_base).value_or(zarno_launch::default_ostrel_url());
+  std::string base = filled_base(auth_base).value_or(std::string(network_config::auth_default_url()));
   auto failure = failure_with("error");
   auto client = http_client(3);
   if (!client) return failure(client.error());

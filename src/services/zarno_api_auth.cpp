@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"

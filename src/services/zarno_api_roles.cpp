@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "common/clock.h"
 #include "common/text.h"
 #include "services/zarno_api_http.h"

@@ -8,7 +8,7 @@
 #include "common/clock.h"
 #include "common/files.h"
 #include "platform/ui_loop.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "support/test_db.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/text.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/db_helpers.h"
 #include "server_api/messages_routes.h"
 #include "server_api/schema.h"

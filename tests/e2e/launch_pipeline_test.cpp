@@ -23,9 +23,9 @@
 #include "fakes/fake_server.h"
 #include "fakes/game_files_fake.h"
 #include "fakes/modrinth_fake.h"
-#include "launch/launch.h"
-#include "launch/zarno_launch.h"
-#include "server_api/database.h"
+#include "launch/game_process.h"
+#include "launch/launch_pipeline.h"
+#include "database/database.h"
 #include "support/standin_versions.h"
 #include "support/test_db.h"
 #include "support/test_support.h"
@@ -153,8 +153,8 @@ class LaunchPipeline : public ::testing::Test {
   }
 
   ~LaunchPipeline() override {
-    zarno_launch::kill_running_game(backend_.game);
-    zarno_launch::set_java_system_roots_for_tests(std::nullopt);
+    launch_pipeline::kill_running_game(backend_.game);
+    launch_pipeline::set_java_system_roots_for_tests(std::nullopt);
   }
 
   // Publishes the game version in the manifest: the stand-in as client jar, one library, one asset.
@@ -322,7 +322,7 @@ TEST_F(LaunchPipeline, FabricLaunchPreparesTheLoaderProfileAndStartsThroughIt) {
   EXPECT_TRUE(fs::is_regular_file(root() / "libraries/net/fabricmc/fabric-loader/0.16.10/fabric-loader-0.16.10.jar"));
   const auto args = tagged(events, "ARG");
   EXPECT_TRUE(contains(args, "--fabric-marker"));
-  for (const std::string& arg : launch::quick_play_arguments("10.0.0.5:25566", kGameVersion)) {
+  for (const std::string& arg : game_process::quick_play_arguments("10.0.0.5:25566", kGameVersion)) {
     EXPECT_TRUE(contains(args, arg)) << arg;
   }
   EXPECT_TRUE(contains(tagged(events, "ARG"), "fabric-loader-0.16.10-1.20.1"));  // --version
@@ -341,7 +341,7 @@ TEST_F(LaunchPipeline, DownloadFailureEmitsTheFailureSequence) {
 
 TEST_F(LaunchPipeline, JavaFailureEmitsTheFailureSequence) {
   publish_version({}, 99);
-  zarno_launch::set_java_system_roots_for_tests(std::vector<fs::path>{});
+  launch_pipeline::set_java_system_roots_for_tests(std::vector<fs::path>{});
   testkit::ScopedEnv path("PATH", std::nullopt);
   testkit::ScopedEnv java_home("JAVA_HOME", std::nullopt);
   Json request = page_request("1.20.1-Vanilla");

@@ -1,6 +1,5 @@
 #include "fakes/fake_server.h"
 
-#include "common/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "platform/atomic_write.h"
 #include "platform/sockets.h"
 
 namespace fakes {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "commands/app_backend.h"
-#include "core/main_window.h"
-#include "core/startup.h"
-#include "core/ui_events.h"
-#include "core/ui_loop.h"
-#include "core/webview_bridge.h"
-#include "core/webview_host.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/ui_events.h"
+#include "app/ui_loop.h"
+#include "app/webview_bridge.h"
+#include "app/webview_host.h"
 #include "platform/gui.h"
 #include "platform/process.h"
 #include "platform/ui_loop.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "common/image.h"
-#include "core/main_window.h"
 #include "platform/gui.h"
 #include "platform/process.h"
 #include "platform/ui_loop.h"

@@ -7,6 +7,7 @@
 #include "commands/app_backend.h"
 #include "commands/file_downloads.h"
 #include "common/digest.h"
+#include "common/zip_extract.h"
 #include "fakes/fake_server.h"
 #include "support/raw_zip.h"
 #include "support/test_support.h"
@@ -337,7 +338,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
   testkit::write_zip(dir / "link.zip", {{"a.txt", "small"}, {"link", "/etc/passwd"}}, {"link"});
   struct Case {
     std::string archive;
-    commands::ExtractLimits limits;
+    zipfile::ExtractLimits limits;
     std::string error_part;
   };
   const std::vector<Case> cases = {
@@ -347,7 +348,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
       {"link.zip", {}, "link"},
   };
   for (const Case& c : cases) {
-    Status refused = commands::extract_zip_to_dir(dir / c.archive, dir / "out", c.limits);
+    Status refused = zipfile::extract_zip_to_dir(dir / c.archive, dir / "out", c.limits);
     ASSERT_FALSE(refused.ok()) << c.archive;
     EXPECT_NE(refused.error().find(c.error_part), std::string::npos) << c.archive << ": " << refused.error();
     EXPECT_EQ(tree(dir / "out"), std::vector<std::string>{}) << c.archive;
@@ -355,7 +356,7 @@ TEST_F(FileDownloadsTest, ZipBombsAndLinksAreRefusedBeforeAnythingIsWritten) {
 
   // Within the limits the same archive unpacks, and a link already in the target is replaced.
   fs::create_symlink(dir / "elsewhere.txt", dir / "out" / "a.txt");
-  ASSERT_TRUE(commands::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_ratio = 10'000}).ok());
+  ASSERT_TRUE(zipfile::extract_zip_to_dir(dir / "bomb.zip", dir / "out", {.max_ratio = 10'000}).ok());
   EXPECT_FALSE(fs::is_symlink(dir / "out" / "a.txt"));
   EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
   EXPECT_EQ(fs::file_size(dir / "out" / "zeros.bin"), 8u << 20);

@@ -4,7 +4,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "fakes/account_fakes.h"
-#include "launch/zarno_launch_accounts.h"
+#include "launch/launch_accounts.h"
 #include "services/zarno_api_http.h"
 #include "support/test_support.h"
 
@@ -33,7 +33,7 @@ struct LaunchAccountsTest : ::testing::Test {
 TEST_F(LaunchAccountsTest, TicketIsRequestedAtTheTrimmedBaseWithTheFullBody) {
   fakes::FakeAuthService auth(rewrite, kAuthOrigin);
   testkit::ScopedEnv secret("ZARNO_LAUNCH_TICKET_SECRET", "TEST_SECRET_0123456789AB");
-  auto ticket = zarno_launch::request_zarno_launch_ticket(std::string(" ") + kAuthOrigin + "/// ", " Ali ", " tok ",
+  auto ticket = launch_pipeline::request_zarno_launch_ticket(std::string(" ") + kAuthOrigin + "/// ", " Ali ", " tok ",
                                                           "zarno-26.2");
   ASSERT_TRUE(ticket);
   EXPECT_EQ(*ticket, "tkt-123.abc_DEF");
@@ -70,23 +70,23 @@ TEST_F(LaunchAccountsTest, TicketAnswersThatAreRefused) {
   };
   for (const Case& c : cases) {
     auth.answer(c.reply);
-    EXPECT_FALSE(zarno_launch::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e")) << c.reply.body;
+    EXPECT_FALSE(launch_pipeline::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e")) << c.reply.body;
     EXPECT_NE(last_log_line().find(c.log), std::string::npos) << c.reply.body << " / " << last_log_line();
   }
   auth.answer(Reply::json({{"success", true}, {"ticket", " " + std::string(256, 'b') + "\n"}}));
-  EXPECT_EQ(zarno_launch::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e"), std::string(256, 'b'));
+  EXPECT_EQ(launch_pipeline::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e"), std::string(256, 'b'));
 }
 
 TEST_F(LaunchAccountsTest, TicketNeedsABaseANameAndATokenAndReportsAnUnreachableService) {
   fakes::FakeAuthService auth(rewrite, kAuthOrigin);
-  EXPECT_FALSE(zarno_launch::request_zarno_launch_ticket("  /// ", "Ali", "tok", "e"));
-  EXPECT_FALSE(zarno_launch::request_zarno_launch_ticket(kAuthOrigin, " ", "tok", "e"));
-  EXPECT_FALSE(zarno_launch::request_zarno_launch_ticket(kAuthOrigin, "Ali", "", "e"));
+  EXPECT_FALSE(launch_pipeline::request_zarno_launch_ticket("  /// ", "Ali", "tok", "e"));
+  EXPECT_FALSE(launch_pipeline::request_zarno_launch_ticket(kAuthOrigin, " ", "tok", "e"));
+  EXPECT_FALSE(launch_pipeline::request_zarno_launch_ticket(kAuthOrigin, "Ali", "", "e"));
   EXPECT_EQ(auth.server.total_count(), 0u);
   EXPECT_EQ(debug_log(), "");
 
   auth.server.stop();
-  EXPECT_FALSE(zarno_launch::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e"));
+  EXPECT_FALSE(launch_pipeline::request_zarno_launch_ticket(kAuthOrigin, "Ali", "tok", "e"));
   EXPECT_NE(debug_log().find("[ZarnoAuth] Could not reach Ostrel ticket endpoint (" + std::string(kAuthOrigin) +
                              "/api/launch-ticket): "),
             std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(LaunchAccountsTest, TicketNeedsABaseANameAndATokenAndReportsAnUnreachable
 
 TEST_F(LaunchAccountsTest, TicketThreadHandsItsResultToWhoeverJoinsIt) {
   fakes::FakeAuthService auth(rewrite, kAuthOrigin);
-  auto ticket = zarno_launch::start_ticket_thread(kAuthOrigin, "Ali", "tok", "e");
+  auto ticket = launch_pipeline::start_ticket_thread(kAuthOrigin, "Ali", "tok", "e");
   EXPECT_EQ(ticket.get(), "tkt-123.abc_DEF");
 }
 
@@ -102,7 +102,7 @@ TEST_F(LaunchAccountsTest, CustomSkinDataUriIsUploadedAndTheSkinNameNotLookedUp)
   fakes::FakeMineSkin mineskin(rewrite);
   fakes::FakeMojang mojang(rewrite);
   const std::string png("\x89PNG\r\n\x1a\n-skin-bytes", 19);
-  zarno_launch::sync_user_skin_db("Ali", "Notch", "data:image/png;base64," + text::base64_encode(png) + " ");
+  launch_pipeline::sync_user_skin_db("Ali", "Notch", "data:image/png;base64," + text::base64_encode(png) + " ");
   auto uploads = mineskin.server.requests_to("/generate/upload");
   ASSERT_EQ(uploads.size(), 1u);
   ASSERT_NE(uploads[0].file("file"), nullptr);
@@ -118,7 +118,7 @@ TEST_F(LaunchAccountsTest, InvalidBase64EndsTheSkinTaskWithoutTryingTheName) {
   fakes::FakeMineSkin mineskin(rewrite);
   fakes::FakeMojang mojang(rewrite);
   for (const char* body : {"not base64!", "QUJD=", "QUI=x", "QUJ=", "QR=="}) {
-    zarno_launch::sync_user_skin_db("Ali", "Notch", std::string("data:image/png;base64,") + body);
+    launch_pipeline::sync_user_skin_db("Ali", "Notch", std::string("data:image/png;base64,") + body);
   }
   EXPECT_EQ(mineskin.server.total_count(), 0u);
   EXPECT_EQ(mojang.server.total_count(), 0u);
@@ -130,7 +130,7 @@ TEST_F(LaunchAccountsTest, SkinNameIsLookedUpAtMojang) {
   mojang.add_player("Notch", id, "value-b64", "sig-b64");
   auto client = zarno_api::http_client(8);
   ASSERT_TRUE(client.ok());
-  auto textures = zarno_launch::fetch_mojang_skin_textures(*client, "Notch");
+  auto textures = launch_pipeline::fetch_mojang_skin_textures(*client, "Notch");
   ASSERT_TRUE(textures);
   EXPECT_EQ(textures->value, "value-b64");
   EXPECT_EQ(textures->signature, "sig-b64");
@@ -139,7 +139,7 @@ TEST_F(LaunchAccountsTest, SkinNameIsLookedUpAtMojang) {
   EXPECT_EQ(sessions[0].query, "unsigned=false");
 
   // A name is percent-encoded into the path; an unknown one ends the look-up.
-  EXPECT_FALSE(zarno_launch::fetch_mojang_skin_textures(*client, "a b/ç"));
+  EXPECT_FALSE(launch_pipeline::fetch_mojang_skin_textures(*client, "a b/ç"));
   auto lookups = mojang.server.requests();
   EXPECT_EQ(lookups.back().path, "/users/profiles/minecraft/a b/ç");
 }
@@ -150,15 +150,15 @@ TEST_F(LaunchAccountsTest, AProfileIdThatIsNotHexNeverReachesTheSessionAddress) 
   mojang.server.on_get("/users/profiles/minecraft/Short", Reply::json({{"id", "abc123"}}));
   auto client = zarno_api::http_client(8);
   ASSERT_TRUE(client.ok());
-  EXPECT_FALSE(zarno_launch::fetch_mojang_skin_textures(*client, "Evil"));
-  EXPECT_FALSE(zarno_launch::fetch_mojang_skin_textures(*client, "Short"));
+  EXPECT_FALSE(launch_pipeline::fetch_mojang_skin_textures(*client, "Evil"));
+  EXPECT_FALSE(launch_pipeline::fetch_mojang_skin_textures(*client, "Short"));
   for (const auto& request : mojang.server.requests()) EXPECT_TRUE(request.path.starts_with("/users/")) << request.path;
 }
 
 TEST_F(LaunchAccountsTest, NoSkinNameAndNoDataUriDoesNothing) {
   fakes::FakeMineSkin mineskin(rewrite);
   fakes::FakeMojang mojang(rewrite);
-  zarno_launch::sync_user_skin_db("Ali", "", "https://example.com/skin.png");
+  launch_pipeline::sync_user_skin_db("Ali", "", "https://example.com/skin.png");
   EXPECT_EQ(mineskin.server.total_count() + mojang.server.total_count(), 0u);
   EXPECT_EQ(debug_log(), "");
 }
@@ -168,15 +168,15 @@ TEST(LaunchAccountSettings, NetworkDatabaseAndSecretAreSettingsWithBuiltInDefaul
                            "ZARNO_NW_DB_NAME", "ZARNO_LAUNCH_TICKET_SECRET"}) {
     ASSERT_EQ(std::getenv(name), nullptr) << name;
   }
-  auto settings = zarno_launch::nw_db_settings();
+  auto settings = launch_pipeline::nw_db_settings();
   EXPECT_EQ(settings.port, 3306);
   EXPECT_EQ(settings.user, "morvadi1_nw");
   EXPECT_EQ(settings.database, "morvadi1_nw");
   EXPECT_TRUE(settings.tls);
-  EXPECT_EQ(zarno_launch::launch_ticket_secret().size(), 24u);
+  EXPECT_EQ(launch_pipeline::launch_ticket_secret().size(), 24u);
   testkit::ScopedEnv user("ZARNO_NW_DB_USER", "other"), secret("ZARNO_LAUNCH_TICKET_SECRET", "S");
-  EXPECT_EQ(zarno_launch::nw_db_settings().user, "other");
-  EXPECT_EQ(zarno_launch::launch_ticket_secret(), "S");
+  EXPECT_EQ(launch_pipeline::nw_db_settings().user, "other");
+  EXPECT_EQ(launch_pipeline::launch_ticket_secret(), "S");
 }
 
 }  // namespace

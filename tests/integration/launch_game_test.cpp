@@ -10,7 +10,7 @@
 
 #include "core/config.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
 #include "network_config_values.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -91,14 +91,14 @@ class StandinGame : public ::testing::Test {
 
   fs::path library(const std::string& path) const { return root_ / "libraries" / path; }
 
-  launch::GameHandle start(const std::string& id, const std::string& jvm_text = "") {
+  game_process::GameHandle start(const std::string& id, const std::string& jvm_text = "") {
     auto resolved = version::resolve_version(root_, id, platform::linux_x64());
     EXPECT_TRUE(resolved.ok()) << resolved.error();
     if (!resolved.ok()) return nullptr;
     options_.extra_jvm_args = jvm_text;
-    auto [sender, receiver] = launch::make_game_channel();
+    auto [sender, receiver] = game_process::make_game_channel();
     receiver_.emplace(std::move(receiver));
-    auto handle = launch::launch_minecraft(*resolved, options_, std::move(sender), platform::linux_x64());
+    auto handle = game_process::launch_minecraft(*resolved, options_, std::move(sender), platform::linux_x64());
     EXPECT_TRUE(handle.ok()) << handle.error();
     return handle.ok() ? *handle : nullptr;
   }
@@ -106,7 +106,7 @@ class StandinGame : public ::testing::Test {
   // Reads events until Exit, or until the line `until` when given.
   GameRun collect(GameRun run = {}, const std::string& until = "") {
     while (auto event = receiver_->receive_for(kEventWait)) {
-      if (event->kind == launch::GameEvent::Kind::Exit) {
+      if (event->kind == game_process::GameEvent::Kind::Exit) {
         run.exited = true;
         run.exit_code = event->exit_code;
         break;
@@ -137,8 +137,8 @@ class StandinGame : public ::testing::Test {
 
   testkit::TempDir dir_;
   fs::path root_;
-  launch::LaunchOptions options_;
-  std::optional<launch::GameEventReceiver> receiver_;
+  game_process::LaunchOptions options_;
+  std::optional<game_process::GameEventReceiver> receiver_;
 };
 
 TEST_F(StandinGame, PlainVersionGetsExactArgumentsAndClassPath) {
@@ -220,7 +220,7 @@ TEST_F(StandinGame, KillEndsTheProcessGroupWithoutZombies) {
   int game_pid = handle->pid;
   int child_pid = std::stoi(child[0]);
 
-  launch::kill_game(*handle);
+  game_process::kill_game(*handle);
   game = collect(game);
   EXPECT_TRUE(game.exited);
   EXPECT_FALSE(game.exit_code.has_value());
@@ -239,8 +239,8 @@ TEST_F(StandinGame, MissingJavaFailsTheStart) {
   options_.java_path = dir_ / "no-java" / "java";
   auto resolved = version::resolve_version(root_, "1.20.1", platform::linux_x64());
   ASSERT_TRUE(resolved.ok());
-  auto [sender, receiver] = launch::make_game_channel();
-  auto handle = launch::launch_minecraft(*resolved, options_, std::move(sender), platform::linux_x64());
+  auto [sender, receiver] = game_process::make_game_channel();
+  auto handle = game_process::launch_minecraft(*resolved, options_, std::move(sender), platform::linux_x64());
   ASSERT_FALSE(handle.ok());
   EXPECT_EQ(handle.error().rfind("Java başlatılamadı (" + options_.java_path.string() + "): ", 0), 0u)
       << handle.error();

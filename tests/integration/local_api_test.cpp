@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "core/config_accounts.h"

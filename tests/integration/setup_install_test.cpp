@@ -6,7 +6,7 @@
 #include "installer.h"
 #include "platform/process.h"
 #include "support/test_support.h"
-#include "win_integration.h"
+#include "system_integration.h"
 
 namespace {
 
@@ -223,8 +223,8 @@ TEST_F(SetupInstall, UpdateStopsTheRunningLauncherOfTheFolderOnly) {
   };
   auto installed = start(folder() / "zarno-launcher");
   auto other = start(home / "elsewhere/zarno-launcher");
-  testkit::wait_until([&] { return win_integration::is_launcher_running(folder()); });
-  ASSERT_TRUE(win_integration::is_launcher_running(folder()));
+  testkit::wait_until([&] { return system_integration::is_launcher_running(folder()); });
+  ASSERT_TRUE(system_integration::is_launcher_running(folder()));
 
   platform::CapturedRun updated = setup({"/S", "/nolaunch"});
   EXPECT_EQ(updated.status.code, 0) << updated.err;
@@ -232,7 +232,7 @@ TEST_F(SetupInstall, UpdateStopsTheRunningLauncherOfTheFolderOnly) {
   ASSERT_TRUE(ended.has_value()) << "the installed launcher still runs";
   EXPECT_EQ(ended->signal, 9);
   EXPECT_FALSE(other->try_wait().has_value()) << "a program of the same name elsewhere was stopped";
-  EXPECT_FALSE(win_integration::is_launcher_running(folder()));
+  EXPECT_FALSE(system_integration::is_launcher_running(folder()));
   other->kill();
   other->wait();
 }
@@ -244,11 +244,11 @@ TEST_F(SetupInstall, LauncherWhoseFileWasReplacedIsStillFound) {
   options.env_set = {{"ZARNO_STANDIN_STAY_MS", "60000"}};
   auto running = platform::spawn(options);
   ASSERT_TRUE(running.ok());
-  testkit::wait_until([&] { return win_integration::is_launcher_running(folder()); });
+  testkit::wait_until([&] { return system_integration::is_launcher_running(folder()); });
   testkit::write_file(home / "new-launcher", "new");
   fs::rename(home / "new-launcher", folder() / "zarno-launcher");  // the old file lives on, unnamed
-  EXPECT_TRUE(win_integration::is_launcher_running(folder()));
-  win_integration::close_running_launcher(folder());
+  EXPECT_TRUE(system_integration::is_launcher_running(folder()));
+  system_integration::close_running_launcher(folder());
   auto ended = (*running)->try_wait();
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->signal, 9);
@@ -363,29 +363,29 @@ TEST_F(SetupInstall, LauncherThatCannotBeRemovedStopsTheUninstallBeforeTheRecord
 
 TEST_F(SetupInstall, FolderRulesFollowTheRecord) {
   const fs::path standard = folder();
-  EXPECT_EQ(win_integration::default_install_dir(), standard);
-  EXPECT_EQ(win_integration::uninstall_dir(std::nullopt), standard);
-  EXPECT_EQ(win_integration::uninstall_dir(home / "given"), home / "given");
+  EXPECT_EQ(system_integration::default_install_dir(), standard);
+  EXPECT_EQ(system_integration::uninstall_dir(std::nullopt), standard);
+  EXPECT_EQ(system_integration::uninstall_dir(home / "given"), home / "given");
 
   ASSERT_EQ(setup({"/S", "/nolaunch", "--dir", (home / "games").string()}).status.code, 0);
-  EXPECT_EQ(win_integration::default_install_dir(), home / "games");
-  EXPECT_TRUE(win_integration::has_existing_install(home / "games"));
+  EXPECT_EQ(system_integration::default_install_dir(), home / "games");
+  EXPECT_TRUE(system_integration::has_existing_install(home / "games"));
   // The launcher gone: installs go to the standard folder, uninstalls still to the recorded one.
   fs::remove(home / "games/zarno-launcher");
-  EXPECT_EQ(win_integration::default_install_dir(), standard);
-  EXPECT_EQ(win_integration::uninstall_dir(std::nullopt), home / "games");
+  EXPECT_EQ(system_integration::default_install_dir(), standard);
+  EXPECT_EQ(system_integration::uninstall_dir(std::nullopt), home / "games");
 
-  Status launched = win_integration::launch_launcher(home / "games");
+  Status launched = system_integration::launch_launcher(home / "games");
   ASSERT_FALSE(launched.ok());
   EXPECT_EQ(launched.error(), "Baslatici bulunamadi: " + (home / "games/zarno-launcher").string());
 }
 
 TEST(SetupRuntime, WebViewLibraryIsLoadedOrNamed) {
-  EXPECT_EQ(win_integration::webview_runtime_problem(), std::nullopt);
+  EXPECT_EQ(system_integration::webview_runtime_problem(), std::nullopt);
   testkit::TempDir dir;
   testkit::write_file(dir / "libwebkit-broken.so", "not a library");
   for (const fs::path& missing : {dir / "libwebkit-missing.so", dir / "libwebkit-broken.so"}) {
-    auto problem = win_integration::webview_runtime_problem(missing.string());
+    auto problem = system_integration::webview_runtime_problem(missing.string());
     ASSERT_TRUE(problem.has_value()) << missing;
     EXPECT_NE(problem->find("libwebkit2gtk-4.1-0"), std::string::npos) << *problem;
     EXPECT_NE(problem->find(missing.string()), std::string::npos) << *problem;

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "fakes/web_api_fake.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"

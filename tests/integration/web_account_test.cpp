@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "commands/app_backend.h"
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "core/config_accounts.h"
 #include "fakes/web_api_fake.h"
 #include "services/zarno_api_auth.h"

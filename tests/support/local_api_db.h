@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "server_api/route_table.h"
 #include "support/test_db.h"
 #include "support/test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/json.h"
-#include "server_api/database.h"
+#include "database/database.h"
 #include "support/local_api_db.h"
 #include "support/test_db.h"
 #include "support/test_support.h"

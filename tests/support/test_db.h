@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "server_api/database.h"
+#include "database/database.h"
 
 namespace testkit {
 

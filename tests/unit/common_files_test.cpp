@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "platform/atomic_write.h"
 #include "support/test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@ class TarExtract : public ::testing::Test {
 
   Status extract(const std::string& gz_bytes) {
     testkit::write_file(dir / "a.tar.gz", gz_bytes);
-    return tar::extract_tar_gz(dir / "a.tar.gz", target);
+    return tar::extract_tar_gz(dir / "a.tar.gz", target, platform::file_creation_mask());
   }
 
   // Nothing may appear beside the target folder but the archive itself.
@@ -72,7 +72,7 @@ TEST_F(TarExtract, ReadsWhatGnuTarWritesInEveryFormat) {
                     (dir / "a.tar.gz").string(), "."};
     auto packed = platform::run_captured(options, 30s);
     ASSERT_TRUE(packed.ok() && packed->status.code == 0);
-    ASSERT_TRUE(tar::extract_tar_gz(dir / "a.tar.gz", target).ok());
+    ASSERT_TRUE(tar::extract_tar_gz(dir / "a.tar.gz", target, platform::file_creation_mask()).ok());
     EXPECT_EQ(testkit::read_file(target / deep), "license");  // ustar: split into prefix and name
     EXPECT_EQ(testkit::read_file(target / "jdk-17.0.9+9/java-link"), "run");
     EXPECT_EQ(perms_of(target / "jdk-17.0.9+9/bin/java"), static_cast<fs::perms>(0750));
@@ -140,7 +140,7 @@ TEST_F(TarExtract, ReportsBrokenArchives) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().rfind("Arşiv bozuk: ", 0), 0u) << status.error();
   }
-  EXPECT_FALSE(tar::extract_tar_gz(dir / "missing.tar.gz", target).ok());
+  EXPECT_FALSE(tar::extract_tar_gz(dir / "missing.tar.gz", target, platform::file_creation_mask()).ok());
 }
 
 }  // namespace

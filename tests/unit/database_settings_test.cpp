@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server_api/database.h"
+#include "database/database.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "core/debug_log.h"

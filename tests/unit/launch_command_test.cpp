@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "game/version.h"
-#include "launch/launch.h"
+#include "launch/game_process.h"
 #include "network_config_values.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -21,24 +21,24 @@ TEST(LaunchMemory, FlagsFollowTheRequestedMemory) {
   };
   for (Case c : {Case{100, 256, 256}, Case{300, 300, 300}, Case{1024, 1024, 512}, Case{2048, 2048, 1024},
                  Case{4095, 4095, 1024}, Case{4096, 4096, 2048}, Case{16384, 16384, 2048}}) {
-    EXPECT_EQ(launch::memory_flags(c.mb), std::make_pair(c.xmx, c.xms)) << c.mb;
+    EXPECT_EQ(game_process::memory_flags(c.mb), std::make_pair(c.xmx, c.xms)) << c.mb;
   }
 }
 
 TEST(LaunchJvmText, SplitsAtBlanksOutsideQuotes) {
-  EXPECT_EQ(launch::split_jvm_text("-Da=1 \"-Dpath=C:\\My Folder\" -Dx=\"\""),
+  EXPECT_EQ(game_process::split_jvm_text("-Da=1 \"-Dpath=C:\\My Folder\" -Dx=\"\""),
             (Args{"-Da=1", "-Dpath=C:\\My Folder", "-Dx="}));
-  EXPECT_EQ(launch::split_jvm_text("-Da  -Db\t-Dc\xE2\x80\x83-Dd"), (Args{"-Da", "-Db", "-Dc", "-Dd"}));
-  EXPECT_EQ(launch::split_jvm_text("   "), Args{});
-  EXPECT_EQ(launch::split_jvm_text("\"\""), Args{});
+  EXPECT_EQ(game_process::split_jvm_text("-Da  -Db\t-Dc\xE2\x80\x83-Dd"), (Args{"-Da", "-Db", "-Dc", "-Dd"}));
+  EXPECT_EQ(game_process::split_jvm_text("   "), Args{});
+  EXPECT_EQ(game_process::split_jvm_text("\"\""), Args{});
 }
 
 TEST(LaunchPlaceholders, OnePassLeftToRight) {
-  launch::PlaceholderMap map = {{"${auth_player_name}", "${classpath}"}, {"${classpath}", "secret.jar"}, {"${a}", "A"}};
-  EXPECT_EQ(launch::substitute_vars("--name=${auth_player_name}", map), "--name=${classpath}");
-  EXPECT_EQ(launch::substitute_vars("${a}${a}x${unknown}${a", map), "AAx${unknown}${a");
-  EXPECT_EQ(launch::substitute_vars("${x${a}}", map), "${xA}");
-  EXPECT_EQ(launch::substitute_vars("", map), "");
+  game_process::PlaceholderMap map = {{"${auth_player_name}", "${classpath}"}, {"${classpath}", "secret.jar"}, {"${a}", "A"}};
+  EXPECT_EQ(game_process::substitute_vars("--name=${auth_player_name}", map), "--name=${classpath}");
+  EXPECT_EQ(game_process::substitute_vars("${a}${a}x${unknown}${a", map), "AAx${unknown}${a");
+  EXPECT_EQ(game_process::substitute_vars("${x${a}}", map), "${xA}");
+  EXPECT_EQ(game_process::substitute_vars("", map), "");
 }
 
 struct QuickPlayCase {
@@ -68,10 +68,10 @@ TEST(LaunchQuickPlay, TargetsAndForms) {
       {"mc.local:abc", "1.8.9", {"--server", "mc.local:abc", "--port", "25565"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(launch::quick_play_arguments(c.server, c.version), c.expected) << c.server << " " << c.version;
+    EXPECT_EQ(game_process::quick_play_arguments(c.server, c.version), c.expected) << c.server << " " << c.version;
   }
-  EXPECT_TRUE(launch::quick_play_arguments(std::string(129, 'a'), "1.20.1").empty());
-  EXPECT_EQ(launch::quick_play_arguments(std::string(128, 'a'), "1.20.1").size(), 2u);
+  EXPECT_TRUE(game_process::quick_play_arguments(std::string(129, 'a'), "1.20.1").empty());
+  EXPECT_EQ(game_process::quick_play_arguments(std::string(128, 'a'), "1.20.1").size(), 2u);
 }
 
 // A data root with a client jar, a few libraries and a natives jar, and a resolved version over them.
@@ -105,7 +105,7 @@ class LaunchCommand : public ::testing::Test {
   }
 
   Args command() {
-    auto result = launch::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
+    auto result = game_process::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
     EXPECT_TRUE(result.ok()) << result.error();
     if (!result.ok()) return {};
     EXPECT_EQ(result->working_dir, options_.game_dir);
@@ -128,10 +128,10 @@ class LaunchCommand : public ::testing::Test {
   testkit::TempDir dir_;
   fs::path root_;
   version::ResolvedVersion resolved_;
-  launch::LaunchOptions options_;
-  std::pair<launch::GameEventSender, launch::GameEventReceiver> channel_ = launch::make_game_channel();
-  launch::GameEventSender& sender_ = channel_.first;
-  launch::GameEventReceiver& receiver_ = channel_.second;
+  game_process::LaunchOptions options_;
+  std::pair<game_process::GameEventSender, game_process::GameEventReceiver> channel_ = game_process::make_game_channel();
+  game_process::GameEventSender& sender_ = channel_.first;
+  game_process::GameEventReceiver& receiver_ = channel_.second;
 };
 
 TEST_F(LaunchCommand, OldVersionGetsFallbackJvmArguments) {
@@ -185,7 +185,7 @@ TEST_F(LaunchCommand, LoaderProfileChoosesQuickPlayByGameVersion) {
 
 TEST_F(LaunchCommand, MissingClientJarFails) {
   resolved_.jar = "absent";
-  auto result = launch::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
+  auto result = game_process::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Client JAR bulunamadı: " + (root_ / "versions/absent/absent.jar").string());
 }
@@ -243,7 +243,7 @@ TEST_F(LaunchCommand, NativesAreExtractedOnceAndAgainWhenAJarChanges) {
 TEST_F(LaunchCommand, BrokenNativesJarFailsTheLaunch) {
   testkit::write_file(root_ / "libraries" / "n" / "broken.jar", "not a zip at all");
   resolved_.libraries.push_back(library("n/broken.jar", true));
-  auto result = launch::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
+  auto result = game_process::prepare_game_command(resolved_, options_, sender_, platform::linux_x64());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().rfind("Native ZIP okunamadı (" + (root_ / "libraries/n/broken.jar").string() + "): ", 0),
             0u)
@@ -253,12 +253,12 @@ TEST_F(LaunchCommand, BrokenNativesJarFailsTheLaunch) {
 TEST(LaunchNativesFolder, OnlyFilesOtherThanTheStampCount) {
   testkit::TempDir dir;
   fs::create_directories(dir / "a" / "b");
-  EXPECT_FALSE(launch::dir_has_extracted_natives(dir.path()));
+  EXPECT_FALSE(game_process::dir_has_extracted_natives(dir.path()));
   testkit::write_file(dir / ".natives_stamp", "x");
-  EXPECT_FALSE(launch::dir_has_extracted_natives(dir.path()));
-  EXPECT_FALSE(launch::dir_has_extracted_natives(dir / "missing"));
+  EXPECT_FALSE(game_process::dir_has_extracted_natives(dir.path()));
+  EXPECT_FALSE(game_process::dir_has_extracted_natives(dir / "missing"));
   testkit::write_file(dir / "a" / "b" / "lib.so", "x");
-  EXPECT_TRUE(launch::dir_has_extracted_natives(dir.path()));
+  EXPECT_TRUE(game_process::dir_has_extracted_natives(dir.path()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/main_window.h"
+#include "app/main_window.h"
 
 namespace {
 

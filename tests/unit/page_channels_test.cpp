@@ -11,7 +11,7 @@
 #include "commands/app_backend.h"
 #include "commands/channels.h"
 #include "commands/invoke_args.h"
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "commands/session_guards.h"
 #include "core/assets.h"
 #include "core/config.h"

@@ -10,7 +10,7 @@
 
 #include "commands/favorite_servers.h"
 #include "commands/friends_list.h"
-#include "commands/local_routes.h"
+#include "services/local_routes.h"
 #include "common/network_config.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/splash.h"
+#include "app/splash.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/single_instance.h"
 #include "support/test_support.h"
 

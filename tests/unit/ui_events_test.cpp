@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/ui_events.h"
-#include "core/ui_loop.h"
-#include "core/webview_bridge.h"
+#include "app/ui_events.h"
+#include "app/ui_loop.h"
+#include "app/webview_bridge.h"
 #include "platform/ui_loop.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/webview_host.h"
+#include "app/webview_host.h"
 
 namespace {
 

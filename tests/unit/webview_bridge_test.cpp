@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/webview_bridge.h"
+#include "app/webview_bridge.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/failure_text.h"
 #include "common/text.h"
+#include "platform/atomic_write.h"
 #include "platform/url_scheme.h"
 
 namespace platform {

@@ -39,10 +39,6 @@ bool on_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 // Not g_main_context_invoke: called on the UI thread it would run the task at once, inside its caller.
 void post_to_ui_thread(std::function<void()> task) { attach(g_idle_source_new(), std::move(task)); }
 
-void post_to_ui_thread_after(std::chrono::milliseconds delay, std::function<void()> task) {
-  attach(g_timeout_source_new(static_cast<guint>(delay.count())), std::move(task));
-}
-
 int run_ui_loop() {
   exit_code() = 0;
   gtk_main();

@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "platform/atomic_write.h"
 
 namespace platform {
 

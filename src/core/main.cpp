@@ -1,3 +1,0 @@
-#include "core/startup.h"
-
-int main(int argc, char** argv) { startup::run(std::vector<std::string>(argv, argv + argc)); }
