@@ -6,8 +6,8 @@
 # then measured for BENCH_DURATION (30s) with a time-out longer than any answer. For each route it prints
 # the rate of 200 answers, p50 and p99, socket errors and time-outs, the answers by status, the server's
 # threads and RSS and the database's Threads_connected taken halfway through; beside it the floor: the
-# database's own rate for the statements the route sent (bench_db-floor: the same statements prepared,
-# the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
+# database's own rate for the statements the route sent (bench_db-floor: the same statements, prepared
+# once per connection as the launcher's connections keep them, the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
 # the ratio. Then the same with the database stopped, and with it back and 100 idle sockets held open.
 # Usage: bench/local-api.sh BUILD_DIR
 set -euo pipefail
@@ -132,7 +132,7 @@ floor_rate() {
   route_statements "$2" "$3" "$4" >"$work/statements.sql"
   if [ ! -s "$work/statements.sql" ]; then echo -; return; fi
   "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
-  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\1 \2/p' "$work/floor.out"
+  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\2 \1/p' "$work/floor.out"
 }
 
 # run_routes SCENARIO [floor]: one wrk run per route after a warm-up, one table row each; with "floor" the
@@ -158,13 +158,13 @@ run_routes() {
       floor="$(floor_rate "$name" "$method" "$body" "$url")"
       [ -n "$floor" ] || floor="failed -"
     fi
-    local reused
-    read -r floor reused <<<"$floor"
+    local direct
+    read -r floor direct <<<"$floor"
     ratio="$(ratio_of "$(cut -d' ' -f1 <<<"$result")" "$floor")"
     # shellcheck disable=SC2086
     set -- $result
     printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
-      "$5" "$floor" "$ratio" "${reused:--}" "$threads" "${db:--}" "$rss" "$6"
+      "$5" "$floor" "$ratio" "${direct:--}" "$threads" "${db:--}" "$rss" "$6"
   done
 }
 
@@ -173,10 +173,10 @@ ratio_of() {
   if [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ]; then awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; else echo -; fi
 }
 
-# floor/s: the statements sent as the launcher sends them (prepared and executed in one round trip) or the
-# bare server; reused/s: the same statements prepared once per connection, for the parse cost.
+# floor/s: the statements sent as the launcher sends them (each prepared once per connection and executed
+# again) or the bare server; direct/s: the same statements prepared, executed and closed every time.
 printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
-  timeouts "floor/s" ratio "reused/s" threads db "rss M" "answers (status x count)"
+  timeouts "floor/s" ratio "direct/s" threads db "rss M" "answers (status x count)"
 run_routes "database up" floor
 "$top/scripts/start-test-db" halt "$work/db.env"
 run_routes "database down"
