@@ -106,21 +106,41 @@ wrk_route() {
     --script "$top/bench/local-api.lua" "$3" >"$work/wrk.out" 2>&1
 }
 
-# route_statements METHOD BODY URL: the statements one request of the route sends to the database, one a
-# line, as the database's general log saw them.
-route_statements() {
-  sql -e "SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"
+# send_once METHOD BODY URL: one request, its answer dropped.
+send_once() {
   if [ "$1" = POST ]; then
     curl -s -o /dev/null -H 'Content-Type: application/json' -d "$2" "$3"
   else
     curl -s -o /dev/null "$3"
   fi
-  sql -e "SET GLOBAL general_log = 0"
+}
+
+# route_statements METHOD BODY TARGET: the statements one request of the route sends to the database, one a
+# line, as the database's general log saw them. A second server of our own answers it twice and the log
+# keeps the second request: the database writes a statement's values into its log only when the statement
+# was prepared with the log on, and the measured server's connections keep the statements they prepared.
+route_statements() {
+  rm -f "$work/capture-stdin"
+  mkfifo "$work/capture-stdin"
+  "$build/bench/bench_local-api" <"$work/capture-stdin" >"$work/capture.out" 2>"$work/capture.err" &
+  local capture_pid=$! capture_port
+  exec 5>"$work/capture-stdin"
+  capture_port="$(wait_port "$work/capture.out" "$capture_pid")" || true
+  if [ -n "$capture_port" ]; then
+    sql -e "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1"
+    send_once "$1" "$2" "http://127.0.0.1:$capture_port$3"
+    sql -e "SET GLOBAL general_log = 0; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"
+    send_once "$1" "$2" "http://127.0.0.1:$capture_port$3"
+    sql -e "SET GLOBAL general_log = 0"
+  fi
+  exec 5>&-
+  wait "$capture_pid" || true
+  [ -n "$capture_port" ] || return 0
   sql -N -r -e "SELECT REPLACE(REPLACE(CONVERT(argument USING utf8mb4), '\n', ' '), '\r', ' ') FROM mysql.general_log
     WHERE command_type IN ('Execute', 'Query') AND user_host NOT LIKE 'root%' ORDER BY event_time"
 }
 
-# floor_rate NAME METHOD BODY URL: the database's own rate for the route's statements, or the bare server's
+# floor_rate NAME METHOD BODY TARGET: the database's own rate for the route's statements, or the bare server's
 # rate for "/health"; "-" for a route that sends none (answered from memory).
 floor_rate() {
   if [ "$1" = health ]; then
@@ -155,7 +175,7 @@ run_routes() {
     [ -n "$result" ] || result="- - - - - wrk-failed"
     floor="- -"
     if [ -n "$with_floor" ]; then
-      floor="$(floor_rate "$name" "$method" "$body" "$url")"
+      floor="$(floor_rate "$name" "$method" "$body" "$target")"
       [ -n "$floor" ] || floor="failed -"
     fi
     local direct
