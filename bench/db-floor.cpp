@@ -1,8 +1,8 @@
 // The database's own rate for one route's statements, the floor bench/local-api.sh sets each route beside:
 // CONNECTIONS threads, each on its own connection, run the statements of the file (one a line, as the
 // server sent them) in a loop for SECONDS and fetch every row; one round is the whole file once. First
-// each statement is prepared and executed in one round trip and closed, as the launcher sends them
-// ("direct"), then each is prepared once and only executed again ("reused"). Prints
+// each statement is prepared and executed in one round trip and closed ("direct"), then each is prepared
+// once and only executed again, as the launcher's connections keep their statements ("reused"). Prints
 // "direct <rounds/s> reused <rounds/s>". Connects with DB_HOST, DB_PORT, DB_USER, DB_PASSWORD and DB_NAME.
 // Usage: bench_db-floor STATEMENTS_FILE CONNECTIONS SECONDS
 #include <mysql.h>
@@ -60,7 +60,7 @@ bool run(MYSQL_STMT* statement) {
   return true;
 }
 
-// Prepares and executes in one round trip, reads the rows and closes the statement, as the launcher does.
+// Prepares and executes in one round trip, reads the rows and closes the statement.
 bool run_direct(MYSQL* mysql, const std::string& text) {
   MYSQL_STMT* statement = mysql_stmt_init(mysql);
   unsigned no_params = 0;
@@ -76,7 +76,7 @@ bool run_direct(MYSQL* mysql, const std::string& text) {
   return ok;
 }
 
-// One connection's loop, every statement sent as the launcher sends it; counts whole rounds until the deadline.
+// One connection's loop, every statement prepared anew each time; counts whole rounds until the deadline.
 void direct_worker(const std::vector<std::string>& texts, Clock::time_point deadline, std::atomic<long>& rounds,
                    std::atomic<bool>& failed) {
   MYSQL* mysql = connect();

@@ -6,8 +6,8 @@
 # then measured for BENCH_DURATION (30s) with a time-out longer than any answer. For each route it prints
 # the rate of 200 answers, p50 and p99, socket errors and time-outs, the answers by status, the server's
 # threads and RSS and the database's Threads_connected taken halfway through; beside it the floor: the
-# database's own rate for the statements the route sent (bench_db-floor: the same statements prepared,
-# the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
+# database's own rate for the statements the route sent (bench_db-floor: the same statements, prepared
+# once per connection as the launcher's connections keep them, the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
 # the ratio. Then the same with the database stopped, and with it back and 100 idle sockets held open.
 # Usage: bench/local-api.sh BUILD_DIR
 set -euo pipefail
@@ -106,21 +106,41 @@ wrk_route() {
     --script "$top/bench/local-api.lua" "$3" >"$work/wrk.out" 2>&1
 }
 
-# route_statements METHOD BODY URL: the statements one request of the route sends to the database, one a
-# line, as the database's general log saw them.
-route_statements() {
-  sql -e "SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"
+# send_once METHOD BODY URL: one request, its answer dropped.
+send_once() {
   if [ "$1" = POST ]; then
     curl -s -o /dev/null -H 'Content-Type: application/json' -d "$2" "$3"
   else
     curl -s -o /dev/null "$3"
   fi
-  sql -e "SET GLOBAL general_log = 0"
+}
+
+# route_statements METHOD BODY TARGET: the statements one request of the route sends to the database, one a
+# line, as the database's general log saw them. A second server of our own answers it twice and the log
+# keeps the second request: the database writes a statement's values into its log only when the statement
+# was prepared with the log on, and the measured server's connections keep the statements they prepared.
+route_statements() {
+  rm -f "$work/capture-stdin"
+  mkfifo "$work/capture-stdin"
+  "$build/bench/bench_local-api" <"$work/capture-stdin" >"$work/capture.out" 2>"$work/capture.err" &
+  local capture_pid=$! capture_port
+  exec 5>"$work/capture-stdin"
+  capture_port="$(wait_port "$work/capture.out" "$capture_pid")" || true
+  if [ -n "$capture_port" ]; then
+    sql -e "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1"
+    send_once "$1" "$2" "http://127.0.0.1:$capture_port$3"
+    sql -e "SET GLOBAL general_log = 0; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1"
+    send_once "$1" "$2" "http://127.0.0.1:$capture_port$3"
+    sql -e "SET GLOBAL general_log = 0"
+  fi
+  exec 5>&-
+  wait "$capture_pid" || true
+  [ -n "$capture_port" ] || return 0
   sql -N -r -e "SELECT REPLACE(REPLACE(CONVERT(argument USING utf8mb4), '\n', ' '), '\r', ' ') FROM mysql.general_log
     WHERE command_type IN ('Execute', 'Query') AND user_host NOT LIKE 'root%' ORDER BY event_time"
 }
 
-# floor_rate NAME METHOD BODY URL: the database's own rate for the route's statements, or the bare server's
+# floor_rate NAME METHOD BODY TARGET: the database's own rate for the route's statements, or the bare server's
 # rate for "/health"; "-" for a route that sends none (answered from memory).
 floor_rate() {
   if [ "$1" = health ]; then
@@ -132,7 +152,7 @@ floor_rate() {
   route_statements "$2" "$3" "$4" >"$work/statements.sql"
   if [ ! -s "$work/statements.sql" ]; then echo -; return; fi
   "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
-  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\1 \2/p' "$work/floor.out"
+  sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\2 \1/p' "$work/floor.out"
 }
 
 # run_routes SCENARIO [floor]: one wrk run per route after a warm-up, one table row each; with "floor" the
@@ -155,16 +175,16 @@ run_routes() {
     [ -n "$result" ] || result="- - - - - wrk-failed"
     floor="- -"
     if [ -n "$with_floor" ]; then
-      floor="$(floor_rate "$name" "$method" "$body" "$url")"
+      floor="$(floor_rate "$name" "$method" "$body" "$target")"
       [ -n "$floor" ] || floor="failed -"
     fi
-    local reused
-    read -r floor reused <<<"$floor"
+    local direct
+    read -r floor direct <<<"$floor"
     ratio="$(ratio_of "$(cut -d' ' -f1 <<<"$result")" "$floor")"
     # shellcheck disable=SC2086
     set -- $result
     printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
-      "$5" "$floor" "$ratio" "${reused:--}" "$threads" "${db:--}" "$rss" "$6"
+      "$5" "$floor" "$ratio" "${direct:--}" "$threads" "${db:--}" "$rss" "$6"
   done
 }
 
@@ -173,10 +193,10 @@ ratio_of() {
   if [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ]; then awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; else echo -; fi
 }
 
-# floor/s: the statements sent as the launcher sends them (prepared and executed in one round trip) or the
-# bare server; reused/s: the same statements prepared once per connection, for the parse cost.
+# floor/s: the statements sent as the launcher sends them (each prepared once per connection and executed
+# again) or the bare server; direct/s: the same statements prepared, executed and closed every time.
 printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
-  timeouts "floor/s" ratio "reused/s" threads db "rss M" "answers (status x count)"
+  timeouts "floor/s" ratio "direct/s" threads db "rss M" "answers (status x count)"
 run_routes "database up" floor
 "$top/scripts/start-test-db" halt "$work/db.env"
 run_routes "database down"

@@ -2,7 +2,9 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <mysqld_error.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -259,21 +261,67 @@ std::optional<std::size_t> DbResult::column(std::string_view name) const {
 
 // ---- connections ----
 
+// A statement prepared on a connection, kept for the next call with the same text.
+struct KeptStatement {
+  std::string sql;
+  MYSQL_STMT* statement = nullptr;
+  std::uint64_t last_use = 0;
+};
+
 struct DbConnection::Handle {
   MYSQL* mysql = nullptr;
   clocks::SteadyTime last_used = clocks::steady_now();
   bool broken = false;        // the server went away: the connection is closed instead of pooled
   bool check_before_use = false;  // another connection of the pool found the server gone
+  // Statements prepared on this connection, the least recently used one closed when the list is full.
+  std::vector<KeptStatement> kept;
+  std::uint64_t uses = 0;
+  bool keeps_statements = true;  // off once the server refused another prepared statement
+  unsigned last_error = 0;       // the client's code of the last error
 
   ~Handle() {
+    release_statements();
     if (mysql) mysql_close(mysql);
   }
 
   Error error_from(unsigned code, const char* message) {
+    last_error = code;
     if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR) broken = true;
     return fail(message);
   }
   Error error() { return error_from(mysql_errno(mysql), mysql_error(mysql)); }
+
+  MYSQL_STMT* kept_statement(std::string_view sql) {
+    for (KeptStatement& entry : kept) {
+      if (entry.sql.size() == sql.size() && entry.sql == sql) {
+        entry.last_use = ++uses;
+        return entry.statement;
+      }
+    }
+    return nullptr;
+  }
+
+  // Keeps a statement that ran cleanly; with the list full the least recently used one is closed.
+  void keep(std::string_view sql, MYSQL_STMT* statement) {
+    if (kept.size() >= kKeptStatementsPerConnection) {
+      auto oldest = std::min_element(kept.begin(), kept.end(),
+                                     [](const auto& a, const auto& b) { return a.last_use < b.last_use; });
+      mysql_stmt_close(oldest->statement);
+      *oldest = std::move(kept.back());
+      kept.pop_back();
+    }
+    kept.push_back(KeptStatement{std::string(sql), statement, ++uses});
+  }
+
+  void forget(MYSQL_STMT* statement) {
+    std::erase_if(kept, [&](const KeptStatement& entry) { return entry.statement == statement; });
+    mysql_stmt_close(statement);
+  }
+
+  void release_statements() {
+    for (KeptStatement& entry : kept) mysql_stmt_close(entry.statement);
+    kept.clear();
+  }
 };
 
 namespace {
@@ -438,31 +486,24 @@ DbValue bound_column_value(const MYSQL_BIND& bind, const ColumnSlot& slot) {
   }
 }
 
-}  // namespace
+// Errors after which the connection is sound but its statement is not: the server no longer knows it,
+// could not prepare it again on its own, or its rows changed shape (its table was altered). Preparing it
+// anew and running it once more is safe: the first two ran nothing and the last reads rows.
+bool needs_preparing_again(unsigned code) {
+  return code == ER_UNKNOWN_STMT_HANDLER || code == ER_NEED_REPREPARE || code == CR_NEW_STMT_METADATA;
+}
 
-Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<DbValue>& params) {
-  std::unique_ptr<MYSQL_STMT, StatementDeleter> statement(mysql_stmt_init(handle_->mysql));
-  if (!statement) return handle_->error();
-  MYSQL_STMT* stmt = statement.get();
-  auto statement_error = [&] { return handle_->error_from(mysql_stmt_errno(stmt), mysql_stmt_error(stmt)); };
-  auto count_mismatch = [&] {
-    return fail("parametre sayısı uyuşmuyor: beklenen " + std::to_string(mysql_stmt_param_count(stmt)) +
-                ", verilen " + std::to_string(params.size()));
-  };
+Error statement_error(DbConnection::Handle& handle, MYSQL_STMT* stmt) {
+  return handle.error_from(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+}
 
-  // Prepared and executed in one round trip: each statement runs once per request.
-  std::vector<MYSQL_BIND> binds(params.size());
-  std::vector<ParamSlot> param_slots(params.size());
-  for (std::size_t i = 0; i < params.size(); ++i) bind_parameter(params[i], binds[i], param_slots[i]);
-  auto param_count = static_cast<unsigned>(params.size());
-  if (mysql_stmt_attr_set(stmt, STMT_ATTR_PREBIND_PARAMS, &param_count) != 0) return statement_error();
-  if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) return statement_error();
-  if (mariadb_stmt_execute_direct(stmt, sql.data(), sql.size()) != 0) {
-    if (mysql_stmt_param_count(stmt) != params.size() && mysql_stmt_errno(stmt) != CR_SERVER_LOST) return count_mismatch();
-    return statement_error();
-  }
-  if (mysql_stmt_param_count(stmt) != params.size()) return count_mismatch();
+Error count_mismatch(MYSQL_STMT* stmt, std::size_t given) {
+  return fail("parametre sayısı uyuşmuyor: beklenen " + std::to_string(mysql_stmt_param_count(stmt)) + ", verilen " +
+              std::to_string(given));
+}
 
+// Every row of an executed statement; the counts alone for a statement without rows.
+Result<DbResult> read_rows(DbConnection::Handle& handle, MYSQL_STMT* stmt) {
   DbResult out;
   std::unique_ptr<MYSQL_RES, ResultDeleter> meta(mysql_stmt_result_metadata(stmt));
   if (!meta) {
@@ -470,7 +511,7 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
     out.insert_id = mysql_stmt_insert_id(stmt);
     return out;
   }
-  if (mysql_stmt_store_result(stmt) != 0) return statement_error();
+  if (mysql_stmt_store_result(stmt) != 0) return statement_error(handle, stmt);
 
   const unsigned count = mysql_num_fields(meta.get());
   MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
@@ -480,12 +521,12 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
     out.columns.emplace_back(fields[i].name);
     bind_column(fields[i], columns[i], slots[i]);
   }
-  if (mysql_stmt_bind_result(stmt, columns.data()) != 0) return statement_error();
+  if (mysql_stmt_bind_result(stmt, columns.data()) != 0) return statement_error(handle, stmt);
 
   for (;;) {
     int rc = mysql_stmt_fetch(stmt);
     if (rc == MYSQL_NO_DATA) break;
-    if (rc == 1) return statement_error();
+    if (rc == 1) return statement_error(handle, stmt);
     DbRow row;
     for (unsigned i = 0; i < count; ++i) {
       if (slots[i].null || columns[i].buffer_type != MYSQL_TYPE_STRING) {
@@ -498,7 +539,7 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
         whole.buffer_type = MYSQL_TYPE_STRING;
         whole.buffer = bytes.data();
         whole.buffer_length = static_cast<unsigned long>(bytes.size());
-        if (mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return statement_error();
+        if (mysql_stmt_fetch_column(stmt, &whole, i, 0) != 0) return statement_error(handle, stmt);
       }
       row.values.emplace_back(std::move(bytes));
     }
@@ -506,6 +547,84 @@ Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<D
   }
   out.affected_rows = out.rows.size();
   return out;
+}
+
+// Leaves a statement that ran as the next call needs it: its rows freed and any further result (a
+// procedure's) read and dropped, so nothing of this call reaches the next. False when that fails.
+bool settle(MYSQL_STMT* stmt) {
+  if (mysql_stmt_free_result(stmt) != 0) return false;
+  while (mysql_stmt_more_results(stmt)) {
+    if (mysql_stmt_next_result(stmt) > 0 || mysql_stmt_free_result(stmt) != 0) return false;
+  }
+  return true;
+}
+
+// Runs a statement the connection kept; nullopt when it has to be prepared anew. A statement whose call
+// went wrong is closed rather than kept.
+std::optional<Result<DbResult>> run_kept(DbConnection::Handle& handle, MYSQL_STMT* stmt,
+                                         std::vector<MYSQL_BIND>& binds) {
+  if (mysql_stmt_param_count(stmt) != binds.size()) return Result<DbResult>(count_mismatch(stmt, binds.size()));
+  if ((!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) || mysql_stmt_execute(stmt) != 0) {
+    const bool again = needs_preparing_again(mysql_stmt_errno(stmt));
+    Error error = statement_error(handle, stmt);
+    handle.forget(stmt);
+    if (again) return std::nullopt;
+    return Result<DbResult>(std::move(error));
+  }
+  auto out = read_rows(handle, stmt);
+  if (!out || !settle(stmt)) handle.forget(stmt);
+  return out;
+}
+
+// Prepares and runs a statement in one round trip; the connection keeps it when it ran cleanly.
+Result<DbResult> run_new(DbConnection::Handle& handle, std::string_view sql, std::vector<MYSQL_BIND>& binds) {
+  std::unique_ptr<MYSQL_STMT, StatementDeleter> statement(mysql_stmt_init(handle.mysql));
+  if (!statement) return handle.error();
+  MYSQL_STMT* stmt = statement.get();
+  auto param_count = static_cast<unsigned>(binds.size());
+  if (mysql_stmt_attr_set(stmt, STMT_ATTR_PREBIND_PARAMS, &param_count) != 0) return statement_error(handle, stmt);
+  if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) return statement_error(handle, stmt);
+  if (mariadb_stmt_execute_direct(stmt, sql.data(), sql.size()) != 0) {
+    if (mysql_stmt_param_count(stmt) != binds.size() && mysql_stmt_errno(stmt) != CR_SERVER_LOST) {
+      return count_mismatch(stmt, binds.size());
+    }
+    return statement_error(handle, stmt);
+  }
+  if (mysql_stmt_param_count(stmt) != binds.size()) return count_mismatch(stmt, binds.size());
+  auto out = read_rows(handle, stmt);
+  if (out && handle.keeps_statements && settle(stmt)) handle.keep(sql, statement.release());
+  return out;
+}
+
+}  // namespace
+
+Result<DbResult> DbConnection::execute(std::string_view sql, const std::vector<DbValue>& params) {
+  std::vector<MYSQL_BIND> binds(params.size());
+  std::vector<ParamSlot> param_slots(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) bind_parameter(params[i], binds[i], param_slots[i]);
+  Handle& handle = *handle_;
+  if (MYSQL_STMT* kept = handle.kept_statement(sql)) {
+    if (auto ran = run_kept(handle, kept, binds)) return std::move(*ran);
+  }
+  auto ran = run_new(handle, sql, binds);
+  // The server holds as many prepared statements as it allows for all its clients: this connection gives
+  // back the ones it keeps and from now on closes each after its call, as other launchers need room too.
+  if (!ran && handle.last_error == ER_MAX_PREPARED_STMT_COUNT_REACHED && handle.keeps_statements) {
+    handle.keeps_statements = false;
+    handle.release_statements();
+    return run_new(handle, sql, binds);
+  }
+  return ran;
+}
+
+void DbConnection::forget_statements_on_server_for_tests() {
+  for (const KeptStatement& entry : handle_->kept) {
+    // A second handle with the kept statement's id closes it on the server; the kept handle still holds it.
+    MYSQL_STMT* twin = mysql_stmt_init(handle_->mysql);
+    twin->stmt_id = entry.statement->stmt_id;
+    twin->state = MYSQL_STMT_PREPARED;
+    mysql_stmt_close(twin);
+  }
 }
 
 // ---- the pool ----

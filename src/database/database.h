@@ -2,6 +2,7 @@
 // prepared statements with positional parameters, plain queries, and typed values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,11 @@ struct DbSettings {
 
 class DbPool;
 
+// Prepared statements a connection keeps for the next call with the same text. The network's server caps
+// them for all its clients together (max_prepared_stmt_count) and every launcher holds a pool of
+// connections: a few dozen per connection hold the busy routes' statements without crowding that cap.
+inline constexpr std::size_t kKeptStatementsPerConnection = 32;
+
 // A connection taken from the pool; it goes back when this object ends. One thread at a time.
 class DbConnection {
  public:
@@ -115,10 +121,14 @@ class DbConnection {
   DbConnection& operator=(DbConnection&&) noexcept;
   ~DbConnection();
 
-  // A prepared statement; each '?' takes the next parameter. Errors are the MySQL client's text.
+  // A prepared statement; each '?' takes the next parameter. Errors are the MySQL client's text. The
+  // connection keeps the statements it prepared (a bounded number, by text) and runs them again on the
+  // next call with the same text; one the server has lost is prepared anew.
   Result<DbResult> execute(std::string_view sql, const std::vector<DbValue>& params = {});
   // A plain (text protocol) statement without parameters.
   Result<DbResult> query(std::string_view sql);
+  // Tests: the server forgets the statements this connection keeps, while the connection still counts on them.
+  void forget_statements_on_server_for_tests();
 
   struct Handle;
 
