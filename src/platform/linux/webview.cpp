@@ -26,8 +26,8 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 class GtkWebView;
 
 // The page's web process lets go of caches, and then of collected objects and compiled code, once it
-// holds well over what a started page needs: WebKit's own limit follows the machine's memory and is
-// never reached, so an idle launcher would keep whatever its visited views left behind.
+// holds well over what a started page needs (about 100 MB). WebKit's own limit, 3 GB or the machine's
+// memory, is never reached, so an idle launcher would keep whatever its visited views left behind.
 constexpr unsigned kWebProcessMemoryLimitMb = 256;
 constexpr double kReleaseCachesAt = 0.5;   // of the limit
 constexpr double kReleaseAllAt = 0.75;     // of the limit
