@@ -364,6 +364,29 @@ def memory_of(pid):
     return {"pss": pss, "parts": parts, "alone": alone_mb(pids)}
 
 
+def web_process_rss(pid):
+    """Resident kB of the launcher's web process per mapping: a library by its file name, the rest
+    by its kind ([heap], [anon] for anonymous memory): shows which part the tours grew."""
+    kb = {}
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip() != "WebKitWebProces":
+                    continue
+            with open(f"/proc/{p}/smaps") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            continue
+        name = None
+        for line in lines:
+            m = _MAPPING.match(line)
+            if m:
+                name = os.path.basename(m.group(3)) if m.group(3).startswith("/") else (m.group(3) or "[anon]")
+            elif line.startswith("Rss:"):
+                kb[name] = kb.get(name, 0) + int(line.split()[1])
+    return kb
+
+
 def launcher_pid(driver_pid, launcher):
     name = os.path.basename(launcher)[:15]  # the kernel keeps 15 characters of a program's name
     for p in descendants(driver_pid):
@@ -395,12 +418,17 @@ def run_tour(launcher, tours):
         pid = launcher_pid(driver.proc.pid, launcher)
         time.sleep(TOUR_REST)
         after_start = memory_of(pid)
+        mappings_at_start = web_process_rss(pid)
         for _ in range(tours):
             for step in TOUR:
                 driver.run(step)
                 time.sleep(TOUR_DWELL)
         time.sleep(TOUR_REST)
-        return {"start": after_start, "toured": memory_of(pid)}
+        toured = memory_of(pid)
+        grown = web_process_rss(pid)
+        for name, kb in mappings_at_start.items():
+            grown[name] = grown.get(name, 0) - kb
+        return {"start": after_start, "toured": toured, "grown": grown}
     finally:
         driver.close()
         shutil.rmtree(home, ignore_errors=True)
@@ -453,6 +481,8 @@ def main():
         print(f"  launcher {label:<22} {m['pss']:7.0f} {m['alone'] or 0:7.0f}  {m['parts']}")
     grew = tour["toured"]["alone"] - tour["start"]["alone"] if tour["start"]["alone"] else None
     print(f"  growth (MB, alone)              {ms(grew)}" + ("" if grew is not None else " (frame numbers unreadable)"))
+    grown = sorted(tour["grown"].items(), key=lambda item: -item[1])[:6]
+    print("  web process growth (MB, resident) " + ", ".join(f"{name} {kb / 1024:.1f}" for name, kb in grown))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up beside WebKitGTK's MiniBrowser under a private Xvfb: ms to splash, window visible and first
 # screen shown, MiniBrowser's painted time, the ratio, and PSS of each with its WebKit processes 10 s
-# after start (min and median of ZARNO_BENCH_RUNS runs, default 5); then the launcher's memory after
-# start and after five tours of its views.
+# after start (min and median of ZARNO_BENCH_RUNS runs, default 5; 0 for the memory part alone); then the
+# launcher's memory after start and after five tours of its views, and which of the web process's mappings grew.
 # Usage: bench/startup.sh BUILD_DIR
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

@@ -25,6 +25,26 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 
 class GtkWebView;
 
+// The page's web process lets go of caches, and then of collected objects and compiled code, once it
+// holds well over what a started page needs (about 100 MB). WebKit's own limit, 3 GB or the machine's
+// memory, is never reached, so an idle launcher would keep whatever its visited views left behind.
+constexpr unsigned kWebProcessMemoryLimitMb = 256;
+constexpr double kReleaseCachesAt = 0.5;   // of the limit
+constexpr double kReleaseAllAt = 0.75;     // of the limit
+constexpr double kMemoryCheckSeconds = 10;
+
+WebKitWebContext* new_web_context(WebKitWebsiteDataManager* manager) {
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kReleaseCachesAt);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, kReleaseAllAt);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  return context;
+}
+
 // The view's data folder and all in it for this user alone (0700 folders, 0600 files), also when an
 // earlier version left it open to others. A failure shows up when the view stores data.
 void keep_to_this_user(const std::filesystem::path& folder) {
@@ -54,7 +74,7 @@ class GtkWebView final : public WebView {
     std::string cache = (spec_.data_dir / "cache").string();
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    context_ = new_web_context(manager);
     g_object_unref(manager);
     // One page of local files: no memory cache or back-forward pages to keep.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
