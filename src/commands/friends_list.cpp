@@ -1,6 +1,7 @@
 #include "commands/friends_list.h"
 
-#include "commands/local_routes.h"
+#include "commands/route_calls.h"
+#include "server_api/friend_lists.h"
 
 namespace commands {
 
@@ -21,8 +22,8 @@ void add_roles(Json& answer, const char* list_key, const char* name_key, const R
 }  // namespace
 
 Json handle_get_friends(const std::string& username, const RoleLookup& role_of) {
-  Json answer = proxy_get("/api/friends/state", {{"username", username}},
-                          {{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}});
+  Json answer = read_route([username] { return server_api::route_friends_state(username); },
+                           {{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}});
   if (!answer.is_object()) return answer;
   add_roles(answer, "friends", "username", role_of);
   add_roles(answer, "requests", "fromUsername", role_of);

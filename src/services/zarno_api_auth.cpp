@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/local_routes.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
 #include "core/debug_log.h"
+#include "services/local_accounts.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"
 #include "services/zarno_api_urls.h"
@@ -92,12 +92,11 @@ Json signed_in_answer(const SignedInUser& user) { return Json{{"success", true},
 
 // A local account route: in process when the local API base is a loopback address, else over HTTP
 // with a client of the given time-out. nullopt when it could not be asked or its answer is not JSON.
-std::optional<local_routes::Answer> ask_local_account_route(std::string_view path, const Json& body,
-                                                            std::uint64_t timeout_secs) {
+std::optional<LocalAnswer> ask_local_account_route(std::string_view path, const Json& body,
+                                                    std::uint64_t timeout_secs) {
   if (is_local_friends_api_base()) {
-    auto answer = local_routes::call("POST", path, {.query = Json::object(), .body = body});
-    if (!answer || answer->body.is_null()) return std::nullopt;
-    return *answer;
+    const LocalAccounts local = local_accounts();
+    return ask_local(path == kLoginPath ? local.login : local.enroll, body);
   }
   auto client = http_client(timeout_secs);
   if (!client) return std::nullopt;
@@ -105,7 +104,7 @@ std::optional<local_routes::Answer> ask_local_account_route(std::string_view pat
   if (!response) return std::nullopt;
   auto parsed = response->json();
   if (!parsed) return std::nullopt;
-  return local_routes::Answer{static_cast<int>(response->status), std::move(*parsed)};
+  return LocalAnswer{static_cast<int>(response->status), std::move(*parsed)};
 }
 
 // Keeps the local store able to sign the account in while the web API is away; the answer is ignored.
@@ -255,8 +254,7 @@ Json exchange_web_sso_code(const std::string& code, const DiscordRpcHandle& rpc)
   if (web.answer && !answer_succeeded(*web.answer)) return *web.answer;  // the web API refused the code
   std::optional<Json> accepted = std::move(web.answer);
   if (!accepted) {
-    auto local = local_routes::call("POST", local_routes::kWebSsoExchangeRoute,
-                                    {.query = Json::object(), .body = Json{{"code", upper}}});
+    auto local = ask_local(local_accounts().redeem_sso_code, upper);
     if (!local || local->status >= 400 || !answer_succeeded(local->body)) {
       // A code the local store does not know may well be the web site's: unreachable, nobody judged it.
       if (!web.reached && (!local || local->status == 401)) return failure(kSsoServerUnreachable);
