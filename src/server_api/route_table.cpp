@@ -134,7 +134,7 @@ HttpAnswer failure_answer(int status, const std::string& message) {
   return respond_json(status, {{"success", false}, {"message", message}});
 }
 
-std::span<const Route> route_table() { return kRoutes; }
+std::span<const Route> all_routes() { return kRoutes; }
 
 const Route* find_route(HttpMethod method, std::string_view path) {
   for (const Route& route : kRoutes) {

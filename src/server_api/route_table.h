@@ -91,7 +91,7 @@ struct Route {
   Actor actor = Actor::None;
 };
 
-std::span<const Route> route_table();
+std::span<const Route> all_routes();
 // Exact, case-sensitive match of the whole path; nullptr when no row has it for this method.
 const Route* find_route(HttpMethod method, std::string_view path);
 // Runs the guards, then the handler.

@@ -56,7 +56,7 @@ TEST_F(LocalApi, EveryRouteOfTheTableAnswers) {
   auto c = client();
   std::set<std::string_view> paths;
   int gets = 0, posts = 0;
-  for (const auto& route : server_api::route_table()) {
+  for (const auto& route : server_api::all_routes()) {
     std::string path(route.path);
     auto answer = route.method == server_api::HttpMethod::Get ? c.Get(path) : c.Post(path, "{}", "application/json");
     ASSERT_TRUE(answer) << path;
