@@ -1,7 +1,8 @@
-// Friends, direct messages, the shoutbox, presence and player statistics: all served by the local
-// API server's routes. The session guards have run before any row here.
-#include <optional>
+// Friends, direct messages, the shoutbox, presence and player statistics: the local API's routes,
+// called in process. The session guards have run before any row here.
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "commands/channels.h"
 #include "commands/friends_list.h"

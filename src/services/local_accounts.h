@@ -17,8 +17,9 @@ struct LocalAnswer {
 };
 
 struct LocalAccounts {
-  std::function<LocalAnswer(const Json& body)> login;                   // {"username", "password"}
-  std::function<LocalAnswer(const Json& body)> enroll;                  // {"username", "password", "email"}
+  using AskWithBody = std::function<LocalAnswer(const Json& body)>;
+  AskWithBody login;                                                    // {"username", "password"}
+  AskWithBody enroll;                                                   // {"username", "password", "email"}
   std::function<LocalAnswer(const std::string& code)> redeem_sso_code;  // trimmed and upper-cased
   std::function<LocalAnswer(const std::string& name)> profile;          // any user's, without a session check
 };

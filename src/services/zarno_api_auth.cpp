@@ -92,12 +92,10 @@ Json signed_in_answer(const SignedInUser& user) { return Json{{"success", true},
 
 // A local account route: in process when the local API base is a loopback address, else over HTTP
 // with a client of the given time-out. nullopt when it could not be asked or its answer is not JSON.
-std::optional<LocalAnswer> ask_local_account_route(std::string_view path, const Json& body,
+std::optional<LocalAnswer> ask_local_account_route(LocalAccounts::AskWithBody LocalAccounts::*in_process,
+                                                    std::string_view path, const Json& body,
                                                     std::uint64_t timeout_secs) {
-  if (is_local_friends_api_base()) {
-    const LocalAccounts local = local_accounts();
-    return ask_local(path == kLoginPath ? local.login : local.enroll, body);
-  }
+  if (is_local_friends_api_base()) return ask_local(local_accounts().*in_process, body);
   auto client = http_client(timeout_secs);
   if (!client) return std::nullopt;
   auto response = client->send(http::Request::post_json(local_api_url(path), body));
@@ -109,7 +107,7 @@ std::optional<LocalAnswer> ask_local_account_route(std::string_view path, const 
 
 // Keeps the local store able to sign the account in while the web API is away; the answer is ignored.
 void copy_to_local_store(const Json& registration, std::uint64_t timeout_secs) {
-  (void)ask_local_account_route(kRegisterPath, registration, timeout_secs);
+  (void)ask_local_account_route(&LocalAccounts::enroll, kRegisterPath, registration, timeout_secs);
 }
 
 // A POST to the web API. Any HTTP answer clears the back-off, no answer trips it. Error: the client's
@@ -207,7 +205,7 @@ Json leaderos_login(const std::string& username, const std::string& password, co
 
 std::optional<Json> try_local_login_fallback(const std::string& username, const std::string& password,
                                              const DiscordRpcHandle& rpc) {
-  auto answer = ask_local_account_route(kLoginPath, Json{{"username", username}, {"password", password}}, 10);
+  auto answer = ask_local_account_route(&LocalAccounts::login, kLoginPath, Json{{"username", username}, {"password", password}}, 10);
   if (!answer) return std::nullopt;
   if (answer_succeeded(answer->body)) {
     const Json& record = user_record(answer->body, true);
@@ -241,7 +239,7 @@ Json leaderos_register(const std::string& username, const std::string& password,
   }
   debug_log::info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
   if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
-  auto local = ask_local_account_route(kRegisterPath, registration, 10);
+  auto local = ask_local_account_route(&LocalAccounts::enroll, kRegisterPath, registration, 10);
   if (!local) return failure(kRegisterUnreachable);
   return local->body;
 }
