@@ -1,6 +1,8 @@
 #include "server_api/presence_routes.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "server_api/db_helpers.h"
@@ -67,6 +69,16 @@ void reset_play_minutes_for_tests() {
   meter.counted_at.clear();
 }
 
+namespace {
+
+struct PresencePing {
+  std::string username;
+  std::string status;    // "online" or "away"
+  std::string activity;  // "menu", "game" or "server"
+  std::optional<std::string> server_name;
+  std::string client_address;
+};
+
 JsonAnswer store_presence_ping(const PresencePing& ping) {
   auto connection = launcher_connection();
   if (!connection) return json_failure(500, "MySQL bağlantısı başarısız.");
@@ -79,6 +91,8 @@ JsonAnswer store_presence_ping(const PresencePing& ping) {
   (void)connection->execute(kCountPlayTime, {minutes, ping.client_address, *user});
   return JsonAnswer{200, {{"success", true}}};
 }
+
+}  // namespace
 
 JsonAnswer route_presence_ping(const Json& body, const std::string& client_address) {
   auto name = body_user_name(body, "username");
