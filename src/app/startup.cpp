@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "commands/app_backend.h"
-#include "commands/session_guards.h"
 #include "common/failure_text.h"
 #include "common/text.h"
 #include "core/assets.h"
@@ -26,7 +25,7 @@
 #include "platform/webview.h"
 #include "database/database.h"
 #include "server_api/embedded_server.h"
-#include "server_api/session_checks.h"
+#include "server_api/launcher_accounts.h"
 #include "server_api/web_bridge_routes.h"
 
 namespace startup {
@@ -148,7 +147,7 @@ void run(const std::vector<std::string>& arguments) {
   RunningGameSlot game = make_running_game_slot();
 
   DiscordRpcHandle rpc = DiscordRpcHandle::start();
-  server_api::install_session_checks({commands::is_online_social_session, commands::is_active_online_session});
+  zarno_api::use_local_accounts(server_api::launcher_accounts());
   server_api::start_embedded_server(rpc, emit, window_action, game);
   auto backend = std::make_shared<const commands::AppBackend>(commands::AppBackend{rpc, emit, window_action, game});
   auto pending_links = std::make_shared<PendingLinks>(

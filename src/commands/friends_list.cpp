@@ -1,6 +1,7 @@
 #include "commands/friends_list.h"
 
-#include "services/local_routes.h"
+#include "commands/route_calls.h"
+#include "server_api/friend_lists.h"
 
 namespace commands {
 
@@ -20,13 +21,17 @@ void add_roles(Json& answer, const char* list_key, const char* name_key, const R
 
 }  // namespace
 
+Json with_friend_roles(Json friends_state, const RoleLookup& role_of) {
+  if (!friends_state.is_object()) return friends_state;
+  add_roles(friends_state, "friends", "username", role_of);
+  add_roles(friends_state, "requests", "fromUsername", role_of);
+  return friends_state;
+}
+
 Json handle_get_friends(const std::string& username, const RoleLookup& role_of) {
-  Json answer = proxy_get("/api/friends/state", {{"username", username}},
-                          {{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}});
-  if (!answer.is_object()) return answer;
-  add_roles(answer, "friends", "username", role_of);
-  add_roles(answer, "requests", "fromUsername", role_of);
-  return answer;
+  return with_friend_roles(read_route([username] { return server_api::route_friends_state(username); },
+                                      {{"success", false}, {"friends", Json::array()}, {"requests", Json::array()}}),
+                           role_of);
 }
 
 }  // namespace commands

@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "common/text.h"
-#include "core/config_accounts.h"
+#include "server_api/session_checks.h"
 
 namespace commands {
 
 namespace {
-
-bool same_user(std::string_view a, std::string_view b) {
-  return text::iequals_ascii(text::trim(a), text::trim(b));
-}
-
-bool counts_as_online(const Json& account) {
-  auto offline = account.find("isOffline");
-  if (offline == account.end() || *offline != Json(false)) return false;  // a missing flag is offline
-  auto token = account.find("token");
-  return token != account.end() && token->is_string() && !text::is_blank(token->get<std::string>());
-}
 
 Json denied(Json extra, std::string_view message) {
   if (!extra.is_object()) return extra;
@@ -71,38 +59,12 @@ constexpr std::array<ChannelGuard, 19> kGuards{{
 
 }  // namespace
 
-bool is_online_social_allowed_in_store(const Json& store, std::string_view username) {
-  if (text::is_blank(username) || !store.is_object()) return false;
-  auto active = store.find("activeUsername");
-  if (active == store.end() || !active->is_string() || !same_user(active->get<std::string>(), username)) return false;
-  auto accounts = store.find("accounts");
-  if (accounts == store.end() || !accounts->is_array()) return false;
-  for (const Json& account : *accounts) {
-    if (!account.is_object()) continue;
-    auto name = account.find("username");
-    if (name == account.end() || !name->is_string() || !same_user(name->get<std::string>(), username)) continue;
-    return counts_as_online(account);  // the first entry of the name decides
-  }
-  return false;
-}
-
-bool is_online_social_session(std::string_view username) {
-  return is_online_social_allowed_in_store(config::load_saved_accounts(), username);
-}
-
-bool is_active_online_session() {
-  Json store = config::load_saved_accounts();
-  auto active = store.find("activeUsername");
-  if (active == store.end() || !active->is_string()) return false;
-  return is_online_social_allowed_in_store(store, active->get<std::string>());
-}
-
 Json offline_social_denied(Json extra) {
   return denied(std::move(extra), "Arkadaşlık sistemi çevrimdışı modda kullanılamaz.");
 }
 
 Json offline_profile_denied(Json extra) {
-  return denied(std::move(extra), "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.");
+  return denied(std::move(extra), server_api::kOfflineProfileText);
 }
 
 std::span<const ChannelGuard> channel_guards() { return kGuards; }
@@ -115,14 +77,14 @@ const ChannelGuard* find_channel_guard(std::string_view channel) {
 bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args) {
   switch (guard.user) {
     case GuardedUser::TextFirst:
-      return is_online_social_session(args.text_first());
+      return server_api::online_social_session(args.text_first());
     case GuardedUser::UsernameKey:
-      return is_online_social_session(args.text("username"));
+      return server_api::online_social_session(args.text("username"));
     case GuardedUser::UsernameKeyOrActive:
-      if (auto user = args.optional_filled_text("username")) return is_online_social_session(*user);
-      return is_active_online_session();
+      if (auto user = args.optional_filled_text("username")) return server_api::online_social_session(*user);
+      return server_api::active_online_session();
     case GuardedUser::ActiveSession:
-      return is_active_online_session();
+      return server_api::active_online_session();
   }
   return false;
 }

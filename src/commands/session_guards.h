@@ -1,5 +1,5 @@
-// Social and profile channels are for signed-in network accounts only. The checks read the account
-// store anew every time, so a change written by another request is seen by the next one.
+// Social and profile channels are for signed-in network accounts only, by the local API's own session
+// rule (server_api/session_checks.h).
 #pragma once
 
 #include <span>
@@ -9,14 +9,6 @@
 #include "common/json.h"
 
 namespace commands {
-
-// True when username (trimmed) is the store's active user and the first saved account of that name
-// is marked online ("isOffline" exactly false) with a non-blank token. Names compare trimmed, ASCII
-// letters without regard to case.
-bool is_online_social_allowed_in_store(const Json& store, std::string_view username);
-bool is_online_social_session(std::string_view username);
-// The same test for the store's own active user name.
-bool is_active_online_session();
 
 // An object gets "success": false, "offlineBlocked": true and the family's message; anything else
 // passes unchanged.

@@ -1,39 +1,47 @@
-// Friends, direct messages, the shoutbox, presence and player statistics: all served by the local
-// API server's routes. The session guards have run before any row here.
-#include <optional>
+// Friends, direct messages, the shoutbox, presence and player statistics: the local API's routes,
+// called in process. The session guards have run before any row here.
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "commands/channels.h"
 #include "commands/friends_list.h"
-#include "services/local_routes.h"
+#include "commands/route_calls.h"
+#include "server_api/friend_lists.h"
+#include "server_api/friendship_routes.h"
+#include "server_api/leaderboards.h"
+#include "server_api/messages_routes.h"
+#include "server_api/player_profile.h"
+#include "server_api/presence_routes.h"
+#include "server_api/server_stats_route.h"
+#include "server_api/shoutbox_routes.h"
 #include "services/zarno_api_roles.h"
 
 namespace commands {
 
 namespace {
 
-Json username_query(const InvokeArgs& args) { return Json{{"username", args.text("username")}}; }
-
 Json user_and_friend(const InvokeArgs& args) {
   return Json{{"username", args.text("username")}, {"friendUsername", args.text("friendUsername")}};
 }
 
 // The statistics answer is the route's JSON; its status is not the page's concern.
-Json statistics_route(std::string_view path, Json query) {
-  auto answer = local_routes::call("GET", path, {.query = std::move(query), .body = nullptr});
-  if (!answer) return Json{{"success", false}, {"message", answer.error()}};
-  return std::move(answer->body);
-}
+Json statistics_answer(std::pair<std::uint16_t, Json> answer) { return std::move(answer.second); }
+
+// The presence ping acts for this computer.
+server_api::JsonAnswer presence_ping(const Json& body) { return server_api::route_presence_ping(body, "127.0.0.1"); }
 
 // Rows that hand the page's own object to a changing route.
 void add_passthrough_posts(ChannelTable& table) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"respond-friend-request", "/api/friends/respond"}, {"presence-ping", "/api/presence/ping"},
-      {"invite-friend", "/api/friends/invite"},           {"set-friend-typing", "/api/friends/typing"},
-      {"react-to-message", "/api/friends/messages/react"},
+  const std::pair<const char*, server_api::JsonAnswer (*)(const Json&)> rows[] = {
+      {"respond-friend-request", server_api::route_friends_respond}, {"presence-ping", presence_ping},
+      {"invite-friend", server_api::route_friends_invite},           {"set-friend-typing", server_api::route_friends_typing},
+      {"react-to-message", server_api::route_friends_messages_react},
   };
-  for (const auto& [channel, path] : rows) {
-    table.invokes[channel] = [path](const AppBackend&, const InvokeArgs& args) { return proxy_post(path, args.first()); };
+  for (const auto& [channel, route] : rows) {
+    table.invokes[channel] = [route](const AppBackend&, const InvokeArgs& args) {
+      return change_route([route, body = args.first()] { return route(body); });
+    };
   }
 }
 
@@ -45,50 +53,53 @@ void add_social_channels(ChannelTable& table) {
     return handle_get_friends(args.text_first(), zarno_api::fetch_user_role);
   };
   table.invokes["get-blocked-users"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_get("/api/friends/blocked", {{"username", args.text_first()}},
-                     {{"success", false}, {"blockedUsers", Json::array()}});
+    return read_route([name = args.text_first()] { return server_api::route_friends_blocked(name); },
+                      {{"success", false}, {"blockedUsers", Json::array()}});
   };
   table.invokes["get-messages"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_get("/api/friends/messages", user_and_friend(args), {{"success", false}, {"messages", Json::array()}});
+    return read_route([name = args.text("username"), partner = args.text("friendUsername")] {
+      return server_api::route_get_friends_messages(name, partner);
+    }, {{"success", false}, {"messages", Json::array()}});
   };
   table.invokes["get-shoutbox-messages"] = [](const AppBackend&, const InvokeArgs&) {
-    return proxy_get("/api/shoutbox", Json::object(), {{"success", false}, {"messages", Json::array()}});
+    return read_route([] { return server_api::route_get_shoutbox(); }, {{"success", false}, {"messages", Json::array()}});
   };
   table.invokes["add-friend"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_post("/api/friends/request",
-                      {{"fromUsername", args.text("username")}, {"toUsername", args.text("friendUsername")}});
+    Json body{{"fromUsername", args.text("username")}, {"toUsername", args.text("friendUsername")}};
+    return change_route([body] { return server_api::route_friends_request(body); });
   };
   table.invokes["block-friend"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_post("/api/friends/block", user_and_friend(args));
+    return change_route([body = user_and_friend(args)] { return server_api::route_friends_block(body); });
   };
   table.invokes["remove-friend"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_post("/api/friends/remove", user_and_friend(args));
+    return change_route([body = user_and_friend(args)] { return server_api::route_friends_remove(body); });
   };
   table.invokes["send-message"] = [](const AppBackend&, const InvokeArgs& args) {
     Json body = user_and_friend(args);
     body["text"] = args.text("text");
-    return proxy_post("/api/friends/messages", body);
+    return change_route([body] { return server_api::route_post_friends_messages(body); });
   };
   table.invokes["send-shoutbox-message"] = [](const AppBackend&, const InvokeArgs& args) {
-    return proxy_post("/api/shoutbox", {{"username", args.text("username")}, {"text", args.text("text")}});
+    // No channel guard: the route's own rule for the acting player applies.
+    Json body{{"username", args.text("username")}, {"text", args.text("text")}};
+    return change_route([body] {
+      auto refused = server_api::refuse_acting_player(server_api::body_user_name(body, "username"));
+      return refused ? *refused : server_api::route_post_shoutbox(body);
+    });
   };
   add_passthrough_posts(table);
 
   table.invokes["get-survival-profile"] = [](const AppBackend&, const InvokeArgs& args) {
-    Json query = username_query(args);
-    query["force"] = args.true_only("force");
-    return statistics_route("/api/survival/profile", query);
+    return statistics_answer(server_api::route_survival_profile(args.text("username"), args.true_only("force")));
   };
   table.invokes["get-server-stats"] = [](const AppBackend&, const InvokeArgs& args) {
-    Json query = username_query(args);
-    query["force"] = args.true_only("force");
-    return statistics_route("/api/profile/server-stats", query);
+    return Json(server_api::route_profile_server_stats(args.text("username"), args.true_only("force")).second);
   };
   // The user name goes on only when the guard checked it; otherwise the active session was checked.
   table.invokes["get-survival-leaderboards"] = [](const AppBackend&, const InvokeArgs& args) {
-    Json query{{"category", args.text("category", "money")}, {"force", args.true_only("force")}};
-    if (auto user = args.optional_filled_text("username")) query["username"] = *user;
-    return statistics_route("/api/survival/leaderboards", query);
+    return statistics_answer(server_api::route_survival_leaderboards(
+        args.text("category", "money"), server_api::user_name(args.optional_filled_text("username")),
+        args.true_only("force")));
   };
 }
 

@@ -106,23 +106,27 @@ JsonAnswer route_auth_register(const std::string& name, const std::string& passw
   return registered(inserted->insert_id, name, email);
 }
 
-HttpAnswer route_auth_login_request(const RouteRequest& request) {
-  auto name = user_name(body_text(request.body, "username"));
-  auto password = body_text(request.body, "password");
-  if (!name || !password || password->empty()) return failure_answer(400, "Kullanıcı adı ve şifre gereklidir.");
-  return respond_json(route_auth_login(*name, *password, request.client_address));
+JsonAnswer route_auth_login(const Json& body, const std::string& client_address) {
+  auto name = user_name(body_text(body, "username"));
+  auto password = body_text(body, "password");
+  if (!name || !password || password->empty()) return json_failure(400, "Kullanıcı adı ve şifre gereklidir.");
+  return route_auth_login(*name, *password, client_address);
 }
 
-HttpAnswer route_auth_register_request(const RouteRequest& request) {
-  auto name = user_name(body_text(request.body, "username"));
+JsonAnswer route_auth_register(const Json& body) {
+  auto name = user_name(body_text(body, "username"));
   if (!name || name->size() < kMinRegisterNameBytes) {
-    return failure_answer(400, "Geçersiz kullanıcı adı (3-32 karakter).");
+    return json_failure(400, "Geçersiz kullanıcı adı (3-32 karakter).");
   }
-  auto password = body_text(request.body, "password");
+  auto password = body_text(body, "password");
   if (!password || password->size() < kMinPasswordBytes) {
-    return failure_answer(400, "Şifre en az 4 karakter olmalıdır.");
+    return json_failure(400, "Şifre en az 4 karakter olmalıdır.");
   }
-  return respond_json(route_auth_register(*name, *password, register_email(request.body)));
+  return route_auth_register(*name, *password, register_email(body));
+}
+
+HttpAnswer route_auth_login(const RouteRequest& request) {
+  return respond_json(route_auth_login(request.body, request.client_address));
 }
 
 }  // namespace server_api

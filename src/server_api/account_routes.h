@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/json.h"
 #include "server_api/json_answer.h"
 #include "server_api/route_table.h"
 
@@ -22,9 +23,11 @@ JsonAnswer route_auth_login(const std::string& name_or_email, const std::string&
 JsonAnswer route_auth_register(const std::string& name, const std::string& password,
                                const std::optional<std::string>& email);
 
+// The same from the request's body.
 // POST "/api/auth/login" {"username", "password"}
-HttpAnswer route_auth_login_request(const RouteRequest& request);
+JsonAnswer route_auth_login(const Json& body, const std::string& client_address);
+HttpAnswer route_auth_login(const RouteRequest& request);
 // POST "/api/auth/register" {"username", "password", "email"}
-HttpAnswer route_auth_register_request(const RouteRequest& request);
+JsonAnswer route_auth_register(const Json& body);
 
 }  // namespace server_api

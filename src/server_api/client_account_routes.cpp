@@ -78,7 +78,7 @@ HttpAnswer route_client_accounts(const RouteRequest&) {
                             {"accounts", std::move(accounts)}});
 }
 
-HttpAnswer route_switch_account(const RouteRequest& request) {
+HttpAnswer route_client_switch_account(const RouteRequest& request) {
   auto requested = normalize_username(body_string(request.body, "username"));
   if (!requested) return failure_answer(400, "Geçersiz kullanıcı adı.");
   std::string edition = trimmed_body_text(request.body, "edition", kDefaultEdition);

@@ -11,6 +11,6 @@ HttpAnswer route_client_accounts(const RouteRequest& request);
 // POST "/api/client/switch-account" {"username", "edition"}: makes the account active, registers it as
 // running the pack, fetches a launch ticket for an online account from the configured authentication
 // service, sets the presence and tells the page.
-HttpAnswer route_switch_account(const RouteRequest& request);
+HttpAnswer route_client_switch_account(const RouteRequest& request);
 
 }  // namespace server_api

@@ -131,7 +131,7 @@ std::string build_dib(const image::Rgba& picture) {
 
 Status write_dib_to_clipboard(std::string_view dib) { return platform::put_clipboard_bitmap(dib); }
 
-HttpAnswer route_copy_image(const std::string& path) {
+HttpAnswer route_client_copy_image(const std::string& path) {
   // One picture in memory at a time, however many requests arrive.
   static std::mutex one_copy;
   std::lock_guard lock(one_copy);
@@ -141,7 +141,7 @@ HttpAnswer route_copy_image(const std::string& path) {
 HttpAnswer route_client_copy_image(const RouteRequest& request) {
   std::string path = trimmed_body_text(request.body, "path", "");
   if (path.empty()) return failure_answer(400, "Dosya yolu eksik.");
-  return route_copy_image(path);
+  return route_client_copy_image(path);
 }
 
 }  // namespace server_api

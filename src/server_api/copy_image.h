@@ -23,7 +23,7 @@ Status write_dib_to_clipboard(std::string_view dib);
 
 // A PNG, JPEG or BMP file (by its extension) in a "screenshots" folder of the data root, onto the
 // clipboard. One copy runs at a time.
-HttpAnswer route_copy_image(const std::string& path);
+HttpAnswer route_client_copy_image(const std::string& path);
 // POST "/api/client/copy-image" {"path"}
 HttpAnswer route_client_copy_image(const RouteRequest& request);
 

@@ -18,14 +18,10 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/threads.h"
-#include "services/local_routes.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
-#include "server_api/body_fields.h"
 #include "database/database.h"
-#include "server_api/json_answer.h"
 #include "server_api/schema.h"
-#include "server_api/web_sign_on.h"
 
 namespace server_api {
 
@@ -363,39 +359,6 @@ void configure(httplib::Server& server, std::shared_ptr<const SharedValues> shar
       }));
 }
 
-QueryMap query_map(const Json& inputs) {
-  QueryMap query;
-  if (!inputs.is_object()) return query;
-  for (const auto& [key, value] : inputs.items()) query[key] = value.is_string() ? value.get<std::string>() : value.dump();
-  return query;
-}
-
-local_routes::Route in_process(const Route& route, const std::shared_ptr<const SharedValues>& shared, bool guarded) {
-  return [&route, shared, guarded](const local_routes::Request& in) {
-    RouteRequest request{RequestTarget{std::string(route.path), query_map(in.query)}, in.body, "127.0.0.1", *shared};
-    HttpAnswer answer = guarded ? run_route(route, request) : route.handler(request);
-    auto body = json_io::parse_lenient(answer.body);
-    return local_routes::Answer{answer.status, body ? *body : Json(nullptr)};
-  };
-}
-
-// The page's channels call the same rows in process, without a socket.
-void register_in_process_routes(const std::shared_ptr<const SharedValues>& shared) {
-  for (const Route& route : route_table()) {
-    local_routes::register_route(route.method == HttpMethod::Get ? "GET" : "POST", route.path,
-                                 in_process(route, shared, true));
-    // The role lookup reads any user's profile, not only the signed-in account's.
-    if (route.path == "/api/leaderos/profile") {
-      local_routes::register_route("GET", local_routes::kProfileLookupRoute, in_process(route, shared, false));
-    }
-  }
-  // The sign-on code exchange is the launcher's own call only: no HTTP route leads to it.
-  local_routes::register_route("POST", local_routes::kWebSsoExchangeRoute, [](const local_routes::Request& request) {
-    JsonAnswer answer = route_web_sso_exchange(body_string(request.body, "code").value_or(""));
-    return local_routes::Answer{answer.status, std::move(answer.value)};
-  });
-}
-
 }  // namespace
 
 std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
@@ -436,11 +399,8 @@ std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, Discor
   });
   // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
   server->set_tcp_nodelay(true);
-  // The page reaches its routes in process: they work even when another program holds the port.
-  auto shared = std::make_shared<const SharedValues>(SharedValues{std::move(rpc), std::move(emit),
-                                                                   std::move(window_action), std::move(game),
-                                                                   std::make_shared<TypingFlagsState>()});
-  register_in_process_routes(shared);
+  auto shared = std::make_shared<const SharedValues>(
+      SharedValues{std::move(rpc), std::move(emit), std::move(window_action), std::move(game)});
   int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::string reason = std::generic_category().message(errno);

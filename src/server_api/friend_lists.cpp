@@ -39,11 +39,11 @@ const char* const kBlockedQuery =
     "JOIN users u ON u.id = (CASE WHEN f.user_low_id = ? THEN f.user_high_id ELSE f.user_low_id END) "
     "WHERE f.status = 'blocked' AND f.requested_by_user_id = ?";
 
-HttpAnswer state_failure(const std::string& message) {
-  return respond_json(500, {{"success", false},
+JsonAnswer state_failure(const std::string& message) {
+  return JsonAnswer{500, {{"success", false},
                             {"message", message},
                             {"friends", Json::array()},
-                            {"requests", Json::array()}});
+                            {"requests", Json::array()}}};
 }
 
 Json request_item(const DbRow& row) { return {{"id", row_i64(row, 0)}, {"fromUsername", row_str(row, 1)}}; }
@@ -98,7 +98,9 @@ std::optional<std::string> invitation_server(const std::string& message_text) {
   return std::string(inner);
 }
 
-HttpAnswer route_friends_state(const std::string& username) {
+namespace {
+
+JsonAnswer friends_state_of(const std::string& username) {
   auto opened = open_for_users({username});
   if (!opened) return state_failure(opened.error());
   DbConnection& connection = opened->connection;
@@ -119,30 +121,40 @@ HttpAnswer route_friends_state(const std::string& username) {
   for (const DbRow& row : invitations->rows) {
     if (auto item = invitation_item(row)) answer["pendingInvites"].push_back(std::move(*item));
   }
-  return respond_json(200, answer);
+  return JsonAnswer{200, answer};
 }
 
-HttpAnswer route_blocked_users(const std::string& username) {
+JsonAnswer blocked_users_of(const std::string& username) {
   auto opened = open_for_users({username});
-  if (!opened) return failure_answer(500, opened.error());
+  if (!opened) return json_failure(500, opened.error());
   const std::uint64_t me = opened->ids[0];
   auto blocked = opened->connection.execute(kBlockedQuery, {me, me});
-  if (!blocked) return failure_answer(500, db_err_message(blocked.error()));
+  if (!blocked) return json_failure(500, db_err_message(blocked.error()));
   Json names = Json::array();
   for (const DbRow& row : blocked->rows) names.push_back(row_str(row, 0));
-  return respond_json(200, {{"success", true}, {"blockedUsers", std::move(names)}});
+  return JsonAnswer{200, {{"success", true}, {"blockedUsers", std::move(names)}}};
 }
 
-HttpAnswer serve_friends_state(const RouteRequest& request) {
-  auto name = user_name(query_value(request.target.query, "username"));
-  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
-  return route_friends_state(*name);
+}  // namespace
+
+JsonAnswer route_friends_state(std::string_view username) {
+  auto name = user_name(std::string(username));
+  if (!name) return json_failure(400, "Geçersiz kullanıcı adı.");
+  return friends_state_of(*name);
 }
 
-HttpAnswer serve_blocked_users(const RouteRequest& request) {
-  auto name = user_name(query_value(request.target.query, "username"));
-  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
-  return route_blocked_users(*name);
+JsonAnswer route_friends_blocked(std::string_view username) {
+  auto name = user_name(std::string(username));
+  if (!name) return json_failure(400, "Geçersiz kullanıcı adı.");
+  return blocked_users_of(*name);
+}
+
+HttpAnswer route_friends_state(const RouteRequest& request) {
+  return respond_json(route_friends_state(query_value(request.target.query, "username").value_or("")));
+}
+
+HttpAnswer route_friends_blocked(const RouteRequest& request) {
+  return respond_json(route_friends_blocked(query_value(request.target.query, "username").value_or("")));
 }
 
 }  // namespace server_api

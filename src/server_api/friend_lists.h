@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/json.h"
+#include "server_api/json_answer.h"
 #include "server_api/route_table.h"
 
 namespace server_api {
@@ -24,11 +26,11 @@ Json presence_summary(const FriendPresence& presence);
 // The server name of an invitation text "[INVITE:name]", trimmed; nullopt for any other text.
 std::optional<std::string> invitation_server(const std::string& message_text);
 
-HttpAnswer route_friends_state(const std::string& username);
-HttpAnswer route_blocked_users(const std::string& username);
-
-// The table's rows: query "username" checked first.
-HttpAnswer serve_friends_state(const RouteRequest& request);
-HttpAnswer serve_blocked_users(const RouteRequest& request);
+// GET "/api/friends/state?username=" and "/api/friends/blocked?username=": 400 for a name the user-name
+// rule refuses.
+JsonAnswer route_friends_state(std::string_view username);
+HttpAnswer route_friends_state(const RouteRequest& request);
+JsonAnswer route_friends_blocked(std::string_view username);
+HttpAnswer route_friends_blocked(const RouteRequest& request);
 
 }  // namespace server_api

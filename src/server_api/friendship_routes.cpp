@@ -66,11 +66,11 @@ Players open_players(const std::vector<std::string>& names, const std::string& u
 }
 
 // {"username", "friendUsername"}, both required.
-HttpAnswer acting_on_friend(const RouteRequest& request, JsonAnswer (*route)(const std::string&, const std::string&)) {
-  auto name = body_user_name(request.body, "username");
-  auto friend_name = body_user_name(request.body, "friendUsername");
-  if (!name || !friend_name) return failure_answer(400, kMissingParameter);
-  return respond_json(route(*name, *friend_name));
+JsonAnswer acting_on_friend(const Json& body, JsonAnswer (*route)(const std::string&, const std::string&)) {
+  auto name = body_user_name(body, "username");
+  auto friend_name = body_user_name(body, "friendUsername");
+  if (!name || !friend_name) return json_failure(400, kMissingParameter);
+  return route(*name, *friend_name);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ JsonAnswer route_friends_respond(const std::string& name, std::uint64_t request_
   });
 }
 
-JsonAnswer route_remove_friend(const std::string& name, const std::string& friend_name) {
+JsonAnswer route_friends_remove(const std::string& name, const std::string& friend_name) {
   Players players = open_players({name, friend_name}, kUserError);
   if (players.failure) return *players.failure;
   DbConnection& connection = *players.connection;
@@ -143,7 +143,7 @@ JsonAnswer route_remove_friend(const std::string& name, const std::string& frien
   });
 }
 
-JsonAnswer route_block_friend(const std::string& name, const std::string& blocked_name) {
+JsonAnswer route_friends_block(const std::string& name, const std::string& blocked_name) {
   Players players = open_players({name, blocked_name}, kUserError);
   if (players.failure) return *players.failure;
   DbConnection& connection = *players.connection;
@@ -166,30 +166,30 @@ JsonAnswer route_block_friend(const std::string& name, const std::string& blocke
   });
 }
 
-HttpAnswer route_friends_request_request(const RouteRequest& request) {
-  auto from = body_user_name(request.body, "fromUsername");
-  auto to = body_user_name(request.body, "toUsername");
-  if (!from || !to) return failure_answer(400, kMissingParameter);
-  if (text::iequals_ascii(*from, *to)) return failure_answer(400, "Kendine istek gönderemezsin.");
-  return respond_json(route_friends_request(*from, *to));
+JsonAnswer route_friends_request(const Json& body) {
+  auto from = body_user_name(body, "fromUsername");
+  auto to = body_user_name(body, "toUsername");
+  if (!from || !to) return json_failure(400, kMissingParameter);
+  if (text::iequals_ascii(*from, *to)) return json_failure(400, "Kendine istek gönderemezsin.");
+  return route_friends_request(*from, *to);
 }
 
-HttpAnswer route_friends_respond_request(const RouteRequest& request) {
-  auto name = body_user_name(request.body, "username");
-  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
-  auto request_id = body_positive_integer(request.body, "requestId");
-  if (!request_id) return failure_answer(400, "Geçersiz istek.");
-  auto action = body_text(request.body, "action");
-  if (action != "accept" && action != "reject") return failure_answer(400, "Geçersiz işlem.");
-  return respond_json(route_friends_respond(*name, *request_id, *action));
+JsonAnswer route_friends_respond(const Json& body) {
+  auto name = body_user_name(body, "username");
+  if (!name) return json_failure(400, "Geçersiz kullanıcı adı.");
+  auto request_id = body_positive_integer(body, "requestId");
+  if (!request_id) return json_failure(400, "Geçersiz istek.");
+  auto action = body_text(body, "action");
+  if (action != "accept" && action != "reject") return json_failure(400, "Geçersiz işlem.");
+  return route_friends_respond(*name, *request_id, *action);
 }
 
-HttpAnswer route_remove_friend_request(const RouteRequest& request) {
-  return acting_on_friend(request, route_remove_friend);
+JsonAnswer route_friends_remove(const Json& body) {
+  return acting_on_friend(body, route_friends_remove);
 }
 
-HttpAnswer route_block_friend_request(const RouteRequest& request) {
-  return acting_on_friend(request, route_block_friend);
+JsonAnswer route_friends_block(const Json& body) {
+  return acting_on_friend(body, route_friends_block);
 }
 
 }  // namespace server_api

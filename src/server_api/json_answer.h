@@ -1,4 +1,4 @@
-// What the database routes return, also to their in-process callers: an HTTP status and a JSON value.
+// Helpers for the routes that answer with a status and a JSON value (JsonAnswer).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,6 @@
 #include "server_api/route_table.h"
 
 namespace server_api {
-
-struct JsonAnswer {
-  std::uint16_t status = 200;
-  Json value;
-};
 
 // {"success": false, "message": message}
 inline JsonAnswer json_failure(std::uint16_t status, const std::string& message) {

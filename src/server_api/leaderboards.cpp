@@ -160,7 +160,7 @@ std::pair<std::uint16_t, Json> route_survival_leaderboards(std::string_view requ
   return {200, std::move(answer)};
 }
 
-HttpAnswer handle_survival_leaderboards(const RouteRequest& request) {
+HttpAnswer route_survival_leaderboards(const RouteRequest& request) {
   const QueryMap& query = request.target.query;
   auto [status, body] = route_survival_leaderboards(query_value(query, "category").value_or("money"),
                                                     user_name(query_value(query, "username")), force_flag(query));

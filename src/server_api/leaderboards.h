@@ -27,6 +27,6 @@ std::pair<std::uint16_t, Json> route_survival_leaderboards(std::string_view cate
                                                            const std::optional<std::string>& name, bool force);
 
 // Query "category" (default "money"), "username" (dropped when unusable) and "force".
-HttpAnswer handle_survival_leaderboards(const RouteRequest& request);
+HttpAnswer route_survival_leaderboards(const RouteRequest& request);
 
 }  // namespace server_api

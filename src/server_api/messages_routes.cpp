@@ -98,8 +98,8 @@ void mark_listed_read(DbConnection& connection, std::uint64_t me, const std::vec
   }
 }
 
-HttpAnswer conversation_failure(const std::string& message) {
-  return respond_json(500, {{"success", false}, {"message", message}, {"messages", Json::array()}});
+JsonAnswer conversation_failure(const std::string& message) {
+  return JsonAnswer{500, {{"success", false}, {"message", message}, {"messages", Json::array()}}};
 }
 
 bool allowed_reaction(const std::string& emoji) {
@@ -108,7 +108,7 @@ bool allowed_reaction(const std::string& emoji) {
 
 }  // namespace
 
-HttpAnswer route_get_messages(const std::string& username, const std::string& partner, const TypingFlags& typing) {
+JsonAnswer conversation_between(const std::string& username, const std::string& partner) {
   auto opened = open_for_users({username, partner});
   if (!opened) return conversation_failure(opened.error());
   DbConnection& connection = opened->connection;
@@ -123,45 +123,45 @@ HttpAnswer route_get_messages(const std::string& username, const std::string& pa
   for (const DbRow& row : rows->rows) messages.push_back(conversation_item(row, reactions));
 
   const bool partner_typing =
-      typing && is_typing(*typing, typing_key(partner, username), static_cast<std::uint64_t>(now_ms()));
-  return respond_json(200, {{"success", true}, {"messages", std::move(messages)}, {"isTyping", partner_typing}});
+      is_typing(typing_flags(), typing_key(partner, username), static_cast<std::uint64_t>(now_ms()));
+  return JsonAnswer{200, {{"success", true}, {"messages", std::move(messages)}, {"isTyping", partner_typing}}};
 }
 
-HttpAnswer route_send_message(const std::string& sender, const std::string& receiver, const std::string& text) {
+JsonAnswer send_direct_message(const std::string& sender, const std::string& receiver, const std::string& text) {
   auto opened = open_for_users({sender, receiver});
-  if (!opened) return failure_answer(500, opened.error());
+  if (!opened) return json_failure(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t from = opened->ids[0], to = opened->ids[1];
   // A block, by either player, ends the conversation.
   auto blocked = is_blocked(connection, from, to);
-  if (!blocked) return failure_answer(500, db_err_message(blocked.error()));
-  if (*blocked) return failure_answer(403, "Bu kullanıcıya mesaj gönderemezsiniz.");
+  if (!blocked) return json_failure(500, db_err_message(blocked.error()));
+  if (*blocked) return json_failure(403, "Bu kullanıcıya mesaj gönderemezsiniz.");
   auto inserted = connection.execute(kInsertDirectMessage, {from, to, text});
-  if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
-  return respond_json(200, {{"success", true}});
+  if (!inserted) return json_failure(500, db_err_message(inserted.error()));
+  return JsonAnswer{200, {{"success", true}}};
 }
 
-HttpAnswer route_react_message(const std::string& username, const std::string& partner, std::uint64_t message_id,
+JsonAnswer react_to_message(const std::string& username, const std::string& partner, std::uint64_t message_id,
                                const std::string& emoji) {
   auto opened = open_for_users({username, partner});
-  if (!opened) return failure_answer(500, opened.error());
+  if (!opened) return json_failure(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
   auto message = connection.execute(kMessageOfPair, {message_id, me, other, other, me});
-  if (!message || message->rows.empty()) return failure_answer(404, "Mesaj bulunamadı.");
+  if (!message || message->rows.empty()) return json_failure(404, "Mesaj bulunamadı.");
   auto existing = connection.execute(kFindReaction, {message_id, me, emoji});
   const bool had_reaction = existing && !existing->rows.empty();
   (void)connection.execute(had_reaction ? kDeleteReaction : kInsertReaction, {message_id, me, emoji});
-  return respond_json(200, {{"success", true}, {"active", !had_reaction}});
+  return JsonAnswer{200, {{"success", true}, {"active", !had_reaction}}};
 }
 
-HttpAnswer route_unread_messages(const std::string& username) {
+JsonAnswer unread_messages_of(const std::string& username) {
   auto opened = open_for_users({username});
-  if (!opened) return failure_answer(500, opened.error());
+  if (!opened) return json_failure(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0];
   auto rows = connection.execute(kUnreadQuery, {me});
-  if (!rows) return failure_answer(500, db_err_message(rows.error()));
+  if (!rows) return json_failure(500, db_err_message(rows.error()));
   Json messages = Json::array();
   std::vector<std::uint64_t> listed;
   for (const DbRow& row : rows->rows) {
@@ -170,66 +170,68 @@ HttpAnswer route_unread_messages(const std::string& username) {
         {{"id", row_i64(row, 0)}, {"sender", row_str(row, 1)}, {"text", row_str(row, 2)}, {"time", row_text_or_null(row, 3)}});
   }
   mark_listed_read(connection, me, listed);
-  return respond_json(200, {{"success", true}, {"messages", std::move(messages)}});
+  return JsonAnswer{200, {{"success", true}, {"messages", std::move(messages)}}};
 }
 
-HttpAnswer route_invite_friend(const std::string& username, const std::string& friend_name,
+JsonAnswer invite_to_server(const std::string& username, const std::string& friend_name,
                                const std::string& server_name) {
   auto opened = open_for_users({username, friend_name});
-  if (!opened) return failure_answer(500, opened.error());
+  if (!opened) return json_failure(500, opened.error());
   DbConnection& connection = opened->connection;
   const std::uint64_t me = opened->ids[0], other = opened->ids[1];
   auto relation = relation_between(connection, me, other);
-  if (!relation || *relation != Relation::Friends) return failure_answer(403, "Yalnızca arkadaşlarını davet edebilirsin.");
+  if (!relation || *relation != Relation::Friends) return json_failure(403, "Yalnızca arkadaşlarını davet edebilirsin.");
   auto inserted = connection.execute(kInsertDirectMessage, {me, other, "[INVITE:" + server_name + "]"});
-  if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
-  return respond_json(200, {{"success", true}, {"message", friend_name + ", " + server_name + " sunucusuna davet edildi."}});
+  if (!inserted) return json_failure(500, db_err_message(inserted.error()));
+  return JsonAnswer{200, {{"success", true}, {"message", friend_name + ", " + server_name + " sunucusuna davet edildi."}}};
 }
 
-HttpAnswer serve_get_messages(const RouteRequest& request) {
+JsonAnswer route_get_friends_messages(std::string_view username, std::string_view friend_name) {
+  auto name = user_name(std::string(username));
+  auto partner = user_name(std::string(friend_name));
+  if (!name || !partner) return json_failure(400, "Eksik parametre.");
+  return conversation_between(*name, *partner);
+}
+
+HttpAnswer route_get_friends_messages(const RouteRequest& request) {
   const QueryMap& query = request.target.query;
-  auto name = user_name(query_value(query, "username"));
-  auto partner = user_name(query_value(query, "friendUsername"));
-  if (!name || !partner) return failure_answer(400, "Eksik parametre.");
-  return route_get_messages(*name, *partner, request.shared.typing);
+  return respond_json(route_get_friends_messages(query_value(query, "username").value_or(""),
+                                                 query_value(query, "friendUsername").value_or("")));
 }
 
-HttpAnswer serve_send_message(const RouteRequest& request) {
-  const Json& body = request.body;
+JsonAnswer route_post_friends_messages(const Json& body) {
   auto name = body_user_name(body, "username");
   auto partner = body_user_name(body, "friendUsername");
   auto text = body_trimmed_text(body, "text");
-  if (!name || !partner || !text) return failure_answer(400, "Eksik parametre.");
-  if (auto too_long = message_too_long(*text)) return failure_answer(400, *too_long);
-  return route_send_message(*name, *partner, *text);
+  if (!name || !partner || !text) return json_failure(400, "Eksik parametre.");
+  if (auto too_long = message_too_long(*text)) return json_failure(400, *too_long);
+  return send_direct_message(*name, *partner, *text);
 }
 
-HttpAnswer serve_react_message(const RouteRequest& request) {
-  const Json& body = request.body;
+JsonAnswer route_friends_messages_react(const Json& body) {
   auto name = body_user_name(body, "username");
   auto partner = body_user_name(body, "friendUsername");
   auto message_id = body_positive_integer(body, "messageId");
   auto emoji = body_text(body, "emoji");
   if (!name || !partner || !message_id || !emoji || !allowed_reaction(*emoji)) {
-    return failure_answer(400, "Geçersiz tepki.");
+    return json_failure(400, "Geçersiz tepki.");
   }
-  return route_react_message(*name, *partner, *message_id, *emoji);
+  return react_to_message(*name, *partner, *message_id, *emoji);
 }
 
-HttpAnswer serve_unread_messages(const RouteRequest& request) {
+HttpAnswer route_friends_messages_unread(const RouteRequest& request) {
   auto name = user_name(query_value(request.target.query, "username"));
   if (!name) return failure_answer(400, "Eksik parametre.");
-  return route_unread_messages(*name);
+  return respond_json(unread_messages_of(*name));
 }
 
-HttpAnswer serve_invite_friend(const RouteRequest& request) {
-  const Json& body = request.body;
+JsonAnswer route_friends_invite(const Json& body) {
   auto name = body_user_name(body, "username");
   auto friend_name = body_user_name(body, "friendUsername");
-  if (!name || !friend_name) return failure_answer(400, "Eksik parametre.");
+  if (!name || !friend_name) return json_failure(400, "Eksik parametre.");
   auto server = body_trimmed_text(body, "serverName");
-  return route_invite_friend(*name, *friend_name,
-                             server ? first_chars(*server, kMaxServerNameCharacters) : kDefaultServerName);
+  return invite_to_server(*name, *friend_name,
+                          server ? first_chars(*server, kMaxServerNameCharacters) : kDefaultServerName);
 }
 
 }  // namespace server_api

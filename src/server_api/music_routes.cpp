@@ -143,7 +143,7 @@ std::string player_video_id(const std::optional<std::string>& raw) {
   return id.empty() ? kDefaultVideoId : id;
 }
 
-HttpAnswer route_video_player(const RouteRequest& request) {
+HttpAnswer route_ytplayer(const RouteRequest& request) {
   const QueryMap& query = request.target.query;
   bool autoplay = query_value(query, "autoplay") == "1";
   // The id holds only letters, digits, '_' and '-', so it cannot leave its quotes.

@@ -24,6 +24,6 @@ HttpAnswer route_music_volume(const RouteRequest& request);
 std::string player_video_id(const std::optional<std::string>& raw);
 // GET "/ytplayer" ?videoId=&autoplay=1: only the launcher's own page may frame it, and it talks to
 // that page alone.
-HttpAnswer route_video_player(const RouteRequest& request);
+HttpAnswer route_ytplayer(const RouteRequest& request);
 
 }  // namespace server_api

@@ -284,7 +284,7 @@ std::pair<std::uint16_t, Json> route_survival_profile(std::string_view name, boo
   return {status, *answer};
 }
 
-HttpAnswer handle_survival_profile(const RouteRequest& request) {
+HttpAnswer route_survival_profile(const RouteRequest& request) {
   auto name = user_name(query_value(request.target.query, "username"));
   auto [status, body] = shared_survival_profile(name.value_or(""), force_flag(request.target.query));
   return respond_json(status, *body);

@@ -20,6 +20,6 @@ std::pair<std::uint16_t, Json> route_survival_profile(std::string_view name, boo
 std::pair<std::uint16_t, std::shared_ptr<const Json>> shared_survival_profile(std::string_view name, bool force);
 
 // Query "username" (checked by the route's guard) and "force".
-HttpAnswer handle_survival_profile(const RouteRequest& request);
+HttpAnswer route_survival_profile(const RouteRequest& request);
 
 }  // namespace server_api

@@ -1,6 +1,8 @@
 #include "server_api/presence_routes.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "server_api/db_helpers.h"
@@ -67,43 +69,57 @@ void reset_play_minutes_for_tests() {
   meter.counted_at.clear();
 }
 
-HttpAnswer route_presence_ping(const PresencePing& ping) {
+namespace {
+
+struct PresencePing {
+  std::string username;
+  std::string status;    // "online" or "away"
+  std::string activity;  // "menu", "game" or "server"
+  std::optional<std::string> server_name;
+  std::string client_address;
+};
+
+JsonAnswer store_presence_ping(const PresencePing& ping) {
   auto connection = launcher_connection();
-  if (!connection) return failure_answer(500, "MySQL bağlantısı başarısız.");
+  if (!connection) return json_failure(500, "MySQL bağlantısı başarısız.");
   auto user = upsert_user_id(*connection, ping.username);
-  if (!user) return failure_answer(500, db_err_message(user.error()));
+  if (!user) return json_failure(500, db_err_message(user.error()));
   DbValue server = ping.server_name ? DbValue(*ping.server_name) : DbValue();
   auto stored = connection->execute(kUpsertPresence, {*user, ping.status, ping.activity, server});
-  if (!stored) return failure_answer(500, db_err_message(stored.error()));
+  if (!stored) return json_failure(500, db_err_message(stored.error()));
   const int minutes = claim_play_minute(*user, clock_ms()) ? 1 : 0;
   (void)connection->execute(kCountPlayTime, {minutes, ping.client_address, *user});
-  return respond_json(200, {{"success", true}});
+  return JsonAnswer{200, {{"success", true}}};
 }
 
-HttpAnswer serve_presence_ping(const RouteRequest& request) {
-  const Json& body = request.body;
+}  // namespace
+
+JsonAnswer route_presence_ping(const Json& body, const std::string& client_address) {
   auto name = body_user_name(body, "username");
-  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
+  if (!name) return json_failure(400, "Geçersiz kullanıcı adı.");
   std::string status = text_or(body, "status", "online");
-  if (status != "online" && status != "away") return failure_answer(400, "Geçersiz durum.");
+  if (status != "online" && status != "away") return json_failure(400, "Geçersiz durum.");
   std::string activity = text_or(body, "activity", "menu");
   if (activity != "menu" && activity != "game" && activity != "server") {
-    return failure_answer(400, "Geçersiz aktivite.");
+    return json_failure(400, "Geçersiz aktivite.");
   }
   std::optional<std::string> server;
   if (auto trimmed = body_trimmed_text(body, "serverName")) server = first_chars(*trimmed, kMaxServerNameCharacters);
-  return route_presence_ping({*name, std::move(status), std::move(activity), std::move(server), request.client_address});
+  return store_presence_ping({*name, std::move(status), std::move(activity), std::move(server), client_address});
 }
 
-HttpAnswer serve_typing_signal(const RouteRequest& request) {
-  const Json& body = request.body;
+HttpAnswer route_presence_ping(const RouteRequest& request) {
+  return respond_json(route_presence_ping(request.body, request.client_address));
+}
+
+JsonAnswer route_friends_typing(const Json& body) {
   auto name = body_user_name(body, "username");
   auto friend_name = body_user_name(body, "friendUsername");
-  if (!name || !friend_name) return failure_answer(400, "Eksik parametre.");
+  if (!name || !friend_name) return json_failure(400, "Eksik parametre.");
   auto typing = body.find("isTyping");
   const bool is_typing = typing != body.end() && typing->is_boolean() && typing->get<bool>();
-  if (request.shared.typing) set_typing(*request.shared.typing, typing_key(*name, *friend_name), is_typing, clock_ms());
-  return respond_json(200, {{"success", true}});
+  set_typing(typing_flags(), typing_key(*name, *friend_name), is_typing, clock_ms());
+  return JsonAnswer{200, {{"success", true}}};
 }
 
 }  // namespace server_api

@@ -3,24 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "common/json.h"
+#include "server_api/json_answer.h"
 #include "server_api/route_table.h"
 
 namespace server_api {
-
-struct PresencePing {
-  std::string username;
-  std::string status;    // "online" or "away"
-  std::string activity;  // "menu", "game" or "server"
-  std::optional<std::string> server_name;
-  std::string client_address;
-};
-
-// Stores the presence row and counts play time: one minute per minute of pings, however often the
-// page and the game ping.
-HttpAnswer route_presence_ping(const PresencePing& ping);
 
 // True when a minute of play time is due for this player at now_ms (none counted in the last 60 s),
 // and records it as counted.
@@ -28,7 +17,11 @@ bool claim_play_minute(std::uint64_t user_id, std::uint64_t now_ms);
 // Forgets every counted minute, as at process start (tests).
 void reset_play_minutes_for_tests();
 
-HttpAnswer serve_presence_ping(const RouteRequest& request);
-HttpAnswer serve_typing_signal(const RouteRequest& request);
+// POST "/api/presence/ping" {"username", "status", "activity", "serverName"}: stores the presence row
+// and counts play time, one minute per minute of pings, however often the page and the game ping.
+JsonAnswer route_presence_ping(const Json& body, const std::string& client_address);
+HttpAnswer route_presence_ping(const RouteRequest& request);
+// POST "/api/friends/typing" {"username", "friendUsername", "isTyping"}
+JsonAnswer route_friends_typing(const Json& body);
 
 }  // namespace server_api

@@ -1,14 +1,18 @@
 // The local API's routes: one table matched by method and whole path, each row with its session
 // guard and the function that answers it.
+//
+// Naming: a function that answers a route is named route_ and the words of its path after "/api/"
+// (route_friends_state for "/api/friends/state"), with get_ or post_ before them when one path serves
+// both methods (route_get_shoutbox, route_post_shoutbox). Its overloads take the HTTP request (the
+// table's row) or typed inputs (for the launcher's own callers) and answer the same. Nothing else uses
+// the prefix.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,21 +23,12 @@
 
 namespace server_api {
 
-// Who types to whom: "sender->receiver" (both lower case) to the moment, in milliseconds since the
-// Unix epoch, until which the sender counts as typing. Memory only.
-struct TypingFlagsState {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::uint64_t> typing_until;
-};
-using TypingFlags = std::shared_ptr<TypingFlagsState>;
-
 // What every route may use besides its inputs; shared with the rest of the launcher.
 struct SharedValues {
   DiscordRpcHandle rpc;
   EventEmitter emit;
   WindowActionCallback window_action;
   RunningGameSlot game;
-  TypingFlags typing;
 };
 
 // One request as the routes see it.
@@ -43,6 +38,15 @@ struct RouteRequest {
   std::string client_address;
   const SharedValues& shared;
 };
+
+// A route's answer to callers in process: an HTTP status and a JSON value.
+struct JsonAnswer {
+  std::uint16_t status = 200;
+  Json value;
+};
+
+// What a caller in process is told when a route could not answer (it failed unexpectedly).
+inline constexpr std::string_view kUnreachable = "Yerel API sunucusuna ulaşılamadı.";
 
 // One answer; JSON answers carry "application/json; charset=utf-8".
 struct HttpAnswer {
@@ -87,10 +91,14 @@ struct Route {
   Actor actor = Actor::None;
 };
 
-std::span<const Route> route_table();
+std::span<const Route> all_routes();
 // Exact, case-sensitive match of the whole path; nullptr when no row has it for this method.
 const Route* find_route(HttpMethod method, std::string_view path);
 // Runs the guards, then the handler.
 HttpAnswer run_route(const Route& route, const RouteRequest& request);
+
+// The Actor column's rule, also for callers in process: 403 "Yetkisiz." when player is a valid user
+// name that is not the launcher's signed-in online account; nullopt lets the route answer.
+std::optional<JsonAnswer> refuse_acting_player(const std::optional<std::string>& player);
 
 }  // namespace server_api

@@ -6,7 +6,7 @@
 
 namespace server_api {
 
-std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, bool force) {
+std::pair<std::uint16_t, OrderedJson> route_profile_server_stats(std::string_view name, bool force) {
   auto [status, shared] = shared_survival_profile(name, force);
   const Json& profile = *shared;
   if (status != 200) return {status, OrderedJson(profile)};
@@ -21,9 +21,9 @@ std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, 
   return {status, std::move(answer)};
 }
 
-HttpAnswer handle_server_stats(const RouteRequest& request) {
+HttpAnswer route_profile_server_stats(const RouteRequest& request) {
   auto name = user_name(query_value(request.target.query, "username"));
-  auto [status, body] = route_server_stats(name.value_or(""), force_flag(request.target.query));
+  auto [status, body] = route_profile_server_stats(name.value_or(""), force_flag(request.target.query));
   return respond_ordered_json(status, body);
 }
 

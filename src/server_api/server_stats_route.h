@@ -13,9 +13,9 @@ namespace server_api {
 
 // The profile's non-200 answers pass unchanged; otherwise {"success", "dbConnected", "username",
 // "serverStats", "serverSummary", "fetchedAt"} in that order.
-std::pair<std::uint16_t, OrderedJson> route_server_stats(std::string_view name, bool force);
+std::pair<std::uint16_t, OrderedJson> route_profile_server_stats(std::string_view name, bool force);
 
 // Query "username" (checked by the route's guard) and "force".
-HttpAnswer handle_server_stats(const RouteRequest& request);
+HttpAnswer route_profile_server_stats(const RouteRequest& request);
 
 }  // namespace server_api

@@ -1,22 +1,24 @@
-// The saved-session tests that guard the profile and statistics routes. The front-end commands own
-// them and install them at start-up; until then every session counts as offline.
+// Who the social and profile routes serve: the launcher's signed-in network account only. The checks
+// read the saved account store anew every time, so a sign-in or sign-out is seen by the next request,
+// whether it comes over HTTP or from the page's channels.
 #pragma once
 
-#include <functional>
 #include <string_view>
+
+#include "common/json.h"
 
 namespace server_api {
 
-struct SessionChecks {
-  // True only when the name is the active saved account and that account is online.
-  std::function<bool(std::string_view name)> is_online_social_session;
-  // The same test applied to the active saved account.
-  std::function<bool()> is_active_online_session;
-};
-
-void install_session_checks(SessionChecks checks);
-
+// True when name (trimmed) is the store's active user and the first saved account of that name is
+// marked online ("isOffline" exactly false) with a non-blank token. Names compare trimmed, ASCII
+// letters without regard to case.
+bool online_session_in_store(const Json& store, std::string_view name);
 bool online_social_session(std::string_view name);
+// The same test for the store's own active user name.
 bool active_online_session();
+
+// What a profile route or channel answers a signed-out user.
+inline constexpr std::string_view kOfflineProfileText =
+    "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.";
 
 }  // namespace server_api

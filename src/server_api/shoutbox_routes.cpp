@@ -15,13 +15,21 @@ const char* const kNewestMessages =
 
 const char* const kInsertShout = "INSERT INTO shoutbox_messages (sender_id, message_text) VALUES (?, ?)";
 
-HttpAnswer list_failure(const std::string& message) {
-  return respond_json(500, {{"success", false}, {"message", message}, {"messages", Json::array()}});
+JsonAnswer list_failure(const std::string& message) {
+  return JsonAnswer{500, {{"success", false}, {"message", message}, {"messages", Json::array()}}};
+}
+
+JsonAnswer post_shout(const std::string& username, const std::string& text) {
+  auto opened = open_for_users({username});
+  if (!opened) return json_failure(500, opened.error());
+  auto inserted = opened->connection.execute(kInsertShout, {opened->ids[0], text});
+  if (!inserted) return json_failure(500, db_err_message(inserted.error()));
+  return JsonAnswer{200, {{"success", true}}};
 }
 
 }  // namespace
 
-HttpAnswer route_get_shoutbox() {
+JsonAnswer route_get_shoutbox() {
   auto connection = launcher_connection();
   if (!connection) return list_failure("MySQL bağlantısı başarısız.");
   // A failed read would look like an empty room: it is reported instead.
@@ -34,25 +42,17 @@ HttpAnswer route_get_shoutbox() {
                         {"text", row_str(*row, 2)},
                         {"time", row_text_or_null(*row, 3)}});
   }
-  return respond_json(200, {{"success", true}, {"messages", std::move(messages)}});
+  return JsonAnswer{200, {{"success", true}, {"messages", std::move(messages)}}};
 }
 
-HttpAnswer route_post_shoutbox(const std::string& username, const std::string& text) {
-  auto opened = open_for_users({username});
-  if (!opened) return failure_answer(500, opened.error());
-  auto inserted = opened->connection.execute(kInsertShout, {opened->ids[0], text});
-  if (!inserted) return failure_answer(500, db_err_message(inserted.error()));
-  return respond_json(200, {{"success", true}});
+JsonAnswer route_post_shoutbox(const Json& body) {
+  auto name = body_user_name(body, "username");
+  auto text = body_trimmed_text(body, "text");
+  if (!name || !text) return json_failure(400, "Geçersiz parametreler.");
+  if (auto too_long = message_too_long(*text)) return json_failure(400, *too_long);
+  return post_shout(*name, *text);
 }
 
-HttpAnswer serve_get_shoutbox(const RouteRequest&) { return route_get_shoutbox(); }
-
-HttpAnswer serve_post_shoutbox(const RouteRequest& request) {
-  auto name = body_user_name(request.body, "username");
-  auto text = body_trimmed_text(request.body, "text");
-  if (!name || !text) return failure_answer(400, "Geçersiz parametreler.");
-  if (auto too_long = message_too_long(*text)) return failure_answer(400, *too_long);
-  return route_post_shoutbox(*name, *text);
-}
+HttpAnswer route_get_shoutbox(const RouteRequest&) { return respond_json(route_get_shoutbox()); }
 
 }  // namespace server_api

@@ -3,14 +3,15 @@
 
 #include <string>
 
+#include "common/json.h"
+#include "server_api/json_answer.h"
 #include "server_api/route_table.h"
 
 namespace server_api {
 
-HttpAnswer route_get_shoutbox();
-HttpAnswer route_post_shoutbox(const std::string& username, const std::string& text);
-
-HttpAnswer serve_get_shoutbox(const RouteRequest& request);
-HttpAnswer serve_post_shoutbox(const RouteRequest& request);
+JsonAnswer route_get_shoutbox();
+HttpAnswer route_get_shoutbox(const RouteRequest& request);
+// Body {"username", "text"}.
+JsonAnswer route_post_shoutbox(const Json& body);
 
 }  // namespace server_api

@@ -54,7 +54,7 @@ Json launcher_status(const RunningGameSlot& game) {
           {"version", std::string(network_config::launcher_version())}};
 }
 
-HttpAnswer route_launcher_status(const RouteRequest& request) {
+HttpAnswer route_web_status(const RouteRequest& request) {
   return respond_json(200, launcher_status(request.shared.game));
 }
 

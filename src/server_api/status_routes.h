@@ -11,7 +11,7 @@ namespace server_api {
 // saved accounts and the running game.
 Json launcher_status(const RunningGameSlot& game);
 
-HttpAnswer route_launcher_status(const RouteRequest& request);
+HttpAnswer route_web_status(const RouteRequest& request);
 // The ten newest rows of the launcher database's news table.
 HttpAnswer route_news(const RouteRequest& request);
 

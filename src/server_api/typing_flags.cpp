@@ -31,6 +31,11 @@ void make_room(FlagMap& flags, std::uint64_t now_ms) {
 
 }  // namespace
 
+TypingFlagsState& typing_flags() {
+  static TypingFlagsState flags;
+  return flags;
+}
+
 std::string typing_key(std::string_view typer, std::string_view partner) {
   return text::to_lower_full(typer) + "->" + text::to_lower_full(partner);
 }

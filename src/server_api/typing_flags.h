@@ -5,12 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
-
-#include "server_api/route_table.h"
+#include <unordered_map>
 
 namespace server_api {
+
+// Who types to whom: "sender->receiver" (both lower case) to the moment, in milliseconds since the
+// Unix epoch, until which the sender counts as typing. Memory only.
+struct TypingFlagsState {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::uint64_t> typing_until;
+};
+
+// The process's flags, shared by the HTTP routes and the page's channels.
+TypingFlagsState& typing_flags();
 
 inline constexpr std::uint64_t kTypingFlagMs = 4500;
 inline constexpr std::size_t kMaxTypingFlags = 4096;

@@ -73,7 +73,7 @@ JsonAnswer route_leaderos_profile(const std::string& name) {
           {{"success", true}, {"username", name}, {"credits", "0.00"}, {"rawCredits", 0}, {"role", kProfileDefaultRole}}};
 }
 
-HttpAnswer route_leaderos_profile_request(const RouteRequest& request) {
+HttpAnswer route_leaderos_profile(const RouteRequest& request) {
   auto name = user_name(query_value(request.target.query, "username"));
   if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
   return respond_json(route_leaderos_profile(*name));

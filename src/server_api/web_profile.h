@@ -10,10 +10,10 @@
 namespace server_api {
 
 // {"success": true, "username", "credits", "rawCredits", "role"} and, from the database or the web
-// API, "playtime".
+// API, "playtime"; for any user, so also the launcher's role lookup for friends.
 JsonAnswer route_leaderos_profile(const std::string& name);
 
 // GET "/api/leaderos/profile?username=" (the table's guard has checked the name's session).
-HttpAnswer route_leaderos_profile_request(const RouteRequest& request);
+HttpAnswer route_leaderos_profile(const RouteRequest& request);
 
 }  // namespace server_api

@@ -37,7 +37,7 @@ Result<std::optional<DbRow>> find_code_account(DbConnection& connection, std::in
 
 }  // namespace
 
-JsonAnswer route_web_sso_exchange(const std::string& code) {
+JsonAnswer redeem_web_sso_code(const std::string& code) {
   std::string normalized = text::to_upper_ascii(text::trim(code));
   if (normalized.size() < kMinCodeBytes || normalized.size() > kMaxCodeBytes) {
     return json_failure(400, "Geçersiz SSO kodu.");

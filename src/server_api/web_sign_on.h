@@ -12,7 +12,7 @@ namespace server_api {
 // The code trimmed and upper-cased (6 to 16 bytes). A code works once, also when several exchanges of
 // it run at the same moment. 200 with {"success", "data": {"user": {...}, "token"}} and a fresh
 // "ZARNO_SSO_" token; 400 bad code, 401 expired or used, 404 no account, 403 banned, 500 database.
-JsonAnswer route_web_sso_exchange(const std::string& code);
+JsonAnswer redeem_web_sso_code(const std::string& code);
 
 // POST "/api/web/sso" and "/api/web/sso-prompt": shows the window and asks the page for the code.
 HttpAnswer route_web_sso_prompt(const RouteRequest& request);

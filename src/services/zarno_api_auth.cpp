@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/local_routes.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
 #include "core/debug_log.h"
+#include "services/local_accounts.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"
 #include "services/zarno_api_urls.h"
@@ -92,25 +92,22 @@ Json signed_in_answer(const SignedInUser& user) { return Json{{"success", true},
 
 // A local account route: in process when the local API base is a loopback address, else over HTTP
 // with a client of the given time-out. nullopt when it could not be asked or its answer is not JSON.
-std::optional<local_routes::Answer> ask_local_account_route(std::string_view path, const Json& body,
-                                                            std::uint64_t timeout_secs) {
-  if (is_local_friends_api_base()) {
-    auto answer = local_routes::call("POST", path, {.query = Json::object(), .body = body});
-    if (!answer || answer->body.is_null()) return std::nullopt;
-    return *answer;
-  }
+std::optional<LocalAnswer> ask_local_account_route(LocalAccounts::AskWithBody LocalAccounts::*in_process,
+                                                    std::string_view path, const Json& body,
+                                                    std::uint64_t timeout_secs) {
+  if (is_local_friends_api_base()) return ask_local(local_accounts().*in_process, body);
   auto client = http_client(timeout_secs);
   if (!client) return std::nullopt;
   auto response = client->send(http::Request::post_json(local_api_url(path), body));
   if (!response) return std::nullopt;
   auto parsed = response->json();
   if (!parsed) return std::nullopt;
-  return local_routes::Answer{static_cast<int>(response->status), std::move(*parsed)};
+  return LocalAnswer{static_cast<int>(response->status), std::move(*parsed)};
 }
 
 // Keeps the local store able to sign the account in while the web API is away; the answer is ignored.
 void copy_to_local_store(const Json& registration, std::uint64_t timeout_secs) {
-  (void)ask_local_account_route(kRegisterPath, registration, timeout_secs);
+  (void)ask_local_account_route(&LocalAccounts::enroll, kRegisterPath, registration, timeout_secs);
 }
 
 // A POST to the web API. Any HTTP answer clears the back-off, no answer trips it. Error: the client's
@@ -208,7 +205,7 @@ Json leaderos_login(const std::string& username, const std::string& password, co
 
 std::optional<Json> try_local_login_fallback(const std::string& username, const std::string& password,
                                              const DiscordRpcHandle& rpc) {
-  auto answer = ask_local_account_route(kLoginPath, Json{{"username", username}, {"password", password}}, 10);
+  auto answer = ask_local_account_route(&LocalAccounts::login, kLoginPath, Json{{"username", username}, {"password", password}}, 10);
   if (!answer) return std::nullopt;
   if (answer_succeeded(answer->body)) {
     const Json& record = user_record(answer->body, true);
@@ -242,7 +239,7 @@ Json leaderos_register(const std::string& username, const std::string& password,
   }
   debug_log::info("[Auth] Web API register unreachable (" + response.error() + "); trying MySQL fallback.");
   if (!is_network_failure(response.error())) trip_zarno_web_cooldown();
-  auto local = ask_local_account_route(kRegisterPath, registration, 10);
+  auto local = ask_local_account_route(&LocalAccounts::enroll, kRegisterPath, registration, 10);
   if (!local) return failure(kRegisterUnreachable);
   return local->body;
 }
@@ -255,8 +252,7 @@ Json exchange_web_sso_code(const std::string& code, const DiscordRpcHandle& rpc)
   if (web.answer && !answer_succeeded(*web.answer)) return *web.answer;  // the web API refused the code
   std::optional<Json> accepted = std::move(web.answer);
   if (!accepted) {
-    auto local = local_routes::call("POST", local_routes::kWebSsoExchangeRoute,
-                                    {.query = Json::object(), .body = Json{{"code", upper}}});
+    auto local = ask_local(local_accounts().redeem_sso_code, upper);
     if (!local || local->status >= 400 || !answer_succeeded(local->body)) {
       // A code the local store does not know may well be the web site's: unreachable, nobody judged it.
       if (!web.reached && (!local || local->status == 401)) return failure(kSsoServerUnreachable);

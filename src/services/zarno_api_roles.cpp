@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "services/local_routes.h"
 #include "common/clock.h"
 #include "common/text.h"
+#include "services/local_accounts.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_urls.h"
 
@@ -63,8 +63,7 @@ std::optional<std::string> role_from_web_api(const std::string& name) {
 std::optional<std::string> role_from_local_api(const std::string& name) {
   constexpr std::string_view kProfilePath = "/api/leaderos/profile";
   if (is_local_friends_api_base()) {
-    auto answer = local_routes::call("GET", local_routes::kProfileLookupRoute,
-                                     {.query = Json{{"username", name}}, .body = nullptr});
+    auto answer = ask_local(local_accounts().profile, name);
     if (!answer || answer->status >= 400 || !answer_succeeded(answer->body)) return std::nullopt;
     return filled_text_at(answer->body, "/role");
   }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "server_api/database.h"
+#include "database/database.h"
 #include "support/test_db.h"
 
 namespace {

@@ -20,7 +20,6 @@ Json said(bool success, const std::string& message) { return {{"success", succes
 
 struct Friendships : ::testing::Test {
   testkit::LauncherSchema launcher;
-  testkit::SessionChecksInstalled session_checks;
 
   static RouteReply request(const std::string& from, const std::string& to) {
     return post_friendship_route("/api/friends/request", {{"fromUsername", from}, {"toUsername", to}});

@@ -186,7 +186,7 @@ TEST_F(LocalAccounts, AWebSignOnCodeWorksOnceForItsAccount) {
   const std::string id = launcher.scalar("SELECT id FROM users");
   add_code("abc12345", id, "webci");
 
-  auto answer = server_api::route_web_sso_exchange("  Abc12345\t");
+  auto answer = server_api::redeem_web_sso_code("  Abc12345\t");
   ASSERT_EQ(answer.status, 200) << answer.value;
   const std::string token = answer.value["data"]["token"];
   EXPECT_TRUE(token.starts_with("ZARNO_SSO_"));
@@ -200,19 +200,19 @@ TEST_F(LocalAccounts, AWebSignOnCodeWorksOnceForItsAccount) {
   EXPECT_EQ(launcher.scalar("SELECT CONCAT(user_id, ' ', username, ' ', ip_address, ' ', action) FROM launcher_logs"),
             id + " webci 127.0.0.1 sso_login");
 
-  auto second = server_api::route_web_sso_exchange("ABC12345");
+  auto second = server_api::redeem_web_sso_code("ABC12345");
   EXPECT_EQ(second.status, 401);
   EXPECT_EQ(second.value, failure(kCodeNotUsable));
 
   add_code("SURESIBITTI", id, "webci", "NOW() - INTERVAL 1 SECOND");
-  EXPECT_EQ(server_api::route_web_sso_exchange("SURESIBITTI").status, 401);
+  EXPECT_EQ(server_api::redeem_web_sso_code("SURESIBITTI").status, 401);
 }
 
 TEST_F(LocalAccounts, CodeLengthIsCheckedBeforeTheDatabase) {
   add_code(std::string(16, 'A'), "1", "x");
-  EXPECT_EQ(server_api::route_web_sso_exchange("ABCDE").value, failure("Geçersiz SSO kodu."));
-  EXPECT_EQ(server_api::route_web_sso_exchange(std::string(17, 'A')).status, 400);
-  EXPECT_EQ(server_api::route_web_sso_exchange(std::string(16, 'a')).status, 404);  // looked up, no account
+  EXPECT_EQ(server_api::redeem_web_sso_code("ABCDE").value, failure("Geçersiz SSO kodu."));
+  EXPECT_EQ(server_api::redeem_web_sso_code(std::string(17, 'A')).status, 400);
+  EXPECT_EQ(server_api::redeem_web_sso_code(std::string(16, 'a')).status, 404);  // looked up, no account
 }
 
 TEST_F(LocalAccounts, TheCodesAccountIsFoundByIdThenByName) {
@@ -225,12 +225,12 @@ TEST_F(LocalAccounts, TheCodesAccountIsFoundByIdThenByName) {
   add_code("KODUCX", "998", "kimse");
   add_code("KODDORT", launcher.scalar("SELECT id FROM users WHERE username = 'yasakli'"), "yasakli");
 
-  EXPECT_EQ(server_api::route_web_sso_exchange("kodbir").value["data"]["user"]["username"], "birinci");
-  EXPECT_EQ(server_api::route_web_sso_exchange("kodiki").value["data"]["user"]["username"], "ikinci");
-  auto missing = server_api::route_web_sso_exchange("kodUcx");
+  EXPECT_EQ(server_api::redeem_web_sso_code("kodbir").value["data"]["user"]["username"], "birinci");
+  EXPECT_EQ(server_api::redeem_web_sso_code("kodiki").value["data"]["user"]["username"], "ikinci");
+  auto missing = server_api::redeem_web_sso_code("kodUcx");
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.value, failure("SSO hesabı bulunamadı."));
-  auto banned = server_api::route_web_sso_exchange("koddort");
+  auto banned = server_api::redeem_web_sso_code("koddort");
   EXPECT_EQ(banned.status, 403);
   EXPECT_EQ(banned.value, failure("Hesabınız yasaklanmıştır."));
   // Used up, whatever the answer was.
@@ -242,7 +242,7 @@ TEST_F(LocalAccounts, OfTwentyConcurrentExchangesOfOneCodeExactlyOneWins) {
   add_code("YARISKODU", launcher.scalar("SELECT id FROM users"), "hizli");
   constexpr int kThreads = 20;
   std::vector<server_api::JsonAnswer> answers(kThreads);
-  testkit::all_at_once(kThreads, [&](int i) { answers[i] = server_api::route_web_sso_exchange("yariskodu"); });
+  testkit::all_at_once(kThreads, [&](int i) { answers[i] = server_api::redeem_web_sso_code("yariskodu"); });
   int wins = 0;
   for (const auto& answer : answers) {
     if (answer.status == 200) {

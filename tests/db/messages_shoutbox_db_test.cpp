@@ -147,7 +147,7 @@ TEST(DirectMessages, UnreadCollectsOnceAndMarksOnlyWhatItListed) {
   std::thread writer([&] {
     // The route itself: the launcher is signed in as the collecting player.
     for (int i = 0; i < 150; ++i) {
-      EXPECT_EQ(server_api::route_send_message("Cem", "Ana", "yeni " + std::to_string(i)).status, 200);
+      EXPECT_EQ(server_api::send_direct_message("Cem", "Ana", "yeni " + std::to_string(i)).status, 200);
     }
     writing = false;
   });

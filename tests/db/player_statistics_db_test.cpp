@@ -10,7 +10,7 @@
 #include "server_api/player_profile.h"
 #include "server_api/schema.h"
 #include "server_api/server_stats_route.h"
-#include "server_api/session_checks.h"
+#include "support/local_api_db.h"
 #include "server_api/statistics_reads.h"
 #include "support/scoped_clocks.h"
 #include "support/test_db.h"
@@ -233,7 +233,7 @@ TEST_F(StatisticsDatabase, ProfileIsCachedForJustUnder30SecondsAndForceRefreshes
   clock.advance(1s);
   EXPECT_EQ(profile("Ali"), forced);  // the forced answer was stored
   // The statistics route reads the same entry.
-  EXPECT_EQ(server_api::route_server_stats("ali", false).second["fetchedAt"], forced["fetchedAt"]);
+  EXPECT_EQ(server_api::route_profile_server_stats("ali", false).second["fetchedAt"], forced["fetchedAt"]);
 }
 
 TEST_F(StatisticsDatabase, AnAnswerWithAFailedStatementIsNotCached) {
@@ -296,7 +296,7 @@ TEST_F(StatisticsDatabase, WithoutADatabaseAnswersAreBuiltFromNothingAndNotCache
 
 // The answer of the route for a known player, checked by hand value by value against the seed.
 TEST_F(StatisticsDatabase, ServerStatisticsRouteAnswersTheRealmsInItsKeyOrder) {
-  server_api::install_session_checks({[](std::string_view) { return true; }, [] { return true; }});
+  testkit::sign_in("Ali");
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   ASSERT_TRUE(port);
@@ -304,7 +304,6 @@ TEST_F(StatisticsDatabase, ServerStatisticsRouteAnswersTheRealmsInItsKeyOrder) {
   auto answer = client.Get("/api/profile/server-stats?username=%20Ali&force=TRUE");
   auto profile = client.Get("/api/survival/profile?username=ali");
   auto board = client.Get("/api/survival/leaderboards?category=pvp&username=Ali");
-  server_api::install_session_checks({});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   auto expected = json_io::parse_lenient_ordered(testkit::read_file(testkit::fixture_path("server-stats-ali.json")));

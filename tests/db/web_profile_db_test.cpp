@@ -3,7 +3,6 @@
 
 #include "common/network_config.h"
 #include "fakes/fake_server.h"
-#include "server_api/session_checks.h"
 #include "server_api/web_profile.h"
 #include "support/local_api_db.h"
 
@@ -53,7 +52,7 @@ TEST_F(WebProfile, AnUnusableWebAnswerGivesTheDefaults) {
 
 TEST_F(WebProfile, TheRouteChecksTheNameAndTheSessionFirst) {
   launcher.db.run("INSERT INTO users (username) VALUES ('ali')");
-  server_api::install_session_checks({[](std::string_view name) { return name == "ali"; }, [] { return false; }});
+  testkit::sign_in("ali");
   auto blank = testkit::call_route(server_api::HttpMethod::Get, "/api/leaderos/profile?username=%20%20");
   EXPECT_EQ(blank.status, 400);
   auto offline = testkit::call_route(server_api::HttpMethod::Get, "/api/leaderos/profile?username=veli");
@@ -62,7 +61,6 @@ TEST_F(WebProfile, TheRouteChecksTheNameAndTheSessionFirst) {
   auto online = testkit::call_route(server_api::HttpMethod::Get, "/api/leaderos/profile?username=%20ali");
   EXPECT_EQ(online.status, 200);
   EXPECT_EQ(online.body["username"], "ali");
-  server_api::install_session_checks({});
 }
 
 }  // namespace

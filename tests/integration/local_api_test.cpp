@@ -13,12 +13,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "services/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "core/config_accounts.h"
 #include "server_api/embedded_server.h"
-#include "server_api/session_checks.h"
+#include "server_api/launcher_accounts.h"
+#include "support/local_api_db.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,7 +40,6 @@ struct LocalApi : ::testing::Test {
     ASSERT_TRUE(bound);
     port = *bound;
   }
-  void TearDown() override { server_api::install_session_checks({}); }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port);
@@ -57,7 +56,7 @@ TEST_F(LocalApi, EveryRouteOfTheTableAnswers) {
   auto c = client();
   std::set<std::string_view> paths;
   int gets = 0, posts = 0;
-  for (const auto& route : server_api::route_table()) {
+  for (const auto& route : server_api::all_routes()) {
     std::string path(route.path);
     auto answer = route.method == server_api::HttpMethod::Get ? c.Get(path) : c.Post(path, "{}", "application/json");
     ASSERT_TRUE(answer) << path;
@@ -160,23 +159,18 @@ TEST_F(LocalApi, GateRefusesOtherHostsAndSites) {
   }
 }
 
+// Only the decoded name matches the signed-in "Ali Veli": '+' stays itself, a bad escape stays as sent.
 TEST_F(LocalApi, QueryIsReadFromTheRawTarget) {
-  std::vector<std::string> names;
-  std::mutex mutex;
-  server_api::install_session_checks({[&](std::string_view name) {
-                                        std::lock_guard lock(mutex);
-                                        names.emplace_back(name);
-                                        return false;
-                                      },
-                                      {}});
+  testkit::sign_in("Ali Veli");
   auto c = client();
-  for (const char* target : {"/api/survival/profile?username=Ali+Veli", "/api/survival/profile?username=Ali%20Veli",
-                             "/api/survival/profile?username=%C3"}) {
+  const std::pair<const char*, bool> cases[] = {{"/api/survival/profile?username=Ali+Veli", false},
+                                                {"/api/survival/profile?username=Ali%20Veli", true},
+                                                {"/api/survival/profile?username=%C3", false}};
+  for (const auto& [target, signed_in] : cases) {
     auto answer = c.Get(target);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 403) << target;
+    EXPECT_EQ(answer->status == 403, !signed_in) << target;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Ali+Veli", "Ali Veli", "%C3"}));
 }
 
 TEST_F(LocalApi, GuardsCheckTheNameThenTheSession) {
@@ -205,40 +199,44 @@ TEST_F(LocalApi, GuardsCheckTheNameThenTheSession) {
   };
   auto c = client();
   for (const auto& guard_case : cases) {
-    server_api::install_session_checks({[&](std::string_view) { return guard_case.online; },
-                                        [&] { return guard_case.online; }});
+    if (guard_case.online) testkit::sign_in("ali");
+    else testkit::write_file(home.data_root() / "saved-accounts.json", R"({"activeUsername": "ali", "accounts": []})");
     auto answer = c.Get(guard_case.target);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, guard_case.status) << guard_case.target;
     EXPECT_EQ(body_of(answer), guard_case.body) << guard_case.target;
   }
   // Leaderboards: a valid name is judged by its own session, without one the active session decides.
-  bool named_asked = false, active_asked = false;
-  server_api::install_session_checks({[&](std::string_view name) { return named_asked = (name == "ali"); },
-                                      [&] { active_asked = true; return false; }});
-  auto named = c.Get("/api/survival/leaderboards?username=ali");
-  ASSERT_TRUE(named);
-  EXPECT_NE(named->status, 403);
-  EXPECT_TRUE(named_asked);
-  EXPECT_FALSE(active_asked);
+  testkit::sign_in("ali");
+  for (const auto& [target, status_403] : {std::pair{"/api/survival/leaderboards?username=veli", true},
+                                           std::pair{"/api/survival/leaderboards?username=ALI", false},
+                                           std::pair{"/api/survival/leaderboards?username=%20", false}}) {
+    auto answer = c.Get(target);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status == 403, status_403) << target;
+  }
 }
 
 TEST_F(LocalApi, TheRoleLookupReadsAnyProfileInProcessWithoutTheGuard) {
-  server_api::install_session_checks({[](std::string_view) { return false; }, [] { return false; }});
-  const local_routes::Request request{.query = Json{{"username", "ali"}}, .body = nullptr};
-  auto guarded = local_routes::call("GET", "/api/leaderos/profile", request);
+  auto guarded = client().Get("/api/leaderos/profile?username=ali");
   ASSERT_TRUE(guarded);
   EXPECT_EQ(guarded->status, 403);
-  auto lookup = local_routes::call("GET", local_routes::kProfileLookupRoute, request);
-  ASSERT_TRUE(lookup);
-  EXPECT_NE(lookup->body.value("offlineBlocked", false), true);
+  auto lookup = server_api::launcher_accounts().profile("ali");
+  EXPECT_EQ(lookup.status, 200);
+  EXPECT_EQ(lookup.body.value("offlineBlocked", false), false);
+  EXPECT_EQ(server_api::launcher_accounts().profile(std::string(33, 'a')).status, 400);
 }
 
 TEST_F(LocalApi, AnEscapingHandlerIsAnswered500AndTheServerCarriesOn) {
-  server_api::install_session_checks({[](std::string_view) -> bool { throw std::runtime_error("boom"); }, {}});
-  auto c = client();
+  // The sign-on prompt shows the window first: a window that throws escapes the route.
+  auto bound = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
+                                                    [](WindowAction) { throw std::runtime_error("boom"); }, game);
+  ASSERT_TRUE(bound);
+  httplib::Client c("127.0.0.1", *bound);
+  c.set_connection_timeout(3);
+  c.set_read_timeout(5);
   for (int i = 0; i < 3; ++i) {
-    auto failed = c.Get("/api/survival/profile?username=ali");
+    auto failed = c.Post("/api/web/sso", "{}", "application/json");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(body_of(failed)["success"], false);

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "services/local_routes.h"
 #include "fakes/web_api_fake.h"
+#include "services/local_accounts.h"
 #include "services/zarno_api_http.h"
 #include "services/zarno_api_roles.h"
 #include "support/scoped_clocks.h"
@@ -21,19 +21,21 @@ class UserRoles : public ::testing::Test {
  protected:
   UserRoles() : web_(rewrite_) {
     zarno_api::clear_zarno_web_cooldown();
-    local_routes::clear_routes();
+    zarno_api::use_local_accounts({});
   }
   ~UserRoles() override {
-    local_routes::clear_routes();
+    zarno_api::use_local_accounts({});
     zarno_api::clear_zarno_web_cooldown();
   }
 
-  // The local profile row answers `answer` and counts its calls; it records the names it was asked for.
+  // The local profile row answers `answer`; it records the names it was asked for.
   void local_profile(int status, Json answer) {
-    local_routes::register_route("GET", local_routes::kProfileLookupRoute, [this, status, answer](const local_routes::Request& request) {
-      local_names_.push_back(request.query.value("username", ""));
-      return local_routes::Answer{status, answer};
-    });
+    zarno_api::LocalAccounts local;
+    local.profile = [this, status, answer](const std::string& name) {
+      local_names_.push_back(name);
+      return zarno_api::LocalAnswer{status, answer};
+    };
+    zarno_api::use_local_accounts(local);
   }
 
   testkit::ScopedEnv base_{"ZARNO_FRIENDS_API_BASE", "http://127.0.0.1:4545"};

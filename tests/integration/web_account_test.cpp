@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "commands/app_backend.h"
-#include "services/local_routes.h"
+#include "services/local_accounts.h"
 #include "core/config_accounts.h"
 #include "fakes/web_api_fake.h"
 #include "services/zarno_api_auth.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using fakes::Reply;
-using local_routes::Answer;
+using Answer = zarno_api::LocalAnswer;
 
 // The presence commands queued by the code under test.
 struct Presence {
@@ -39,20 +39,30 @@ struct Presence {
   }
 };
 
-// The local API server's account rows in the in-process table, each recording its inputs.
+constexpr std::string_view kLogin = "/api/auth/login";
+constexpr std::string_view kRegister = "/api/auth/register";
+// The sign-on code exchange, which takes {"code"} here.
+constexpr std::string_view kSsoExchange = "sso-exchange";
+
+// The local API server's account functions as handed to the services, each recording its inputs.
 struct LocalStore {
   using Handler = std::function<Answer(const Json& body)>;
   std::shared_ptr<std::map<std::string, std::vector<Json>>> calls =
       std::make_shared<std::map<std::string, std::vector<Json>>>();
 
-  LocalStore() { local_routes::clear_routes(); }
-  ~LocalStore() { local_routes::clear_routes(); }
+  LocalStore() { zarno_api::use_local_accounts({}); }
+  ~LocalStore() { zarno_api::use_local_accounts({}); }
 
-  void on(std::string_view path, Handler handler) {
-    local_routes::register_route("POST", path, [calls = calls, key = std::string(path), handler](const auto& request) {
-      (*calls)[key].push_back(request.body);
-      return handler(request.body);
-    });
+  // A function without a handler is not handed over: the store counts as unreachable for it.
+  void on(std::string_view key, Handler handler) {
+    handlers_[std::string(key)] = std::move(handler);
+    zarno_api::LocalAccounts local;
+    local.login = recorded(kLogin);
+    local.enroll = recorded(kRegister);
+    if (auto redeem = recorded(kSsoExchange)) {
+      local.redeem_sso_code = [redeem](const std::string& code) { return redeem(Json{{"code", code}}); };
+    }
+    zarno_api::use_local_accounts(local);
   }
   void answer(std::string_view path, int status, Json body) {
     on(path, [status, body](const Json&) { return Answer{status, body}; });
@@ -61,10 +71,19 @@ struct LocalStore {
     auto found = calls->find(std::string(path));
     return found == calls->end() ? std::vector<Json>{} : found->second;
   }
-};
 
-constexpr std::string_view kLogin = "/api/auth/login";
-constexpr std::string_view kRegister = "/api/auth/register";
+ private:
+  Handler recorded(std::string_view key) const {
+    auto found = handlers_.find(std::string(key));
+    if (found == handlers_.end()) return {};
+    return [calls = calls, key = std::string(key), handler = found->second](const Json& body) {
+      (*calls)[key].push_back(body);
+      return handler(body);
+    };
+  }
+
+  std::map<std::string, Handler> handlers_;
+};
 
 Json local_signed_in(const std::string& name) {
   return {{"success", true},
@@ -331,7 +350,7 @@ TEST_F(WebAccount, ARegistrationAnswerThatIsNotJsonEndsIt) {
 struct LocalCodes {
   std::shared_ptr<std::map<std::string, Json>> codes = std::make_shared<std::map<std::string, Json>>();
   explicit LocalCodes(LocalStore& local) {
-    local.on(local_routes::kWebSsoExchangeRoute, [codes = codes](const Json& body) {
+    local.on(kSsoExchange, [codes = codes](const Json& body) {
       auto found = codes->find(body.value("code", ""));
       if (found == codes->end()) return Answer{401, failure("SSO kodunun süresi dolmuş veya daha önce kullanılmış.")};
       Json answer = found->second;
@@ -394,7 +413,7 @@ TEST_F(WebAccount, WithoutTheWebApiTheLocalStoreRedeemsTheCodeOnce) {
   // A code the local store does not know was never judged: the web API that could was not reached.
   EXPECT_EQ(zarno_api::exchange_web_sso_code("ZX9Y8W7V", presence_.handle),
             failure("Sunucuya ulaşılamadığı için SSO kodu doğrulanamadı. Bağlantınızı kontrol edip tekrar deneyin."));
-  EXPECT_EQ(local_.inputs(local_routes::kWebSsoExchangeRoute).size(), 2u);
+  EXPECT_EQ(local_.inputs(kSsoExchange).size(), 2u);
 }
 
 TEST_F(WebAccount, SignInCodeEdgeCases) {

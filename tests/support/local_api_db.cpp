@@ -2,11 +2,9 @@
 
 #include <stdexcept>
 
-#include "commands/session_guards.h"
 #include "core/config_accounts.h"
 #include "server_api/db_helpers.h"
 #include "server_api/schema.h"
-#include "server_api/session_checks.h"
 
 namespace testkit {
 
@@ -29,11 +27,6 @@ std::string LauncherDatabase::scalar(const std::string& sql) const {
 
 LauncherSchema::LauncherSchema() { server_api::init_database_schema(); }
 
-SessionChecksInstalled::SessionChecksInstalled() {
-  server_api::install_session_checks({commands::is_online_social_session, commands::is_active_online_session});
-}
-SessionChecksInstalled::~SessionChecksInstalled() { server_api::install_session_checks({}); }
-
 void sign_in(const std::string& name) {
   auto written = config::sync_saved_accounts(
       {{"activeUsername", name},
@@ -54,8 +47,7 @@ server_api::SharedValues RecordingShared::values() {
   return {DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
           [this](const std::string& event, const Json& payload) { calls.push_back("event:" + event + " " + json_io::dump(payload)); },
           [this](WindowAction action) { calls.push_back(action == WindowAction::Show ? "window:show" : "window:other"); },
-          make_running_game_slot(),
-          nullptr};
+          make_running_game_slot()};
 }
 
 RouteReply call_route(server_api::HttpMethod method, const std::string& target, const Json& body) {

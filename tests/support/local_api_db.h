@@ -34,15 +34,6 @@ struct LauncherSchema : LauncherDatabase {
   LauncherSchema();
 };
 
-// The launcher's own session checks for the routes, installed for the object's life: the routes that act
-// as a player act only as the signed-in account of the account store under the test's HOME.
-struct SessionChecksInstalled {
-  SessionChecksInstalled();
-  ~SessionChecksInstalled();
-  SessionChecksInstalled(const SessionChecksInstalled&) = delete;
-  SessionChecksInstalled& operator=(const SessionChecksInstalled&) = delete;
-};
-
 // Leaves the account store as a sign-in through the page does: the name active, online, with a token.
 void sign_in(const std::string& name);
 // The player a request acts as, as the page names it: the body's "username" or "fromUsername", else the

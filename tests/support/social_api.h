@@ -43,7 +43,6 @@ class SocialApi {
   server_api::DbConnection connection() const;
 
   ScopedHome home_;
-  SessionChecksInstalled session_checks_;
   ScopedDatabase db_;
   ScopedEnv name_{"DB_NAME", db_.name()};
   ScopedEnv ssl_{"DB_SSL", "false"};

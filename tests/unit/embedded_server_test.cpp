@@ -5,11 +5,14 @@
 #include <mutex>
 #include <vector>
 
-#include "services/local_routes.h"
 #include "common/network_config.h"
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "server_api/embedded_server.h"
+#include "server_api/friend_lists.h"
+#include "server_api/launcher_accounts.h"
+#include "server_api/leaderboards.h"
+#include "server_api/shoutbox_routes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -135,7 +138,7 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
       << log;
 }
 
-// Another program on the port leaves the page's in-process routes working all the same.
+// Another program on the port leaves the routes the launcher calls in process working all the same.
 TEST(EmbeddedServer, InProcessRoutesWorkWhenAnotherProgramHoldsThePort) {
   testkit::ScopedHome home;
   testkit::ScopedEnv no_database("DB_HOST", "127.0.0.1");
@@ -143,21 +146,18 @@ TEST(EmbeddedServer, InProcessRoutesWorkWhenAnotherProgramHoldsThePort) {
   httplib::Server holder;
   const int held = holder.bind_to_any_port("127.0.0.1");
   ASSERT_GT(held, 0);
-  local_routes::clear_routes();
   RequestRecorder recorder;
   EXPECT_FALSE(server_api::start_embedded_server_on(static_cast<std::uint16_t>(held), DiscordRpcHandle::start(),
                                                     recorder.emitter(), recorder.window_action(),
                                                     make_running_game_slot()));
-  for (std::string_view path : {std::string_view("/api/auth/login"), std::string_view("/api/auth/register"),
-                                local_routes::kWebSsoExchangeRoute, std::string_view("/api/shoutbox")}) {
-    auto answer = local_routes::call("POST", path, {.query = Json::object(), .body = Json::object()});
-    EXPECT_TRUE(answer) << path << ": " << answer.error();
-  }
-  for (std::string_view path : {"/api/friends/state", "/api/shoutbox", "/api/survival/leaderboards"}) {
-    auto answer = local_routes::call("GET", path, {.query = Json::object(), .body = nullptr});
-    EXPECT_TRUE(answer) << path << ": " << answer.error();
-  }
-  local_routes::clear_routes();
+  const auto accounts = server_api::launcher_accounts();
+  EXPECT_EQ(accounts.login(Json::object()).status, 400);
+  EXPECT_EQ(accounts.enroll(Json::object()).status, 400);
+  EXPECT_EQ(accounts.redeem_sso_code("KISA").status, 400);
+  EXPECT_EQ(server_api::route_post_shoutbox(Json::object()).status, 400);
+  EXPECT_EQ(server_api::route_friends_state("").status, 400);
+  EXPECT_EQ(server_api::route_get_shoutbox().value["message"], "MySQL bağlantısı başarısız.");
+  EXPECT_EQ(server_api::route_survival_leaderboards("money", std::nullopt, false).first, 200);
 }
 
 // The gate reads the request's own headers over a real connection: allowed origins reach the route,

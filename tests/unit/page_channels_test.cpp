@@ -11,8 +11,9 @@
 #include "commands/app_backend.h"
 #include "commands/channels.h"
 #include "commands/invoke_args.h"
-#include "services/local_routes.h"
 #include "commands/session_guards.h"
+#include "server_api/route_table.h"
+#include "server_api/session_checks.h"
 #include "core/assets.h"
 #include "core/config.h"
 #include "core/debug_log.h"
@@ -79,22 +80,15 @@ Json online_store(const std::string& name) {
   return Json{{"activeUsername", name}, {"accounts", {{{"username", name}, {"token", "t0k"}, {"isOffline", false}}}}};
 }
 
-// Routes that answer with what they were asked, so a test sees exactly what reached the server.
-struct EchoRoutes {
-  std::shared_ptr<std::vector<std::string>> called = std::make_shared<std::vector<std::string>>();
-
-  EchoRoutes(std::initializer_list<std::pair<const char*, const char*>> routes) {
-    local_routes::clear_routes();
-    for (const auto& [method, path] : routes) {
-      std::string name = std::string(method) + " " + path;
-      local_routes::register_route(method, path, [name, called = called](const local_routes::Request& request) {
-        called->push_back(name);
-        return local_routes::Answer{418, Json{{"route", name}, {"query", request.query}, {"body", request.body}}};
-      });
-    }
-  }
-  ~EchoRoutes() { local_routes::clear_routes(); }
+// The launcher database refuses at once (port 1 on loopback): the routes answer from their inputs alone
+// or with the database's failure.
+struct NoDatabase {
+  testkit::ScopedEnv host{"DB_HOST", "127.0.0.1"};
+  testkit::ScopedEnv port{"DB_PORT", "1"};
+  testkit::ScopedEnv ssl{"DB_SSL", "false"};
 };
+
+constexpr const char* kNoDatabase = "MySQL bağlantısı başarısız.";
 
 TEST(PageChannels, TheTableHoldsExactlyTheBridgesChannels) {
   const auto& table = commands::channel_table();
@@ -166,16 +160,16 @@ TEST(PageChannels, ReadArgumentsReachTheServingCommand) {
   EXPECT_EQ(ping["online"], false);
 
   write_accounts(home, online_store("Ali"));
-  EchoRoutes routes{{"GET", "/api/survival/leaderboards"}, {"GET", "/api/survival/profile"}};
+  NoDatabase no_database;
   Json board = backend.handle_invoke("get-survival-leaderboards",
                                      Json::parse(R"([{"category": 3, "username": "   ", "force": "true"}])"));
-  EXPECT_EQ(board["query"], (Json{{"category", "money"}, {"force", false}})) << board;
+  EXPECT_EQ(board["category"], "money") << board;
   board = backend.handle_invoke("get-survival-leaderboards", Json::parse(R"([{"category": "kills", "username": " ali ", "force": true}])"));
-  EXPECT_EQ(board["query"], (Json{{"category", "kills"}, {"force", true}, {"username", " ali "}})) << board;
+  EXPECT_EQ(board["category"], "player_kills") << board;
   // The route's status is dropped; its JSON is the answer.
-  Json profile = backend.handle_invoke("get-survival-profile", Json::parse(R"([{"username": "Ali"}])"));
-  EXPECT_EQ(profile["route"], "GET /api/survival/profile");
-  EXPECT_EQ(profile["query"], (Json{{"username", "Ali"}, {"force", false}}));
+  Json profile = backend.handle_invoke("get-survival-profile", Json::parse(R"([{"username": " Ali"}])"));
+  EXPECT_EQ(profile["dbConnected"], false) << profile;
+  EXPECT_EQ(backend.handle_invoke("get-server-stats", Json::parse(R"([{"username": "Ali"}])"))["dbConnected"], false);
 }
 
 TEST(SessionGuards, TheAccountStoreTest) {
@@ -213,7 +207,7 @@ TEST(SessionGuards, TheAccountStoreTest) {
       {"store not an object", Json::array(), "Ali", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(commands::is_online_social_allowed_in_store(c.store, c.user), c.online) << c.name;
+    EXPECT_EQ(server_api::online_session_in_store(c.store, c.user), c.online) << c.name;
   }
 }
 
@@ -241,13 +235,7 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
   const auto guards = commands::channel_guards();
   EXPECT_EQ(guards.size(), 19u);
   const auto& invokes = commands::channel_table().invokes;
-  EchoRoutes routes{{"GET", "/api/friends/blocked"},     {"GET", "/api/friends/messages"},
-                    {"POST", "/api/friends/request"},    {"POST", "/api/friends/block"},
-                    {"POST", "/api/friends/remove"},     {"POST", "/api/friends/messages"},
-                    {"POST", "/api/friends/respond"},    {"POST", "/api/presence/ping"},
-                    {"POST", "/api/friends/invite"},     {"POST", "/api/friends/typing"},
-                    {"POST", "/api/friends/messages/react"}, {"GET", "/api/survival/profile"},
-                    {"GET", "/api/profile/server-stats"}, {"GET", "/api/survival/leaderboards"}};
+  NoDatabase no_database;
 
   Json offline_store = online_store("Ali");
   offline_store["accounts"][0].erase("isOffline");
@@ -263,7 +251,6 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
       EXPECT_EQ(answer, guard.offline_answer()) << guard.channel;
     }
   }
-  EXPECT_TRUE(routes.called->empty());
   EXPECT_EQ(backend.handle_invoke("get-user-role", Json::array()), "Oyuncu");
   EXPECT_EQ(backend.handle_invoke("get-survival-leaderboards", Json::parse(R"([{"category": "money"}])"))["entries"],
             Json::array());
@@ -274,7 +261,6 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
     Json answer = backend.handle_invoke(std::string(guard.channel), guarded_args(guard, " aLI "));
     EXPECT_FALSE(answer.is_object() && answer.contains("offlineBlocked")) << guard.channel << answer;
   }
-  EXPECT_EQ(routes.called->size(), 14u);
   // A saved online account that is not the active one stays offline.
   Json other = online_store("Ali");
   other["activeUsername"] = "Veli";
@@ -282,26 +268,33 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
   EXPECT_EQ(backend.handle_invoke("get-messages", Json::parse(R"([{"username": "Ali"}])"))["offlineBlocked"], true);
 }
 
-TEST(LocalRoutes, ProxiesAnswerWithTheRouteOrAsAnUnreachableServer) {
+// The channels hand the page's inputs to the routes; what the routes answer from them alone shows it.
+TEST(SocialChannels, TheRoutesAnswerFromThePagesInputs) {
   testkit::ScopedHome home;
+  NoDatabase no_database;
   auto backend = recording_backend(std::make_shared<ChannelRecorder>());
-  local_routes::clear_routes();
   EXPECT_EQ(backend.handle_invoke("get-shoutbox-messages", Json::array()),
-            (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
-  EXPECT_EQ(backend.handle_invoke("send-shoutbox-message", Json::parse(R"([{"username": "Ali", "text": "hi"}])")),
-            (Json{{"success", false}, {"message", local_routes::kUnreachable}}));
-
-  EchoRoutes routes{{"GET", "/api/shoutbox"}, {"POST", "/api/shoutbox"}, {"POST", "/api/friends/request"},
-                    {"POST", "/api/friends/respond"}};
-  EXPECT_EQ(backend.handle_invoke("get-shoutbox-messages", Json::array())["route"], "GET /api/shoutbox");
-  Json posted = backend.handle_invoke("send-shoutbox-message", Json::parse(R"([{"username": 1, "text": "hi", "x": 2}])"));
-  EXPECT_EQ(posted["body"], (Json{{"username", ""}, {"text", "hi"}}));
+            (Json{{"success", false}, {"message", kNoDatabase}, {"messages", Json::array()}}));
+  // A name that is not text reaches the route as empty.
+  EXPECT_EQ(backend.handle_invoke("send-shoutbox-message", Json::parse(R"([{"username": 1, "text": "hi", "x": 2}])")),
+            (Json{{"success", false}, {"message", "Geçersiz parametreler."}}));
+  // The shoutbox has no channel guard: the route's rule for the acting player holds all the same.
+  const Json post = Json::parse(R"([{"username": "Ali", "text": "hi"}])");
+  EXPECT_EQ(backend.handle_invoke("send-shoutbox-message", post), (Json{{"success", false}, {"message", "Yetkisiz."}}));
 
   write_accounts(home, online_store("Ali"));
-  posted = backend.handle_invoke("add-friend", Json::parse(R"([{"username": "Ali", "friendUsername": "Veli"}])"));
-  EXPECT_EQ(posted["body"], (Json{{"fromUsername", "Ali"}, {"toUsername", "Veli"}}));
+  EXPECT_EQ(backend.handle_invoke("send-shoutbox-message", post), (Json{{"success", false}, {"message", kNoDatabase}}));
+  // The two names become the request's sender and receiver.
+  EXPECT_EQ(backend.handle_invoke("add-friend", Json::parse(R"([{"username": "Ali", "friendUsername": "aLi"}])")),
+            (Json{{"success", false}, {"message", "Kendine istek gönderemezsin."}}));
+  EXPECT_EQ(backend.handle_invoke("add-friend", Json::parse(R"([{"username": "Ali", "friendUsername": "Veli"}])"))["message"],
+            kNoDatabase);
+  // The page's own object goes on whole.
   Json page_object = Json::parse(R"({"username": "Ali", "requestId": 4, "action": "accept"})");
-  EXPECT_EQ(backend.handle_invoke("respond-friend-request", Json::array({page_object}))["body"], page_object);
+  EXPECT_EQ(backend.handle_invoke("respond-friend-request", Json::array({page_object}))["message"], kNoDatabase);
+  page_object["action"] = "later";
+  EXPECT_EQ(backend.handle_invoke("respond-friend-request", Json::array({page_object})),
+            (Json{{"success", false}, {"message", "Geçersiz işlem."}}));
 }
 
 struct OpenCase {
@@ -493,15 +486,6 @@ TEST(InvokeChannels, DeviceCommandsServeTheDataRoot) {
   EXPECT_EQ(crash["diagnosis"]["logPath"], (root / "instances" / "pvp" / "logs" / "latest.log").string());
   EXPECT_EQ(crash["log"].get<std::string>().find("s3cr3t"), std::string::npos);
   EXPECT_EQ(crash["diagnosis"]["category"], "ram");
-
-  // Friends carry the role the page's own role requests give.
-  write_accounts(home, online_store("Ali"));
-  local_routes::clear_routes();
-  local_routes::register_route("GET", "/api/friends/state", [](const local_routes::Request&) {
-    return local_routes::Answer{200, Json::parse(R"({"success": true, "friends": [{"username": "Veli"}], "requests": []})")};
-  });
-  EXPECT_EQ(backend.handle_invoke("get-friends", Json::array({"Ali"}))["friends"][0]["role"], "Oyuncu");
-  local_routes::clear_routes();
 }
 
 TEST(InvokeChannels, StoresAndSmallAnswers) {

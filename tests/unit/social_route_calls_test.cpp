@@ -1,16 +1,18 @@
-// The social proxies against stand-in local API routes, the friends list's roles and the favourite servers.
+// The social channels' route calls (the route's answer, a failure, a route too slow), the friends
+// list's roles and the favourite servers.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "commands/favorite_servers.h"
 #include "commands/friends_list.h"
-#include "services/local_routes.h"
+#include "commands/route_calls.h"
 #include "common/network_config.h"
 #include "support/test_support.h"
 
@@ -18,33 +20,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using server_api::JsonAnswer;
 
-// Stand-in routes for one test; the proxies wait a short time instead of eight seconds.
-struct FakeLocalApi {
-  FakeLocalApi() {
-    local_routes::clear_routes();
-    commands::set_proxy_time_limit_for_tests(100ms);
-  }
-  ~FakeLocalApi() {
-    release_slow_route();
-    local_routes::clear_routes();
-    commands::set_proxy_time_limit_for_tests(std::nullopt);
+// The route calls wait a short time instead of eight seconds; a slow route answers only when released,
+// long after its caller stopped waiting.
+struct ShortTimeLimit {
+  ShortTimeLimit() { commands::set_route_time_limit_for_tests(100ms); }
+  ~ShortTimeLimit() {
+    release_slow_routes();
+    commands::set_route_time_limit_for_tests(std::nullopt);
   }
 
-  void answer(const char* method, const char* path, local_routes::Answer reply) {
-    local_routes::register_route(method, path, [reply](const local_routes::Request&) { return reply; });
-  }
-
-  // A route that answers only when released, long after the proxy stopped waiting.
-  void slow(const char* method, const char* path) {
-    local_routes::register_route(method, path, [state = state_](const local_routes::Request&) {
+  commands::RouteCall slow() const {
+    return [state = state_] {
       std::unique_lock lock(state->mutex);
       state->changed.wait(lock, [&] { return state->released; });
-      return local_routes::Answer{200, Json{{"success", true}}};
-    });
+      return JsonAnswer{200, Json{{"success", true}}};
+    };
   }
 
-  void release_slow_route() {
+  void release_slow_routes() {
     std::lock_guard lock(state_->mutex);
     state_->released = true;
     state_->changed.notify_all();
@@ -59,69 +54,51 @@ struct FakeLocalApi {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-TEST(SocialProxies, AnswerTimeOutAndDown) {
-  FakeLocalApi api;
+TEST(RouteCalls, AnswerFailureAndTimeOut) {
+  ShortTimeLimit limit;
   const Json fallback{{"success", false}, {"messages", Json::array()}};
-
-  // Down: no route registered.
-  EXPECT_EQ(commands::proxy_get("/api/shoutbox", Json::object(), fallback),
-            (Json{{"success", false}, {"messages", Json::array()}, {"message", local_routes::kUnreachable}}));
-  EXPECT_EQ(commands::proxy_post("/api/shoutbox", Json::object()),
-            (Json{{"success", false}, {"message", local_routes::kUnreachable}}));
 
   // An answer passes unchanged whatever its status.
   const Json refused{{"success", false}, {"message", "Kullanıcı bulunamadı"}};
-  api.answer("GET", "/api/shoutbox", {404, refused});
-  api.answer("POST", "/api/shoutbox", {400, refused});
-  EXPECT_EQ(commands::proxy_get("/api/shoutbox", Json::object(), fallback), refused);
-  EXPECT_EQ(commands::proxy_post("/api/shoutbox", Json::object()), refused);
+  EXPECT_EQ(commands::read_route([&] { return JsonAnswer{404, refused}; }, fallback), refused);
+  EXPECT_EQ(commands::change_route([&] { return JsonAnswer{400, refused}; }), refused);
 
-  // A body that was not JSON: the fallback without a message, or a failure.
-  api.answer("GET", "/api/friends/blocked", {200, nullptr});
-  api.answer("POST", "/api/friends/block", {200, nullptr});
-  EXPECT_EQ(commands::proxy_get("/api/friends/blocked", Json::object(), fallback), fallback);
-  Json post = commands::proxy_post("/api/friends/block", Json::object());
-  EXPECT_EQ(post["success"], false);
-  EXPECT_TRUE(post["message"].is_string());
+  // A route that fails unexpectedly answers as a server that could not be reached.
+  auto failing = []() -> JsonAnswer { throw std::runtime_error("boom"); };
+  EXPECT_EQ(commands::read_route(failing, fallback),
+            (Json{{"success", false}, {"messages", Json::array()}, {"message", server_api::kUnreachable}}));
+  EXPECT_EQ(commands::read_route(failing, Json::array()), Json::array());
+  EXPECT_EQ(commands::change_route(failing), (Json{{"success", false}, {"message", server_api::kUnreachable}}));
 
   // Too slow.
-  api.slow("GET", "/api/friends/messages");
-  api.slow("POST", "/api/friends/messages");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(commands::proxy_get("/api/friends/messages", Json::object(), fallback)["message"],
-            local_routes::kNoAnswer);
-  EXPECT_EQ(commands::proxy_post("/api/friends/messages", Json::object()),
-            (Json{{"success", false}, {"message", local_routes::kNoAnswer}}));
+  EXPECT_EQ(commands::read_route(limit.slow(), fallback)["message"], commands::kNoAnswer);
+  EXPECT_EQ(commands::change_route(limit.slow()), (Json{{"success", false}, {"message", commands::kNoAnswer}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST(FriendsList, RolesForNamedFriendsAndRequests) {
-  FakeLocalApi api;
-  auto query = std::make_shared<Json>();
-  local_routes::register_route("GET", "/api/friends/state", [query](const local_routes::Request& request) {
-    *query = request.query;
-    return local_routes::Answer{200, Json::parse(R"({"success": true, "online": 2,
-        "friends": [{"username": "Veli"}, {"username": ""}, {"nick": "x"}, "odd", {"username": "Ayşe"}],
-        "requests": [{"fromUsername": "Can"}, {"username": "NotAsked"}]})")};
-  });
   std::vector<std::string> asked;
   auto role_of = [&](const std::string& name) {
     asked.push_back(name);
     return name == "Veli" ? std::string("Admin") : std::string("Oyuncu");
   };
-  Json answer = commands::handle_get_friends("Ali Can&ş", role_of);
-  EXPECT_EQ(*query, (Json{{"username", "Ali Can&ş"}}));
+  Json answer = commands::with_friend_roles(Json::parse(R"({"success": true, "online": 2,
+        "friends": [{"username": "Veli"}, {"username": ""}, {"nick": "x"}, "odd", {"username": "Ayşe"}],
+        "requests": [{"fromUsername": "Can"}, {"username": "NotAsked"}]})"),
+                                            role_of);
   EXPECT_EQ(asked, (std::vector<std::string>{"Veli", "Ayşe", "Can"}));
   EXPECT_EQ(answer, Json::parse(R"({"success": true, "online": 2,
       "friends": [{"username": "Veli", "role": "Admin"}, {"username": ""}, {"nick": "x"}, "odd",
                   {"username": "Ayşe", "role": "Oyuncu"}],
       "requests": [{"fromUsername": "Can", "role": "Oyuncu"}, {"username": "NotAsked"}]})"));
+  EXPECT_EQ(commands::with_friend_roles(Json::array(), role_of), Json::array());
 
-  local_routes::clear_routes();
-  EXPECT_EQ(commands::handle_get_friends("Ali", role_of), (Json{{"success", false},
-                                                                    {"friends", Json::array()},
-                                                                    {"requests", Json::array()},
-                                                                    {"message", local_routes::kUnreachable}}));
+  // The route's own refusal reaches the page; nobody's role is asked.
+  asked.clear();
+  EXPECT_EQ(commands::handle_get_friends("   ", role_of),
+            (Json{{"success", false}, {"message", "Geçersiz kullanıcı adı."}}));
+  EXPECT_TRUE(asked.empty());
 }
 
 Json server(const char* host, Json extra = Json::object()) {
