@@ -48,7 +48,7 @@ describe('start-up', () => {
   });
 
   it('takes the splash away at 1,800 ms when the page scripts fail before finishing it', async () => {
-    const broken = { match: /\/js\/18-startup\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
+    const broken = { match: /\/js\/startup\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
     await withPage({ storage: ACCEPTED, routes: [broken], allowPageErrors: true }, async (s) => {
       await s.tick(100);
       assert.deepEqual(await splashState(s.page), { status: 'Modüller ve hesaplar yükleniyor...', bar: '60%', hidden: false });

@@ -44,8 +44,8 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
       {"https://zarevuvo.localhost", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:/style.css", "ui/style.css", "text/css; charset=utf-8", kNoStore},
-      {"zarevuvo:js/01-core.js", "ui/js/01-core.js", "application/javascript; charset=utf-8", kNoStore},
-      {"/ecosystem.js", "ui/ecosystem.js", "application/javascript; charset=utf-8", kNoStore},
+      {"zarevuvo:js/core.js", "ui/js/core.js", "application/javascript; charset=utf-8", kNoStore},
+      {"/js/ecosystem.js", "ui/js/ecosystem.js", "application/javascript; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/changelog.json", "ui/changelog.json", "application/json; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/assets/fonts/Inter-latin.woff2?v=3", "ui/assets/fonts/Inter-latin.woff2",
        "font/woff2", kCacheable},
@@ -156,7 +156,7 @@ TEST(AssetServer, UiFolderBesideTheExecutableOverridesFiles) {
   EXPECT_EQ(request("http://zarevuvo.localhost/%FF.css").body, "kept undecoded");
   EXPECT_EQ(header(request("http://zarevuvo.localhost/notes/extra.txt"), "Content-Type"), "application/octet-stream");
   // Files not overridden still come from the executable.
-  EXPECT_EQ(request("http://zarevuvo.localhost/js/18-startup.js").body, source_file("ui/js/18-startup.js"));
+  EXPECT_EQ(request("http://zarevuvo.localhost/js/startup.js").body, source_file("ui/js/startup.js"));
 
   for (const char* uri : {"http://zarevuvo.localhost/../secret.css", "http://zarevuvo.localhost/%2E%2E/secret.css",
                           "http://zarevuvo.localhost/notes/..%2F..%2Fsecret.css"}) {
