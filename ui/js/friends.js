@@ -51,7 +51,7 @@ export let chatMessagesInterval = 0;
 let activeFriendsUser = null;
 let lastPendingInvites = [];
 
-function getLastPendingInvites() { return lastPendingInvites; }
+export function getLastPendingInvites() { return lastPendingInvites; }
 export function setActiveChatFriend(name) { activeChatFriend = name; }
 export function setChatMessagesInterval(timer) { chatMessagesInterval = timer; }
 

@@ -34,7 +34,7 @@ export function getCurrentPresence() { return { activity: currentPresenceActivit
 // The server the next start joins (quick play), taken by that start.
 let pendingJoinServer = null;
 
-function getPendingJoinServer() { return pendingJoinServer; }
+export function getPendingJoinServer() { return pendingJoinServer; }
 export function setPendingJoinServer(address) { pendingJoinServer = address; }
 
 // The stored settings object of the settings feature.

@@ -13,7 +13,7 @@ import { isProtectedZarnoPack } from './versions.js';
  * 8. Mods, packs and media
  * ====================================================================== */
 
-// ---- Mods, packs and media: shared pieces (also used by the asset store of ecosystem.js) ----
+// ---- Mods, packs and media: shared pieces (also used by the asset store, js/asset-store.js) ----
 
 const MODRINTH_API = 'https://api.modrinth.com/v2';
 const MODRINTH_PAGE_SIZE = 12;
@@ -118,7 +118,7 @@ export function modrinthCardHtml(hit, index, { fallbackTitle, tags, action }) {
 
 // ---- Mods, packs and media: mods manager ----
 
-const modsManager = {
+export const modsManager = {
   instance: null,
   ctx: null,
   isProtected: false,

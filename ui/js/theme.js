@@ -45,7 +45,7 @@ const ZARNO_WALLPAPER_GRADIENTS = {
 };
 
 // The backdrop's parallax and particles are installed once.
-const backdropState = { parallaxBound: false, particlesStarted: false };
+export const backdropState = { parallaxBound: false, particlesStarted: false };
 
 // Text selectors scaled by the font-scale setting, with their base sizes in px.
 const ZARNO_FONT_SCALE_RULES = [

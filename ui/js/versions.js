@@ -49,10 +49,10 @@ let latestSavedVersions = [];
 let activeVersionFullId = '';
 let activeVersionBanner = '';
 
-function getLatestSavedVersions() { return latestSavedVersions; }
+export function getLatestSavedVersions() { return latestSavedVersions; }
 export function getActiveVersionFullId() { return activeVersionFullId; }
 export function getActiveVersionBanner() { return activeVersionBanner; }
-function setActiveVersionBanner(banner) { activeVersionBanner = banner; }
+export function setActiveVersionBanner(banner) { activeVersionBanner = banner; }
 
 export function getVersionFullId(v, index) {
   if (!v) return '';
