@@ -62,6 +62,28 @@ describe('start-up', () => {
     });
   });
 
+  it('paints the splash only once the palette module has set the stored accent and font', async () => {
+    const storage = Object.assign({ 'zarno-selected-accent': '#10b981', 'zarno-ui-font': 'Rubik' }, ACCEPTED);
+    const look = (page) => page.evaluate(() => {
+      const root = document.documentElement;
+      const splash = document.getElementById('splash-screen');
+      return { palette: root.classList.contains('has-palette'), accent: root.style.getPropertyValue('--acc-face'),
+        font: root.style.getPropertyValue('--zarno-ui-font').split(',')[0], splash: splash && getComputedStyle(splash).visibility };
+    });
+    // Without the modules (nor the tests' hook, which would load them) the splash stays unpainted until
+    // its own timer ends the boot.
+    const noModules = { match: /\/js\/(main|test-hook)\.js$/, body: '// nothing', type: 'application/javascript' };
+    await withPage({ storage, routes: [noModules] }, async (s) => {
+      await s.tick(100);
+      assert.deepEqual(await look(s.page), { palette: false, accent: '', font: '', splash: 'hidden' });
+      await s.tick(1800);
+      assert.equal((await look(s.page)).splash, 'visible');
+    });
+    await withPage({ storage }, async (s) => {
+      assert.deepEqual(await look(s.page), { palette: true, accent: '#10b981', font: "'Rubik'", splash: null });
+    });
+  });
+
   it('shows the version of the newest changelog entry, and 2.7.3 without one', async () => {
     const changelog = { match: /\/changelog\.json$/, json: [{ version: '2.8.0', date: '01.08.2026' }, { version: '2.7.3' }] };
     await withPage({ storage: ACCEPTED, routes: [changelog] }, async (s) => {
