@@ -74,7 +74,9 @@ const std::vector<Screen> kScreens = {
     {"social", kSignedIn, "document.getElementById('friends-toggle-btn').click();", "#friends-drawer"},
     {"account-popover", kSignedIn, "document.getElementById('account-dropdown-btn').click();",
      "#accounts-switcher-dropdown"},
-    {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();", "#view-profile"},
+    // (shown once the profile's answer has come: its figures fill the overview)
+    {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();",
+     "#view-profile #sp-overview-list .sp-list__row"},
     {"skin-library", kSignedIn, "zarno.openGalleryDrawer('skins');", "#gallery-panel-skins"},
     {"performance", kSignedIn, "document.getElementById('perf-header-pill').click();", "#perf-monitor-drawer"},
     {"shoutbox", kSignedIn, kShoutboxRows, "#shoutbox-drawer .shoutbox-msg"},
