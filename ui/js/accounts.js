@@ -278,7 +278,7 @@ function onWebSsoLogin(payload) {
   showToast('Web oturumunuzla giriş yapıldı: ' + String(payload.username) + ' ✨');
 }
 
-export function onWebDeeplink(payload) {
+function onWebDeeplink(payload) {
   const data = payload && typeof payload === 'object' ? payload : {};
   const action = String(data.action ?? '').toLowerCase();
   const target = typeof data.target === 'string' ? data.target.trim() : '';
@@ -312,7 +312,7 @@ function isNetworkServer(server) {
 }
 
 // Any web page can open a play link: a server outside the network starts only once the user agrees.
-export async function onWebLaunchRequest(payload) {
+async function onWebLaunchRequest(payload) {
   const requested = payload && typeof payload === 'object' && typeof payload.server === 'string' ? payload.server.trim() : '';
   const server = requested || getNetworkGameHost();
   if (!isServerAddress(server)) {

@@ -18,7 +18,7 @@ const PRESET_SKINS = [
   { label: 'Grumm Skin', name: 'Grumm' },
 ];
 
-export const gallery = { shots: [], current: null };
+const gallery = { shots: [], current: null };
 
 export function openGalleryDrawer(tab = 'screenshots') {
   openDrawer('gallery-drawer');

@@ -27,8 +27,8 @@ const LOG_PASTE_SERVICE = 'mclo.gs';
 const DEFAULT_GAME_PORT = 25565;
 
 // What the game is doing, for the friends feature's presence.
-export let currentPresenceActivity = 'menu';
-export let currentPresenceServer = '';
+let currentPresenceActivity = 'menu';
+let currentPresenceServer = '';
 
 export function getCurrentPresence() { return { activity: currentPresenceActivity, server: currentPresenceServer }; }
 // The server the next start joins (quick play), taken by that start.
@@ -226,7 +226,7 @@ function onLaunchProgress(data) {
   setPlayLabel('İNDİRİLİYOR %' + percent);
 }
 
-export function onLaunchStatusUpdate(text) {
+function onLaunchStatusUpdate(text) {
   const status = String(text ?? '');
   setLaunchStatus(status);
   if (status.includes('OYUN BAŞLATILDI')) {

@@ -8,7 +8,7 @@ import { gigabyteLabel, gigabytes, RAM_SLIDER_MIN_MB, saveSettings, setRamContro
 
 const OPTIMIZE_FAILED = 'Optimizasyon uygulanamadı: ';
 const DEFAULT_RECOMMENDED_RAM_MB = 4096;
-export const recommendedRamMb = (answer) => num(answer?.recommendedRamMb) || DEFAULT_RECOMMENDED_RAM_MB;
+const recommendedRamMb = (answer) => num(answer?.recommendedRamMb) || DEFAULT_RECOMMENDED_RAM_MB;
 const orDash = (value) => (value === undefined || value === null || value === '' ? '—' : value);
 
 function renderOptimizerPreview(answer) {

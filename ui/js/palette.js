@@ -13,7 +13,7 @@ export function fontStack(name) {
 
 var DEFAULT_KEY = '#38bdf8';
 var FONT_TAIL = "'Segoe UI Variable', 'Segoe UI', system-ui, -apple-system, sans-serif";
-export const PALETTES = {
+const PALETTES = {
   '#38bdf8': { name: 'Gökyüzü Mavisi', face: '#38bdf8', depth: '#2563eb', light: '#7dd3fc', rim: '#bae6fd', edge: '#93c5fd', text: '#ffffff' },
   '#facc15': { name: 'Pop Altın', face: '#fde047', depth: '#d97706', light: '#fef08a', rim: '#fef9c3', edge: '#fde047', text: '#0b1120' },
   '#10b981': { name: 'Zümrüt Yeşili', face: '#10b981', depth: '#047857', light: '#6ee7b7', rim: '#a7f3d0', edge: '#34d399', text: '#ffffff' },

@@ -32,7 +32,7 @@ export const AUTO_JAVA_LABEL = 'Otomatik (Minecraft sürümüne göre en uygun J
 // nothing that runs at start (a version selection, a theme choice) can replace it with defaults.
 export const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null, javaExecutable: 'java.exe' };
 
-export function isChecked(id, fallback) {
+function isChecked(id, fallback) {
   const el = $(id);
   return el ? !!el.checked : fallback;
 }
@@ -80,7 +80,7 @@ function readResolution() {
   return width + 'x' + height;
 }
 
-export function customUpdateUrl() {
+function customUpdateUrl() {
   const field = fieldValue('set-custom-update-url').trim();
   if (field) return field;
   const stored = localStorage.getItem('zarno-custom-update-url');
@@ -310,7 +310,7 @@ function applySettingsSearch() {
   if (empty) empty.style.display = query && matches === 0 ? 'block' : 'none';
 }
 
-export function showSettingsPane(item) {
+function showSettingsPane(item) {
   const key = item.dataset.settab;
   document.querySelectorAll('.zarno-set-item').forEach((i) => i.classList.toggle('active', i === item));
   document.querySelectorAll('.settings-pane').forEach((p) => p.style.setProperty('display', 'none', 'important'));

@@ -341,7 +341,7 @@ export function restoreStoredSession() {
   return session;
 }
 
-export async function autoLogin(user, password) {
+async function autoLogin(user, password) {
   setAuthMessage('Otomatik giriş yapılıyor...', true);
   try {
     await zarnoConfigReady;
