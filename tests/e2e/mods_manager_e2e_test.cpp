@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 // A signed-in user: the sign-in overlay no longer covers the page.
 constexpr const char* kSignedInManager = R"js(
   localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ali', token: 't0k', isOffline: false }));
-  restoreStoredSession();
-  openModManagerModal({ id: '1.21.4', type: 'Fabric', name: 'E2E Fabric', uuid: 'inst_e2e' });
+  zarno.restoreStoredSession();
+  zarno.openModManagerModal({ id: '1.21.4', type: 'Fabric', name: 'E2E Fabric', uuid: 'inst_e2e' });
   return true;)js";
 
 TEST(ModsManagerWindow, InstallsAModFromModrinthAndShowsItInstalled) {
@@ -36,6 +36,7 @@ TEST(ModsManagerWindow, InstallsAModFromModrinthAndShowsItInstalled) {
   ASSERT_TRUE(page.wait_for_element("#view-home").ok());
   auto eula = testkit::accept_eula_if_asked(page);
   ASSERT_TRUE(eula.ok()) << eula.error();
+  ASSERT_TRUE(page.load_test_hook().ok());
 
   auto opened = page.execute(std::string(testkit::kPageModrinthSodium) + kSignedInManager,
                              Json::array({fakes::ModrinthFake::download_url("sodium", "sodium-fabric-0.6.jar")}));

@@ -25,8 +25,8 @@ const Json kSignedIn = {
 // What the social channels would answer, handed to the page's own renderers (the tour's launcher
 // has no database behind its local API).
 const std::string kFriendRows =
-    "openDrawer('friends-drawer');"
-    "renderFriendsState({ friends: ["
+    "zarno.openDrawer('friends-drawer');"
+    "zarno.renderFriendsState({ friends: ["
     "  { username: 'Şule', status: 'online', role: 'VIP', unreadCount: 2, activity: 'server', serverName: 'Survival' },"
     "  { username: 'Ceren', status: 'online', activity: 'game' }, { username: 'ali', status: 'away' },"
     "  { username: 'Zeynep', status: 'offline', lastSeen: new Date(Date.now() - 35 * 60000).toISOString() } ],"
@@ -34,22 +34,22 @@ const std::string kFriendRows =
     "  pendingInvites: [{ id: 3, fromUsername: 'Ceren', serverName: 'Survival' }] }, 'Deniz');";
 // (once the drawer's own first load has found the room empty)
 const std::string kShoutboxRows =
-    "toggleShoutbox();"
+    "zarno.toggleShoutbox();"
     "(function fill() {"
-    "  if (shoutboxState.signature === null) return setTimeout(fill, 100);"
+    "  if (zarno.shoutboxState.signature === null) return setTimeout(fill, 100);"
     "  document.getElementById('shoutbox-empty').style.display = 'none';"
-    "  setHtml(document.getElementById('shoutbox-drawer-body'), ["
+    "  zarno.setHtml(document.getElementById('shoutbox-drawer-body'), ["
     "    { id: 1, username: 'Şule', message: 'Akşam etkinliğine kim geliyor?' },"
     "    { id: 2, username: 'Ceren', message: 'Ben varım!' }, { id: 3, username: 'Deniz', message: 'Ben de.' } ]"
-    "    .map((m) => shoutboxRowHtml(shoutboxFields(m), 'Deniz')));"
+    "    .map((m) => zarno.shoutboxRowHtml(zarno.shoutboxFields(m), 'Deniz')));"
     "})();";
 const std::string kChatOverServers =
     "document.getElementById('servers-hub-toggle-btn').click();"
-    "openChat('Şule', 'online', 'VIP');"
-    "setHtml(document.getElementById('chat-drawer-body'), ["
+    "zarno.openChat('Şule', 'online', 'VIP');"
+    "zarno.setHtml(document.getElementById('chat-drawer-body'), ["
     "  { id: 1, sender: 'Şule', text: 'Survival sunucusuna gel, baskın var!', is_read: true },"
     "  { id: 2, sender: 'Deniz', text: 'Geliyorum, iki dakika.', is_read: false } ]"
-    "  .map((m) => chatBubbleHtml(m, 'Deniz')));";
+    "  .map((m) => zarno.chatBubbleHtml(m, 'Deniz')));";
 
 struct Screen {
   std::string name;
@@ -68,19 +68,21 @@ const std::vector<Screen> kScreens = {
      "document.querySelector('.ver-card[data-version*=\"inst_ab12cd34\"]').click();",
      "#ver-stage-delete-btn"},
     {"mods", kSignedIn,
-     "openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
+     "zarno.openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
      "#mods-manager-overlay"},
     {"settings", kSignedIn, "document.getElementById('nav-tab-settings').click();", "#view-settings"},
     {"social", kSignedIn, "document.getElementById('friends-toggle-btn').click();", "#friends-drawer"},
     {"account-popover", kSignedIn, "document.getElementById('account-dropdown-btn').click();",
      "#accounts-switcher-dropdown"},
-    {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();", "#view-profile"},
-    {"skin-library", kSignedIn, "openGalleryDrawer('skins');", "#gallery-panel-skins"},
+    // (shown once the profile's answer has come: its figures fill the overview)
+    {"profile", kSignedIn, "document.getElementById('survival-profile-toggle-btn').click();",
+     "#view-profile #sp-overview-list .sp-list__row"},
+    {"skin-library", kSignedIn, "zarno.openGalleryDrawer('skins');", "#gallery-panel-skins"},
     {"performance", kSignedIn, "document.getElementById('perf-header-pill').click();", "#perf-monitor-drawer"},
     {"shoutbox", kSignedIn, kShoutboxRows, "#shoutbox-drawer .shoutbox-msg"},
     {"friends-rows", kSignedIn, kFriendRows, "#friends-drawer .friend-item"},
     {"chat-over-servers", kSignedIn, kChatOverServers, "#chat-drawer"},
-    {"block-confirm", kSignedIn, kFriendRows + "blockFriendAction('Deniz', 'Ceren');", "#confirm-overlay"},
+    {"block-confirm", kSignedIn, kFriendRows + "zarno.blockFriendAction('Deniz', 'Ceren');", "#confirm-overlay"},
     {"ram-select", kSignedIn,
      "document.getElementById('nav-tab-settings').click();"
      "document.querySelector('.zarno-set-item[data-settab=\"minecraft\"]').click();"
@@ -153,6 +155,7 @@ struct PageTourWebKit : ::testing::Test {
         "!window.__tourLeaving && document.readyState === 'complete' && !document.getElementById('splash-screen')",
         60s);
     ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(page->load_test_hook().ok());
   }
 };
 

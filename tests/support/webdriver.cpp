@@ -152,6 +152,15 @@ Result<Json> WebDriverSession::execute_async(const std::string& script, Json arg
                  {{"script", script}, {"args", std::move(arguments)}});
 }
 
+Status WebDriverSession::load_test_hook() {
+  auto loaded = execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "import('/js/test-hook.js').then((hook) => { window.zarno = hook; done(true); }, (err) => done(String(err)));");
+  if (!loaded.ok()) return fail(loaded.error());
+  if (*loaded != true) return fail("the page's test hook did not load: " + loaded->dump());
+  return ok_status();
+}
+
 Result<Json> WebDriverSession::wait_for(const std::string& expression, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   Result<Json> last = fail("not tried");

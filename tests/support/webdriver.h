@@ -63,6 +63,9 @@ class WebDriverSession {
   Result<Json> execute(const std::string& script, Json arguments = Json::array());
   // The same for a body that calls its last argument with the result.
   Result<Json> execute_async(const std::string& script, Json arguments = Json::array());
+  // Imports the page's test hook (every page module's exports) as window.zarno, for scripts that call
+  // the page's own functions; again after each reload.
+  Status load_test_hook();
   // Polls an expression until it is truthy; its last value, or the failure when time runs out.
   Result<Json> wait_for(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

@@ -51,13 +51,13 @@ describe('crash analyzer', () => {
     await withPage({ answers: { 'analyze-crash-log': () => answer } }, async (s) => {
       for (const [category, label] of categories) {
         answer = diagnosisAnswer({ category, severity: 'critical', title: 'Başlık ' + label });
-        await s.page.evaluate(() => openCrashAnalyzerModal(1));
+        await s.page.evaluate(() => zarno.openCrashAnalyzerModal(1));
         await waitFor(async () => (await crashView(s.page)).diagTitle === 'Başlık ' + label, String(category));
         assert.equal((await crashView(s.page)).category, label, String(category));
       }
       for (const [severity, badge, look] of severities) {
         answer = diagnosisAnswer({ category: 'mods', severity, title: 'Şiddet ' + severity });
-        await s.page.evaluate(() => openCrashAnalyzerModal(1));
+        await s.page.evaluate(() => zarno.openCrashAnalyzerModal(1));
         await waitFor(async () => (await crashView(s.page)).diagTitle === 'Şiddet ' + severity, severity);
         const view = await crashView(s.page);
         assert.deepEqual([view.badge, view.look, view.healthyDialog], [badge, look, false], severity);
@@ -74,7 +74,7 @@ describe('crash analyzer', () => {
       keyLines: ['java.lang.OutOfMemoryError: Java heap space', '\tat net.minecraft.Main'], logTail: 'kuyruk',
     };
     await withPage({ answers: { 'analyze-crash-log': diagnosisAnswer(diagnosis, '') } }, async (s) => {
-      await s.page.evaluate(() => openCrashAnalyzerModal(-1));
+      await s.page.evaluate(() => zarno.openCrashAnalyzerModal(-1));
       await waitFor(async () => (await crashView(s.page)).diagTitle === 'Bellek yetersiz', 'diagnosis');
       assert.deepEqual(s.host.invokes('analyze-crash-log')[0].args, [{ exitCode: -1 }]);
       assert.deepEqual(await crashView(s.page), {
@@ -113,7 +113,7 @@ describe('crash analyzer', () => {
       assert.equal(s.host.invokes('open-latest-log-folder').length, 1);
       assert.deepEqual(await toast(s.page), { text: 'Log klasörü açıldı.', type: 'success' });
 
-      await s.page.evaluate(() => openCrashAnalyzerModal(137));
+      await s.page.evaluate(() => zarno.openCrashAnalyzerModal(137));
       await waitFor(async () => (await crashView(s.page)).subtitle === 'ÇIKIŞ KODU: 137', 'crash fallback');
       await waitFor(async () => (await crashView(s.page)).diagTitle === 'Log Dosyası Bulunamadı', 'crash fallback');
       assert.equal((await crashView(s.page)).badge, 'UYARI', 'a crash without a log is a warning');
@@ -140,7 +140,7 @@ describe('crash analyzer', () => {
       'get-system-info': () => ({ success: true, totalMemory: machine }),
     };
     await withPage({ answers }, async (s) => {
-      await s.page.evaluate(() => openCrashAnalyzerModal(1));
+      await s.page.evaluate(() => zarno.openCrashAnalyzerModal(1));
       await waitFor(async () => (await crashView(s.page)).fix === 'Hızlı Çözüm Uygula', 'quick fix');
       for (const [stored, total, after, slider, preset, text] of cases) {
         machine = total;
@@ -170,7 +170,7 @@ describe('crash analyzer', () => {
       'submit-crash-report': () => submit,
     };
     await withPage({ answers }, async (s) => {
-      await s.page.evaluate(() => openCrashAnalyzerModal(1));
+      await s.page.evaluate(() => zarno.openCrashAnalyzerModal(1));
       await waitFor(async () => (await crashView(s.page)).log === 'satır 1\nsatır 2', 'log');
       await press(s.page, '#crash-copy-btn');
       await waitFor(async () => (await toast(s.page))?.text === 'Günlük içeriği panoya kopyalandı.', 'copy');
@@ -277,20 +277,20 @@ describe('live performance', () => {
   it('draws the sparklines right-aligned over the last 40 values', async () => {
     await withPage({}, async (s) => {
       const result = await s.page.evaluate(() => ({
-        short: sparklinePoints([0, 60, 240], 120).map(([x, y]) => [Math.round(x * 10) / 10, y]),
-        full: sparklinePoints(Array.from({ length: 40 }, (_, i) => i * 100), 4096).length,
-        first: sparklinePoints(Array.from({ length: 40 }, () => 0), 120)[0],
+        short: zarno.sparklinePoints([0, 60, 240], 120).map(([x, y]) => [Math.round(x * 10) / 10, y]),
+        full: zarno.sparklinePoints(Array.from({ length: 40 }, (_, i) => i * 100), 4096).length,
+        first: zarno.sparklinePoints(Array.from({ length: 40 }, () => 0), 120)[0],
       }));
       assert.deepEqual(result.short, [[303.6, 57], [311.8, 31], [320, 5]]);
       assert.equal(result.full, 40);
       assert.deepEqual(result.first, [0, 57]);
       let sample = 0;
-      await s.page.evaluate(() => { livePerf.fps.length = 0; livePerf.ram.length = 0; });
+      await s.page.evaluate(() => { zarno.livePerf.fps.length = 0; zarno.livePerf.ram.length = 0; });
       for (let i = 0; i < 45; i++) {
         sample = i;
-        await s.page.evaluate((fps) => renderLivePerf({ gameRunning: true, inGameActive: true, inGameFps: fps, gameRamMb: 1000 + fps, sysRamTotalMb: 8192 }), sample);
+        await s.page.evaluate((fps) => zarno.renderLivePerf({ gameRunning: true, inGameActive: true, inGameFps: fps, gameRamMb: 1000 + fps, sysRamTotalMb: 8192 }), sample);
       }
-      const spark = await s.page.evaluate(() => ({ fps: livePerf.fps.length, ram: livePerf.ram.length, oldest: livePerf.fps[0],
+      const spark = await s.page.evaluate(() => ({ fps: zarno.livePerf.fps.length, ram: zarno.livePerf.ram.length, oldest: zarno.livePerf.fps[0],
         segments: document.getElementById('perf-fps-spark').getAttribute('d').split(/[ML]/).filter((p) => p.trim()).length }));
       assert.deepEqual(spark, { fps: 40, ram: 40, oldest: 5, segments: 40 });
     });
@@ -301,7 +301,7 @@ describe('play statistics', () => {
   it('formats durations', async () => {
     await withPage({}, async (s) => {
       const cases = [[0, '0 dk'], [59, '59 dk'], [59.6, '1 sa'], [60, '1 sa'], [120, '2 sa'], [125, '2 sa 5 dk'], [-5, '0 dk'], ['abc', '0 dk'], [null, '0 dk'], [1501, '25 sa 1 dk']];
-      const got = await s.page.evaluate((inputs) => inputs.map((m) => formatPlayDurationMinutes(m)), cases.map((c) => c[0]));
+      const got = await s.page.evaluate((inputs) => inputs.map((m) => zarno.formatPlayDurationMinutes(m)), cases.map((c) => c[0]));
       assert.deepEqual(got, cases.map((c) => c[1]));
     });
   });
@@ -357,7 +357,7 @@ describe('play statistics', () => {
       assert.equal(await s.page.textContent('#stat-avg-session'), '0 dk');
       assert.equal(await s.page.evaluate(() => document.getElementById('stat-live-badge').style.display), 'none');
       stats = { ...stats, versionStats: {} };
-      await s.page.evaluate(() => updatePlayStatsUI());
+      await s.page.evaluate(() => zarno.updatePlayStatsUI());
       await waitFor(async () => (await s.page.textContent('#stat-versions-list')).includes('Henüz sürüm bazlı kayıt yok.'), 'empty');
       assert.match(await s.page.textContent('#stat-versions-list'), /Bir oyun oturumu tamamladığında burada görünecek\./);
       assert.equal((await s.page.textContent('#stat-recent-list')).trim(), 'Henüz tamamlanmış oturum yok.');

@@ -31,7 +31,7 @@ const overviewRow = (s, label) => s.page.evaluate((l) => {
 const catchPlay = (s) => s.page.evaluate(() => {
   window.__played = [];
   document.getElementById('play-btn').addEventListener('click', (e) => {
-    window.__played.push({ join: window.__zarnoPendingJoinServer, home: document.getElementById('view-home').classList.contains('active') });
+    window.__played.push({ join: zarno.getPendingJoinServer(), home: document.getElementById('view-home').classList.contains('active') });
     e.stopImmediatePropagation();
   }, { capture: true });
 });
@@ -55,7 +55,7 @@ describe('formatters', () => {
         ['sessionLength', [5500], '1s 31dk'],
         ['kd', [10, 4], '2.50'], ['kd', [7, 0], '7'], ['winRate', [3, 1], 75], ['winRate', [0, 0], 0],
       ];
-      const got = await s.page.evaluate((list) => list.map(([fn, args]) => window.__zarnoEcosystem.format[fn](...args)), cases);
+      const got = await s.page.evaluate((list) => list.map(([fn, args]) => zarno[fn](...args)), cases);
       assert.deepEqual(got, cases.map((c) => c[2]));
     });
   });
@@ -71,7 +71,7 @@ describe('formatters', () => {
         ['mc.example.net:0', { host: 'mc.example.net:0', port: 25565 }],
         ['   ', null],
       ];
-      const got = await s.page.evaluate((list) => list.map(([raw]) => window.__zarnoEcosystem.parseServerAddress(raw)), cases);
+      const got = await s.page.evaluate((list) => list.map(([raw]) => zarno.parseServerAddress(raw)), cases);
       assert.deepEqual(got, cases.map((c) => c[1]));
     });
   });
@@ -162,7 +162,7 @@ describe('player profile', () => {
       const before = s.host.invokes('get-survival-profile').length;
       await s.page.evaluate(() => {
         localStorage.setItem('zarno-session', JSON.stringify({ username: 'Deniz', token: '', credits: '0', isOffline: true }));
-        return window.__zarnoEcosystem.loadSurvivalProfile(true);
+        return zarno.loadSurvivalProfile(true);
       });
       assert.equal(s.host.invokes('get-survival-profile').length, before);
       assert.equal(await s.page.$eval('#survival-profile-toggle-btn', (el) => el.classList.contains('is-offline-locked')), true);
@@ -175,14 +175,14 @@ describe('player profile', () => {
   it('offline, the profile openers lock it with a toast; the lock card leads to the account manager or home; going online clears the offline texts', async () => {
     const goOnline = (s) => s.page.evaluate((session) => {
       localStorage.setItem('zarno-session', JSON.stringify(session));
-      window.__zarnoEcosystem.syncProfileAccess(true);
+      zarno.syncProfileAccess(true);
     }, SESSION);
     const goOffline = (s) => s.page.evaluate(() => {
       localStorage.setItem('zarno-session', JSON.stringify({ username: 'Deniz', token: '', credits: '0', isOffline: true }));
     });
     const openers = [
       ['the opener in the account popover', () => document.getElementById('survival-profile-toggle-btn').click()],
-      ['the economy strip', () => window.__zarnoEcosystem.openSurvivalProfileModal('overview')],
+      ['the economy strip', () => zarno.openSurvivalProfileModal('overview')],
     ];
     await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': PROFILE } }, async (s) => {
       for (const [what, open] of openers) {
@@ -197,12 +197,12 @@ describe('player profile', () => {
       // The lock card sits in the profile view, which the openers kept closed.
       await s.page.evaluate(() => document.getElementById('sp-lock-login-btn').click());
       assert.equal(await s.page.$eval('#account-manager-modal', (el) => el.style.display), 'flex');
-      await s.page.evaluate(() => { closeAccountManagerModal(); showView('profile'); document.getElementById('sp-lock-home-btn').click(); });
+      await s.page.evaluate(() => { zarno.closeAccountManagerModal(); zarno.showView('profile'); document.getElementById('sp-lock-home-btn').click(); });
       assert.equal(await s.page.$eval('#view-home', (el) => el.classList.contains('active')), true);
 
       await s.page.evaluate((session) => {
         localStorage.setItem('zarno-session', JSON.stringify(session));
-        window.__zarnoEcosystem.syncProfileAccess(false);
+        zarno.syncProfileAccess(false);
       }, SESSION);
       assert.equal(await s.page.$eval('#sp-lock-card', (el) => el.style.display), 'none');
       assert.deepEqual(await texts(s, '#sp-name, #sp-online-pill, #sp-rank-pill, #sp-updated'), ['—', 'Çevrimdışı', 'Oyuncu', 'Canlı MySQL']);
@@ -227,7 +227,7 @@ describe('player profile', () => {
   it('the refresh button reloads with force and says so', async () => {
     await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': PROFILE } }, async (s) => {
       await waitFor(() => text(s, '#sp-name').then((t) => t === 'Deniz'), 'the profile');
-      await s.page.evaluate(() => window.__zarnoEcosystem.openSurvivalProfileModal('overview'));
+      await s.page.evaluate(() => zarno.openSurvivalProfileModal('overview'));
       const before = s.host.invokes('get-survival-profile').length;
       await s.page.click('#sp-refresh-btn');
       await waitFor(() => text(s, '#custom-toast .custom-toast__text').then((t) => t === 'Oyuncu profili ve sunucu istatistikleri yenilendi.'), 'the toast');
@@ -239,7 +239,7 @@ describe('player profile', () => {
 describe('realms', () => {
   const openRealms = async (s) => {
     await waitFor(() => text(s, '#sp-name').then((t) => t === 'Deniz'), 'the profile');
-    await s.page.evaluate(() => window.__zarnoEcosystem.openSurvivalProfileModal('overview'));
+    await s.page.evaluate(() => zarno.openSurvivalProfileModal('overview'));
     await s.page.click('[data-sp-tab="servers"]');
   };
 
@@ -289,8 +289,8 @@ describe('realms', () => {
       assert.deepEqual(await played(s), { join: 'prison.example.net:25570', home: true });
       assert.equal(await text(s, '#custom-toast .custom-toast__text'), 'prison.example.net:25570 sunucusuna Quick Play ile bağlanılıyor...');
 
-      await s.page.evaluate(() => window.__zarnoEcosystem.openSurvivalProfileModal('servers'));
-      await s.page.evaluate(() => window.__zarnoEcosystem.selectServerStatsRealm('survival'));
+      await s.page.evaluate(() => zarno.openSurvivalProfileModal('servers'));
+      await s.page.evaluate(() => zarno.selectServerStatsRealm('survival'));
       await s.page.click('[data-realm-join]');
       assert.deepEqual(await played(s), { join: NETWORK.ZARNO_GAME_HOST, home: true });
     });
@@ -317,7 +317,7 @@ describe('leaderboards', () => {
   it('renders the podium and rows, marks the user (a guild by its owner), and says when there is nothing', async () => {
     await withPage({ storage: SIGNED_IN, answers: { 'get-survival-profile': PROFILE, 'get-survival-leaderboards': (arg) => board(arg.category) } }, async (s) => {
       await waitFor(() => text(s, '#sp-name').then((t) => t === 'Deniz'), 'the profile');
-      await s.page.evaluate(() => window.__zarnoEcosystem.openSurvivalProfileModal('leaderboards'));
+      await s.page.evaluate(() => zarno.openSurvivalProfileModal('leaderboards'));
       await waitFor(() => text(s, '#sp-lb-myrank').then((t) => t === 'Bu kategorideki sıranız: #4'), 'my rank');
       assert.deepEqual(s.host.invokes('get-survival-leaderboards')[0].args, [{ category: 'money', username: 'Deniz', force: false }]);
       assert.deepEqual(await texts(s, '#sp-lb-podium .sp-podium'), ['1. Ayla $9.1M', '2. Kerem 4.20M', '3. Mert $3M']);

@@ -28,7 +28,7 @@ describe('screenshots', () => {
       { url: 'javascript:window.__zarnoPwned=9', filename: 'kötü.png' },
     ];
     await withPage({ answers: { 'get-screenshots': shots } }, async (s) => {
-      await s.page.evaluate(() => openDrawer('friends-drawer'));
+      await s.page.evaluate(() => zarno.openDrawer('friends-drawer'));
       await s.page.evaluate(() => { document.getElementById('accounts-switcher-dropdown').style.display = 'block'; });
       await s.page.$eval('#account-media-gallery-btn', (e) => e.click());
       await waitFor(async () => (await s.page.$$('.shot-thumb')).length === 2, 'thumbnails');
@@ -65,7 +65,7 @@ describe('screenshots', () => {
       'delete-screenshot': (path) => { if (answer.success) shots = shots.filter((x) => x.path !== path); return answer; },
     };
     await withPage({ answers }, async (s) => {
-      await s.page.evaluate(() => openGalleryDrawer());
+      await s.page.evaluate(() => zarno.openGalleryDrawer());
       await waitFor(async () => (await s.page.$$('.shot-thumb')).length === 2, 'thumbnails');
       await s.page.click('.shot-thumb:nth-child(2)');
       assert.equal(await s.page.isVisible('#lightbox-modal'), true);

@@ -41,7 +41,7 @@ describe('escaping', () => {
       [42, '42'],
       ['İğüşöç 🎮', 'İğüşöç 🎮'],
     ];
-    const got = await s.page.evaluate((inputs) => inputs.map((v) => escapeHtml(v)), cases.map((c) => c[0]));
+    const got = await s.page.evaluate((inputs) => inputs.map((v) => zarno.escapeHtml(v)), cases.map((c) => c[0]));
     assert.deepEqual(got, cases.map((c) => c[1]));
   });
 
@@ -50,9 +50,9 @@ describe('escaping', () => {
       const name = '<b>"Ali"</b>';
       const items = ['<i>1</i>', '2'];
       return [
-        String(html`<span title="${name}">${name}</span>`),
-        String(html`<ul>${items.map((i) => html`<li>${i}</li>`)}</ul>`),
-        String(html`${rawHtml('<hr>')}${null}${undefined}${false}${0}`),
+        String(zarno.html`<span title="${name}">${name}</span>`),
+        String(zarno.html`<ul>${items.map((i) => zarno.html`<li>${i}</li>`)}</ul>`),
+        String(zarno.html`${zarno.rawHtml('<hr>')}${null}${undefined}${false}${0}`),
       ];
     });
     assert.deepEqual(out, [
@@ -73,7 +73,7 @@ describe('escaping', () => {
       ['file:///etc/passwd', ''],
       ['', ''],
     ];
-    const got = await s.page.evaluate((inputs) => inputs.map((v) => safeUrl(v)), cases.map((c) => c[0]));
+    const got = await s.page.evaluate((inputs) => inputs.map((v) => zarno.safeUrl(v)), cases.map((c) => c[0]));
     assert.deepEqual(got, cases.map((c) => c[1]));
   });
 
@@ -82,11 +82,11 @@ describe('escaping', () => {
       const host = document.createElement('div');
       host.id = 'hostile-host';
       document.body.appendChild(host);
-      setHtml(host, html`${strings.map((t) => html`<div class="row" title="${t}" data-name="${t}">${t}</div>`)}`);
+      zarno.setHtml(host, zarno.html`${strings.map((t) => zarno.html`<div class="row" title="${t}" data-name="${t}">${t}</div>`)}`);
       const plain = document.createElement('div');
       plain.id = 'hostile-plain';
       document.body.appendChild(plain);
-      setHtml(plain, strings[0]);
+      zarno.setHtml(plain, strings[0]);
     }, HOSTILE);
     await s.tick(100);
     const result = await s.page.evaluate(() => {
@@ -117,7 +117,7 @@ describe('escaping', () => {
 describe('toast', () => {
   it('shows text, never markup, for every hostile string', async () => {
     for (const text of HOSTILE) {
-      await s.page.evaluate((t) => showToast(t, 'info'), text);
+      await s.page.evaluate((t) => zarno.showToast(t, 'info'), text);
       assert.deepEqual(await toast(), { text, icon: '!', visible: true, display: 'flex', children: 2 });
     }
     await s.tick(3000);
@@ -125,10 +125,10 @@ describe('toast', () => {
   });
 
   it('a second toast replaces the first and stays a full 2,500 ms, then fades for 400 ms', async () => {
-    await s.page.evaluate(() => showToast('birinci'));
+    await s.page.evaluate(() => zarno.showToast('birinci'));
     assert.equal((await toast()).icon, '✓');
     await s.tick(2000);
-    await s.page.evaluate(() => showToast('ikinci', 'error'));
+    await s.page.evaluate(() => zarno.showToast('ikinci', 'error'));
     await s.tick(2499);
     assert.deepEqual(await toast(), { text: 'ikinci', icon: '!', visible: true, display: 'flex', children: 2 });
     await s.tick(1);
@@ -148,10 +148,10 @@ describe('toasts over the page', () => {
         const r = el.getBoundingClientRect();
         return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
       };
-      showToast('Tıklamalar geçer');
+      zarno.showToast('Tıklamalar geçer');
       const toastEl = document.getElementById('custom-toast');
       const stack = document.getElementById('game-invite-toast-stack');
-      stack.insertAdjacentHTML('beforeend', String(inviteToastHtml({ fromUsername: 'Ceren', serverName: 'Survival' }, 'tost')));
+      stack.insertAdjacentHTML('beforeend', String(zarno.inviteToastHtml({ fromUsername: 'Ceren', serverName: 'Survival' }, 'tost')));
       const card = stack.lastElementChild;
       const button = (action) => card.querySelector('[data-invite-action="' + action + '"]');
       const result = {
@@ -195,7 +195,7 @@ describe('outside requests', () => {
     const texts = await s.page.evaluate((list) => list.map(([name, message]) => {
       const err = new Error(message);
       err.name = name;
-      return fetchFailureText(err);
+      return zarno.fetchFailureText(err);
     }), cases);
     assert.deepEqual(texts, cases.map(([, , reason]) => REASONS[reason]));
   });
@@ -212,7 +212,7 @@ describe('outside requests', () => {
       const logged = [];
       page.page.on('console', (msg) => logged.push(msg.text()));
       const results = await page.page.evaluate(() => Promise.all(['refused', 'busy', 'page', 'data'].map((path) =>
-        fetchJson('https://svc.example/' + path).then((json) => json, (err) => err.message))));
+        zarno.fetchJson('https://svc.example/' + path).then((json) => json, (err) => err.message))));
       assert.deepEqual(results, [REASONS.unknown, 'Sunucu hata yanıtı verdi (HTTP 503).', 'Sunucunun yanıtı okunamadı.', { ok: 1 }]);
       assert.ok(logged.some((line) => line.includes('Failed to fetch')), 'the engine\'s text is in the console: ' + logged.join(' | '));
     } finally {
@@ -230,7 +230,7 @@ describe('confirmation dialog', () => {
     okWidth: document.getElementById('confirm-ok-btn').style.width,
     cancel: document.getElementById('confirm-cancel-btn').style.display,
   }));
-  const ask = (...args) => s.page.evaluate((a) => { window.__answer = showConfirm(...a); }, args);
+  const ask = (...args) => s.page.evaluate((a) => { window.__answer = zarno.showConfirm(...a); }, args);
   const answer = () => s.page.evaluate(() => window.__answer);
 
   it('resolves true on OK and false on cancel or the close icon, restoring the buttons each time', async () => {
@@ -276,7 +276,7 @@ describe('confirmation dialog', () => {
       const seen = [];
       const original = window.confirm;
       window.confirm = (m) => { seen.push(m); return true; };
-      const answerValue = await showConfirm('Silinsin mi?');
+      const answerValue = await zarno.showConfirm('Silinsin mi?');
       window.confirm = original;
       document.body.appendChild(overlay);
       return { answerValue, seen };
@@ -298,7 +298,7 @@ describe('session test and writer', () => {
     ];
     const got = await s.page.evaluate((inputs) => inputs.map((raw) => {
       if (raw === null) localStorage.removeItem('zarno-session'); else localStorage.setItem('zarno-session', raw);
-      return isOfflineSession();
+      return zarno.isOfflineSession();
     }), cases.map((c) => c[0]));
     assert.deepEqual(got, cases.map((c) => c[1]));
   });
@@ -309,7 +309,7 @@ describe('session test and writer', () => {
         { username: 'ayse', token: 'old', credits: '1', isOffline: false },
         { username: 'Mehmet', token: 'm', credits: '5', isOffline: false },
       ]));
-      const session = saveSession({ username: '  Ayse ', token: 'new', credits: 12 });
+      const session = zarno.saveSession({ username: '  Ayse ', token: 'new', credits: 12 });
       return {
         session,
         stored: JSON.parse(localStorage.getItem('zarno-session')),
@@ -330,7 +330,7 @@ describe('session test and writer', () => {
   it('saveSession without a token field keeps the saved spelling and token of the same name', async () => {
     const got = await s.page.evaluate(() => {
       localStorage.setItem('zarno-saved-accounts', JSON.stringify([{ username: 'ZeYnEp', token: 'zt', credits: '7', isOffline: false }]));
-      return saveSession({ username: 'zeynep' });
+      return zarno.saveSession({ username: 'zeynep' });
     });
     assert.deepEqual(got, { username: 'ZeYnEp', token: 'zt', credits: '7', isOffline: false });
   });
@@ -340,7 +340,7 @@ describe('session test and writer', () => {
       const got = await s.page.evaluate((d) => {
         localStorage.removeItem('zarno-session');
         localStorage.setItem('zarno-saved-accounts', '[]');
-        return { result: saveSession(d), session: localStorage.getItem('zarno-session'), accounts: localStorage.getItem('zarno-saved-accounts') };
+        return { result: zarno.saveSession(d), session: localStorage.getItem('zarno-session'), accounts: localStorage.getItem('zarno-saved-accounts') };
       }, data);
       assert.deepEqual(got, { result: null, session: null, accounts: '[]' }, JSON.stringify(data));
       assert.equal((await toast()).text, 'Çevrimdışı oturum desteklenmiyor. Lütfen Zarno Web veya SSO ile giriş yapın.');

@@ -84,7 +84,7 @@ describe('news', () => {
         ['1 ARALIK', '1 ARALIK'], ['20 ŞUBAT', '20 ŞUBAT'], ["9 Mayıs'ta", '9 Mayıs'], ['5 APRIL', '5 APRIL'], ['on 7 march', '7 march'],
         ['123 Ocak', ''], ['8 Kasımda', ''], ['2 Marta', ''], ['Bugün', ''],
       ];
-      const got = await s.page.evaluate((list) => list.map(([t]) => newsDateOf(t)), cases);
+      const got = await s.page.evaluate((list) => list.map(([t]) => zarno.newsDateOf(t)), cases);
       assert.deepEqual(got, cases.map((c) => c[1]));
     });
   });
@@ -96,7 +96,7 @@ describe('player count and status pill', () => {
       await waitFor(() => text(s, '#global-players').then((t) => t === '137'), 'the player count');
       assert.equal(await text(s, '#home-stat-players'), '42');
       assert.match(await text(s, '#home-stat-ping'), /^(1[2-9]|[2-3]\d|4[0-5]) ms$/);
-      assert.deepEqual(await s.page.evaluate(() => homeState.activePlayerNames), ['Deniz', 'Ayla', 'Kerem']);
+      assert.deepEqual(await s.page.evaluate(() => zarno.homeState.activePlayerNames), ['Deniz', 'Ayla', 'Kerem']);
     });
   });
 
@@ -106,7 +106,7 @@ describe('player count and status pill', () => {
     const down = { match: /^https:\/\/api\.mcsrvstat\.us\/2\//, status: 503, body: 'down' };
     await withPage({ storage: ACCEPTED, routes: [empty, down] }, async (s) => {
       await waitFor(() => text(s, '#home-stat-players').then((t) => t === '48'), 'the fallback count');
-      assert.equal((await s.page.evaluate(() => homeState.activePlayerNames)).length, 8);
+      assert.equal((await s.page.evaluate(() => zarno.homeState.activePlayerNames)).length, 8);
       assert.equal(await text(s, '#global-players'), '0');
     });
     const failing = { match: /^https:\/\/api\.mcstatus\.io\//, status: 500, body: 'x' };
@@ -134,14 +134,14 @@ describe('skin viewers', () => {
       await s.tick(6000);
       const img = await s.page.$eval('#home-skin-fallback-img', (el) => ({ cls: el.className, src: el.src }));
       assert.deepEqual(img, { cls: 'skin-stage__fallback is-visible', src: 'https://minotar.net/armor/body/Deniz/120.png' });
-      assert.equal(await s.page.evaluate(() => homeState.showcase), null);
+      assert.equal(await s.page.evaluate(() => zarno.homeState.showcase), null);
     });
   });
 
   it('the showcase tries the skins in order, covers the flat image once one loads, and pauses when covered', async () => {
     await withPage({ storage: Object.assign({ 'zarno-custom-skin': 'javascript:alert(1)' }, SIGNED_IN), libraries: 'none' }, async (s) => {
       await s.page.evaluate(FAKE_SKIN_LIBRARY);
-      await s.page.evaluate(() => { clickTab('profile'); return initHomeSkinShowcase(); });
+      await s.page.evaluate(() => { zarno.clickTab('profile'); return zarno.initHomeSkinShowcase(); });
       const viewer = () => s.page.evaluate(() => {
         const v = window.__viewers[0];
         return { calls: v.calls.filter((c) => c[0] !== 'size'), paused: v.renderPaused, rotate: v.autoRotate, speed: v.animation.speed };
@@ -153,9 +153,9 @@ describe('skin viewers', () => {
       assert.equal(await s.page.$eval('#home-skin-fallback-img', (el) => el.classList.contains('is-3d-ready')), true);
       assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
 
-      await s.page.evaluate(() => openDrawer('friends-drawer'));
+      await s.page.evaluate(() => zarno.openDrawer('friends-drawer'));
       assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [true, false, 0]);
-      await s.page.evaluate(() => closeDrawer('friends-drawer'));
+      await s.page.evaluate(() => zarno.closeDrawer('friends-drawer'));
       assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
       await s.page.evaluate(() => { document.getElementById('update-overlay').style.display = 'flex'; });
       await waitFor(() => viewer().then((v) => v.paused), 'the pause under an overlay');
@@ -171,9 +171,9 @@ describe('skin viewers', () => {
     await withPage({ storage: SIGNED_IN, libraries: 'none' }, async (s) => {
       await s.page.evaluate(FAKE_SKIN_LIBRARY);
       const made = () => s.page.evaluate(() => window.__viewers.map((v) => v.options.canvas.id));
-      await s.page.evaluate(() => { clickTab('profile'); openDrawer('friends-drawer'); return initHomeSkinShowcase(); });
+      await s.page.evaluate(() => { zarno.clickTab('profile'); zarno.openDrawer('friends-drawer'); return zarno.initHomeSkinShowcase(); });
       assert.deepEqual(await made(), []);
-      await s.page.evaluate(() => closeDrawer('friends-drawer'));
+      await s.page.evaluate(() => zarno.closeDrawer('friends-drawer'));
       await waitFor(() => made().then((ids) => ids.length === 1), 'the showcase once uncovered');
 
       await s.page.evaluate(() => {
@@ -181,7 +181,7 @@ describe('skin viewers', () => {
         document.getElementById('auth-box').append(document.getElementById('auth-skin-canvas') || document.createElement('canvas'));
         document.querySelector('#auth-box canvas').id = 'auth-skin-canvas';
         document.getElementById('eula-overlay').style.display = 'flex';
-        initAuthSkinViewer('Ayla');
+        zarno.initAuthSkinViewer('Ayla');
       });
       assert.deepEqual(await made(), ['home-3d-skin-canvas']);
       await s.page.evaluate(() => { document.getElementById('eula-overlay').style.display = 'none'; });
@@ -198,8 +198,8 @@ describe('skin viewers', () => {
           document.body.insertAdjacentHTML('beforeend', '<div style="position: fixed; left: 0; top: 0; width: 200px; height: 300px"><canvas id="auth-skin-canvas"></canvas></div>');
         }
         window.__viewers.length = 0;
-        initAuthSkinViewer('ZarnoSkin1');
-        initAuthSkinViewer('  Ayla ');
+        zarno.initAuthSkinViewer('ZarnoSkin1');
+        zarno.initAuthSkinViewer('  Ayla ');
       });
       const viewers = await s.page.evaluate(() => window.__viewers.map((v) => ({
         skin: v.options.skin, disposed: !!v.disposed, capes: v.calls.filter((c) => c[0] === 'cape').map((c) => c[1]),

@@ -28,8 +28,8 @@ const homeState = (page) => page.evaluate(() => ({
   progressShown: document.getElementById('home-launch-progress').classList.contains('is-visible'),
 }));
 const selectByIndex = (page, index) => page.evaluate((i) => {
-  const list = window.__latestSavedVersions;
-  selectVersion(list[i], getVersionFullId(list[i], i));
+  const list = zarno.getLatestSavedVersions();
+  zarno.selectVersion(list[i], zarno.getVersionFullId(list[i], i));
 }, index);
 const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
 
@@ -205,12 +205,10 @@ describe('Play flow', () => {
 describe('launch events', () => {
   it('a replayed launch drives status, progress, label, console and presence', async () => {
     await withPage({}, async (s) => {
-      await s.page.evaluate(() => {
-        window.__pings = [];
-        window.__friendLoads = [];
-        window.pingPresence = (user) => window.__pings.push([user, currentPresenceActivity, currentPresenceServer]);
-        window.loadFriends = (user) => window.__friendLoads.push(user);
-      });
+      // Presence pings and friend list loads, as the host receives them from here on.
+      const pingsBefore = s.host.invokes('presence-ping').length;
+      const loadsBefore = s.host.invokes('get-friends').length;
+      const pings = () => s.host.invokes('presence-ping').slice(pingsBefore).map((m) => [m.args[0].username, m.args[0].activity, m.args[0].serverName]);
       await launchAndTakeRequest(s);
       const statsBefore = s.host.invokes('get-play-stats').length;
       let state = await homeState(s.page);
@@ -241,7 +239,7 @@ describe('launch events', () => {
       await s.host.emit('game-log', { type: 'data', text: '[12:01:00] [Render thread/INFO]: connecting to 10.0.0.7, 25570' });
       await s.host.emit('game-log', { type: 'error', text: '[Render thread/ERROR]: Bağlantı koptu' });
 
-      const seen = await s.page.evaluate(() => ({ pings: window.__pings, friends: window.__friendLoads }));
+      const seen = { pings: pings(), friends: s.host.invokes('get-friends').slice(loadsBefore).map((m) => m.args[0]) };
       assert.deepEqual(seen, {
         pings: [['Deniz', 'game', ''], ['Deniz', 'server', 'oyun.morvadi.example'], ['Deniz', 'server', '10.0.0.7:25570']],
         friends: ['Deniz'],
@@ -252,7 +250,8 @@ describe('launch events', () => {
         status: 'HAZIR', color: 'var(--accent)', label: 'Oyna', disabled: false, progress: '0%', progressShown: false,
       });
       assert.equal(await s.page.textContent('#live-game-badge'), 'Durduruldu');
-      assert.equal(await s.page.evaluate(() => window.__pings.at(-1).join('|')), 'Deniz|menu|');
+      await waitFor(() => pings().length > seen.pings.length, 'the presence ping after the game');
+      assert.equal(pings().at(-1).join('|'), 'Deniz|menu|');
       assert.equal(await s.page.evaluate(() => document.getElementById('crash-reporter-overlay').style.display), 'none');
       assert.deepEqual(s.host.invokes('analyze-crash-log'), []);
     });
@@ -294,15 +293,15 @@ describe('joining a server', () => {
   it('launches straight into the server, or copies the address while a game runs', async () => {
     await withPage({}, async (s) => {
       assert.deepEqual(await s.page.evaluate(() => ['', '  Zarno ', 'zarno network', 'MORVADI', ' mc.ornek.example:25570 ']
-        .map((raw) => normalizeInviteServerAddress(raw))),
+        .map((raw) => zarno.normalizeInviteServerAddress(raw))),
       [NETWORK.ZARNO_GAME_HOST, NETWORK.ZARNO_GAME_HOST, NETWORK.ZARNO_GAME_HOST, NETWORK.ZARNO_GAME_HOST, 'mc.ornek.example:25570']);
 
-      await s.page.evaluate(() => joinInvitedServer('mc.ornek.example:25570'));
+      await s.page.evaluate(() => zarno.joinInvitedServer('mc.ornek.example:25570'));
       await waitFor(() => s.host.sends('launch-game').length === 1, 'launch-game');
       assert.equal(s.host.sends('launch-game')[0].payload.quickPlayServer, 'mc.ornek.example:25570');
-      assert.equal(await s.page.evaluate(() => window.__zarnoPendingJoinServer), null);
+      assert.equal(await s.page.evaluate(() => zarno.getPendingJoinServer()), null);
 
-      await s.page.evaluate(() => joinInvitedServer('Zarno'));
+      await s.page.evaluate(() => zarno.joinInvitedServer('Zarno'));
       await flush(s);
       assert.equal(s.host.sends('launch-game').length, 1, 'no second launch while the game runs');
       assert.equal(await clipboard(s.page), NETWORK.ZARNO_GAME_HOST);
@@ -323,11 +322,11 @@ describe('game console', () => {
   it('classifies, colours, filters and searches the lines', async () => {
     await withPage({}, async (s) => {
       await s.page.evaluate(() => {
-        activateGameRunningView('Zarno Network', '');
-        appendLiveLogLine('data', '[main/INFO]: Sodium yüklendi\n\n[main/WARN]: Eski sürücü\n[main/DEBUG]: ayrıntı');
-        appendLiveLogLine('data', 'java.lang.NullPointerException: boş');
-        appendLiveLogLine('error', 'stderr satırı');
-        appendLiveLogLine('progress', 'indiriliyor');
+        zarno.activateGameRunningView('Zarno Network', '');
+        zarno.appendLiveLogLine('data', '[main/INFO]: Sodium yüklendi\n\n[main/WARN]: Eski sürücü\n[main/DEBUG]: ayrıntı');
+        zarno.appendLiveLogLine('data', 'java.lang.NullPointerException: boş');
+        zarno.appendLiveLogLine('error', 'stderr satırı');
+        zarno.appendLiveLogLine('progress', 'indiriliyor');
       });
       assert.deepEqual(await lines(s.page), [
         ['1', 'system', 'rgb(52, 211, 153)', 'shown'],
@@ -342,9 +341,9 @@ describe('game console', () => {
       assert.deepEqual((await lines(s.page)).map((l) => l[3]), ['hidden', 'hidden', 'hidden', 'hidden', 'shown', 'shown', 'hidden']);
       await s.page.fill('#live-log-search-input', 'STDERR');
       assert.deepEqual((await lines(s.page)).map((l) => l[3]), ['hidden', 'hidden', 'hidden', 'hidden', 'hidden', 'shown', 'hidden']);
-      await s.page.evaluate(() => appendLiveLogLine('data', 'FATAL stderr çöküş'));
+      await s.page.evaluate(() => zarno.appendLiveLogLine('data', 'FATAL stderr çöküş'));
       assert.equal((await lines(s.page)).at(-1)[3], 'shown', 'a new line is filtered as it arrives');
-      await s.page.evaluate(() => appendLiveLogLine('data', 'bilgi satırı'));
+      await s.page.evaluate(() => zarno.appendLiveLogLine('data', 'bilgi satırı'));
       assert.equal((await lines(s.page)).at(-1)[3], 'hidden');
       await press(s.page, '.live-filter-btn[data-filter="all"]');
       await s.page.fill('#live-log-search-input', '');
@@ -355,10 +354,10 @@ describe('game console', () => {
   it('keeps a bounded number of lines, dropping the oldest', async () => {
     await withPage({}, async (s) => {
       const state = await s.page.evaluate(() => {
-        activateGameRunningView('Zarno Network', '');
-        for (let i = 1; i <= LIVE_LOG_MAX_LINES + 250; i++) appendLiveLogLine('data', 'satır ' + i);
+        zarno.activateGameRunningView('Zarno Network', '');
+        for (let i = 1; i <= zarno.LIVE_LOG_MAX_LINES + 250; i++) zarno.appendLiveLogLine('data', 'satır ' + i);
         const rows = document.querySelectorAll('#live-terminal-container .live-line');
-        return { max: LIVE_LOG_MAX_LINES, rows: rows.length, raw: liveConsole.lines.length, first: rows[0].textContent, last: rows[rows.length - 1].textContent };
+        return { max: zarno.LIVE_LOG_MAX_LINES, rows: rows.length, raw: zarno.liveConsole.lines.length, first: rows[0].textContent, last: rows[rows.length - 1].textContent };
       });
       assert.equal(state.rows, state.max);
       assert.equal(state.raw, state.max);
@@ -370,8 +369,8 @@ describe('game console', () => {
   it('renders hostile output as text', async () => {
     await withPage({}, async (s) => {
       const result = await s.page.evaluate((texts) => {
-        activateGameRunningView(texts[0], texts[1]);
-        texts.forEach((t) => appendLiveLogLine('data', t));
+        zarno.activateGameRunningView(texts[0], texts[1]);
+        texts.forEach((t) => zarno.appendLiveLogLine('data', t));
         return {
           pwned: window.__zarnoPwned || 0,
           foreign: document.querySelectorAll('#live-terminal-container img, #live-terminal-container script, #live-terminal-container svg, #live-terminal-container iframe').length,
@@ -386,7 +385,7 @@ describe('game console', () => {
 
   it('copies, clears, kills and opens folders', async () => {
     await withPage({}, async (s) => {
-      await s.page.evaluate(() => { activateGameRunningView('Zarno Network', ''); appendLiveLogLine('data', 'a\nb'); });
+      await s.page.evaluate(() => { zarno.activateGameRunningView('Zarno Network', ''); zarno.appendLiveLogLine('data', 'a\nb'); });
       await press(s.page, '#live-copy-logs-btn');
       await waitFor(async () => (await toast(s.page))?.text === 'Konsol logları panoya kopyalandı! 📋', 'copy toast');
       assert.equal(await clipboard(s.page), "['Zarno Network' sürümü başlatma süreci devrede...]\na\nb");
@@ -402,7 +401,7 @@ describe('game console', () => {
       assert.deepEqual(await toast(s.page), { text: 'Konsol çıktısı temizlendi.', type: 'success' });
       await press(s.page, '#live-copy-logs-btn');
       assert.equal((await toast(s.page)).text, 'Kopyalanacak log bulunmuyor.');
-      await s.page.evaluate(() => appendLiveLogLine('data', 'yeni'));
+      await s.page.evaluate(() => zarno.appendLiveLogLine('data', 'yeni'));
       assert.deepEqual(await lines(s.page), [['1', 'info', 'rgb(209, 213, 219)', 'shown']]);
 
       await press(s.page, '#live-autoscroll-btn');
@@ -436,12 +435,12 @@ describe('game console', () => {
     ];
     let answer = null;
     await withPage({ answers: { 'upload-mclogs': () => answer } }, async (s) => {
-      await s.page.evaluate(() => { activateGameRunningView('', ''); resetLiveConsole(); appendLiveLogLine('data', 'kısa'); });
+      await s.page.evaluate(() => { zarno.activateGameRunningView('', ''); zarno.resetLiveConsole(); zarno.appendLiveLogLine('data', 'kısa'); });
       await press(s.page, '#live-upload-mclogs-btn');
       assert.deepEqual(await toast(s.page), { text: 'Yüklenecek yeterli log bulunamadı.', type: 'warning' });
       assert.deepEqual(s.host.invokes('upload-mclogs'), []);
 
-      await s.page.evaluate(() => appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'));
+      await s.page.evaluate(() => zarno.appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'));
       for (const [result, text] of results) {
         answer = result;
         const count = s.host.invokes('upload-mclogs').length;
@@ -461,7 +460,7 @@ describe('log upload answer', () => {
   it('opens and copies only an http(s) address from the answer', async () => {
     let answer = null;
     await withPage({ answers: { 'upload-mclogs': () => answer } }, async (s) => {
-      await s.page.evaluate(() => { activateGameRunningView('', ''); resetLiveConsole(); appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'); });
+      await s.page.evaluate(() => { zarno.activateGameRunningView('', ''); zarno.resetLiveConsole(); zarno.appendLiveLogLine('data', '[main/INFO]: yeterince uzun bir satır'); });
       for (const url of ['javascript:alert(1)', 'file:///etc/passwd', 'zarevuvo://localhost/index.html', 'mclo.gs/abc', '']) {
         answer = { success: true, url };
         const count = s.host.invokes('upload-mclogs').length;

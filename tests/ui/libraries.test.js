@@ -142,7 +142,6 @@ describe('libraries served by the launcher', () => {
   it('loads both libraries and tells the page when the skin viewer is ready', async () => {
     const s = await openPage(browser, { storage: ACCEPTED, libraries: 'all' });
     try {
-      await s.page.evaluate(() => { window.__zarnoOnSkinViewReady = () => { window.__viewerReadyCalls = (window.__viewerReadyCalls || 0) + 1; }; });
       await s.page.reload({ waitUntil: 'load' });
       await s.settle();
       await waitFor(() => s.page.evaluate(() => typeof window.skinview3d === 'object'), 'skinview3d');
@@ -164,7 +163,7 @@ describe('libraries served by the launcher', () => {
     try {
       await s.settle();
       await s.page.click('.nav-tab[data-tab="versions"]');
-      await s.page.evaluate(() => showToast('Bağlantı yok'));
+      await s.page.evaluate(() => zarno.showToast('Bağlantı yok'));
       const got = await s.page.evaluate(() => ({
         versions: document.getElementById('view-versions').style.display,
         toast: document.querySelector('#custom-toast .custom-toast__text').textContent,

@@ -26,7 +26,7 @@ async function withManager({ instance = SODIUM, answers = {}, modrinth = new Fak
     }, answers),
     routes: modrinth.routes,
   }, async (s) => {
-    await s.page.evaluate((inst) => openModManagerModal(inst), instance);
+    await s.page.evaluate((inst) => zarno.openModManagerModal(inst), instance);
     await flush(s);
     await body(s, modrinth);
   });
@@ -181,7 +181,7 @@ describe('dropped mod files', () => {
       });
       const files = [{ name: 'a.jar', path: '/home/oyuncu/a.jar' }, { name: 'B.JAR.disabled', path: '/home/oyuncu/B.JAR.disabled' }, { name: 'x.zip', path: '/home/oyuncu/x.zip' }];
       if (probe !== '/p/a.jar') {
-        await s.page.evaluate((list) => installDroppedModFiles(list.map((f) => Object.assign(new File(['x'], f.name), { path: f.path }))), files);
+        await s.page.evaluate((list) => zarno.installDroppedModFiles(list.map((f) => Object.assign(new File(['x'], f.name), { path: f.path }))), files);
       } else {
         await dropFiles(s.page, files);
       }
@@ -225,13 +225,13 @@ describe('protected pack', () => {
       assert.deepEqual(argsOf(s, 'get-instance-assets').map((a) => a[0]),
         [{ instanceId: '26.2-Sodium-zarno-pack-default', assetType: 'shader' }, { instanceId: '26.2-Sodium-zarno-pack-default', assetType: 'resourcepack' }]);
 
-      await s.page.evaluate(() => onAddModFile());
+      await s.page.evaluate(() => zarno.onAddModFile());
       assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; ekstra mod eklenemez.');
-      await s.page.evaluate(() => onOpenModsFolder());
+      await s.page.evaluate(() => zarno.onOpenModsFolder());
       assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; klasör değiştirilemez.');
       await dropFiles(s.page, [{ name: 'a.jar' }]);
       await waitToast(s, 'Zarno Pack korumalı sürümdür; mod sürüklenip eklenemez.');
-      await s.page.evaluate(() => installModrinthMod({ slug: 'lithium', title: 'Lithium' }, document.createElement('button')));
+      await s.page.evaluate(() => zarno.installModrinthMod({ slug: 'lithium', title: 'Lithium' }, document.createElement('button')));
       assert.equal(await toast(s.page), 'Zarno Pack korumalı sürümdür; harici mod eklenemez.');
       await flush(s);
       assert.deepEqual(s.host.channels().filter((c) => /mod/.test(c) && c !== 'get-instance-assets'), []);
@@ -375,7 +375,7 @@ describe('Modrinth mods', () => {
       await waitFor(async () => (await texts(s.page, '.mr-tag--installed')).includes('Yüklü (mm-9.0.jar)'), 'installed mark');
 
       installed = ['mm-9.0.jar.disabled'];
-      await s.page.evaluate(() => refreshInstalledModsList());
+      await s.page.evaluate(() => zarno.refreshInstalledModsList());
       assert.deepEqual(await texts(s.page, '.mr-tag--installed'), ['Yüklü (mm-9.0.jar.disabled)']);
       assert.equal((await texts(s.page, '.mr-card:nth-child(3) .mr-card__actions button'))[0], 'Yüklü · Kaldır');
     });
@@ -552,11 +552,11 @@ describe('closing the mods manager', () => {
       await s.page.keyboard.press('Escape');
       assert.equal(await s.page.isVisible('#mods-manager-overlay'), false);
 
-      await s.page.evaluate(() => openModManagerModal(null));
+      await s.page.evaluate(() => zarno.openModManagerModal(null));
       assert.equal(await s.page.textContent('#mods-target-pill'), '26.2 · Fabric');
       await s.page.mouse.click(5, 400);
       assert.equal(await s.page.isVisible('#mods-manager-overlay'), false);
-      await s.page.evaluate(() => openModManagerModal(null));
+      await s.page.evaluate(() => zarno.openModManagerModal(null));
       await s.page.click('#mods-manager-close');
       assert.equal(await s.page.isVisible('#mods-manager-overlay'), false);
       assert.equal(argsOf(s, 'get-installed-mods').at(-1)[0], 'default');

@@ -73,7 +73,7 @@ describe('sign-in', () => {
       await s.settle();
       for (const c of cases) {
         s.host.answers['leaderos-login'] = c.answer === 'throw' ? HOLD : c.answer;
-        await s.page.evaluate(() => setAuthMessage(''));
+        await s.page.evaluate(() => zarno.setAuthMessage(''));
         const callsBefore = s.host.invokes('leaderos-login').length;
         await signIn(s, c.user, c.password);
         if (c.answer === 'throw') {
@@ -235,7 +235,7 @@ describe('accounts', () => {
     const storage = { 'zarno-saved-accounts': [session('Deniz', 'tok-old', '7')] };
     await withPage({ storage }, async (s) => {
       await s.settle();
-      const result = await s.page.evaluate(() => saveSession({ username: ' deniz ' }));
+      const result = await s.page.evaluate(() => zarno.saveSession({ username: ' deniz ' }));
       assert.deepEqual(result, { username: 'Deniz', token: 'tok-old', credits: '7', isOffline: false });
     });
   });
@@ -287,7 +287,7 @@ describe('accounts', () => {
     const answers = { 'leaderos-login': { success: true, data: session('Kaan') } };
     await withPage({ storage: { 'zarno-session': session('Deniz') }, answers }, async (s) => {
       await s.settle();
-      await s.page.evaluate(() => { openAccountManagerModal(); switchAccountManagerTab('add'); });
+      await s.page.evaluate(() => { zarno.openAccountManagerModal(); zarno.switchAccountManagerTab('add'); });
       await s.page.click('#am-add-btn');
       assert.equal(await toastText(s), 'Lütfen bir kullanıcı adı girin!');
       await s.page.fill('#am-add-username', 'Kaan');
@@ -344,7 +344,7 @@ describe('role badges and events', () => {
       const badges = await s.page.evaluate(() => ['KURUCU', 'Yönetici', 'Moderatör', 'Zarno-VIP+', 'zarno ultra', 'zarno_vip', 'MVIP+', 'mvip',
         'vip+', 'VIP', 'default', 'Oyuncu', ''].map((role) => {
         const box = document.createElement('div');
-        box.innerHTML = String(getRoleBadgeHtml(role, false));
+        box.innerHTML = String(zarno.getRoleBadgeHtml(role, false));
         const badge = box.firstElementChild;
         return badge ? [badge.textContent, badge.querySelector('i').className, badge.style.getPropertyValue('--role-color').trim()] : null;
       }));
@@ -360,7 +360,7 @@ describe('role badges and events', () => {
       const inert = await s.page.evaluate((roles) => {
         const box = document.createElement('div');
         document.body.appendChild(box);
-        box.innerHTML = roles.map((r) => String(getRoleBadgeHtml(r, true))).join('');
+        box.innerHTML = roles.map((r) => String(zarno.getRoleBadgeHtml(r, true))).join('');
         return { texts: [...box.children].map((c) => c.textContent), elements: box.querySelectorAll('img, script, svg, iframe, style, a').length };
       }, hostile);
       assert.deepEqual(inert, { texts: hostile, elements: 0 });
@@ -376,7 +376,7 @@ describe('role badges and events', () => {
       await s.settle();
       await waitFor(async () => (await s.page.textContent('#home-spotlight-role-wrap')) === 'Kurucu', 'the role badge');
       await s.page.click('#account-dropdown-btn');
-      await s.page.evaluate(() => { openAccountManagerModal(); clickTab('settings'); });
+      await s.page.evaluate(() => { zarno.openAccountManagerModal(); zarno.clickTab('settings'); });
       // The signed-in account is missing from the list, so the manager puts it first.
       assert.deepEqual(await names(s, '#am-accounts-list .saved-account-row__name'), ['Deniz'].concat(hostile));
       assert.equal(await s.page.evaluate(() => document.querySelectorAll('#am-accounts-list script, #saved-accounts-list svg, #acc-pane-list iframe').length), 0);
@@ -388,11 +388,13 @@ describe('role badges and events', () => {
   it('handles the deep-link actions and web launch requests with a checked server address', async () => {
     await withPage({ storage: { 'zarno-session': session('Deniz') } }, async (s) => {
       await s.settle();
+      // A join ends in a Play click with the server to join; the click is caught before a launch.
       await s.page.evaluate(() => {
         window.__joined = [];
-        window.__chats = [];
-        window.joinInvitedServer = (server) => window.__joined.push(server);
-        window.openChat = (...args) => window.__chats.push(args);
+        document.getElementById('play-btn').addEventListener('click', (e) => {
+          window.__joined.push(zarno.getPendingJoinServer());
+          e.stopImmediatePropagation();
+        }, { capture: true });
       });
       await s.host.emit('web-deeplink', { action: 'tab', target: 'versions' });
       assert.equal(await s.page.evaluate(() => document.querySelector('.nav-tab.active').dataset.tab), 'versions');
@@ -411,7 +413,8 @@ describe('role badges and events', () => {
       await s.host.emit('web-launch-request', {});
       assert.equal(await shown(s, 'confirm-overlay'), 'none');
       assert.deepEqual(await s.page.evaluate(() => window.__joined),
-        ['play.morvadi.example', 'PLAY.morvadi.example:25566', 'lobby.play.morvadi.example', 'zarno', 'play.morvadi.example']);
+        // ("zarno" names the network: the join goes to its game host)
+        ['play.morvadi.example', 'PLAY.morvadi.example:25566', 'lobby.play.morvadi.example', 'play.morvadi.example', 'play.morvadi.example']);
       await s.page.evaluate(() => { window.__joined = []; });
       // Any other server is asked about first and starts only on yes.
       for (const [server, yes] of [['  attacker.example:25565 ', false], ['127.0.0.1', true],
@@ -425,7 +428,7 @@ describe('role badges and events', () => {
         assert.equal(await shown(s, 'confirm-overlay'), 'none');
         assert.deepEqual(await s.page.evaluate(() => window.__joined.splice(0)), yes ? [server.trim()] : [], server);
       }
-      assert.deepEqual(await s.page.evaluate(() => window.__chats), [['Kaan', 'online', 'Oyuncu']]);
+      assert.deepEqual(await s.page.evaluate(() => [zarno.chatState.friend, document.getElementById('chat-friend-name').textContent]), ['Kaan', 'Kaan']);
       assert.equal(await s.page.evaluate(() => document.querySelector('.nav-tab.active').dataset.tab), 'home');
     });
   });
@@ -433,7 +436,7 @@ describe('role badges and events', () => {
   it('opens the web pages of the maker through the bridge', async () => {
     await withPage({ storage: { 'zarno-session': session('Ali Veli') } }, async (s) => {
       await s.settle();
-      await s.page.evaluate(() => { openActiveUserWebProfile(); openAuthModal(); });
+      await s.page.evaluate(() => { zarno.openActiveUserWebProfile(); zarno.openAuthModal(); });
       await s.page.click('#auth-forgot-link');
       await flush(s);
       assert.deepEqual(s.host.sends('open-external-link').map((m) => m.payload),
@@ -481,13 +484,13 @@ describe('sign-in dialog', () => {
   it('keeps its place and size when switching tabs and showing a message', async () => {
     await withPage({}, async (s) => {
       await s.settle();
-      await s.page.evaluate(() => openAuthModal());
+      await s.page.evaluate(() => zarno.openAuthModal());
       // The card's entrance runs on real time; a loaded machine would measure it half done.
       await finishAnimations(s.page);
       const box = () => s.page.evaluate(() => { const r = document.querySelector('.auth-card').getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
       const first = await box();
       for (const step of ['#auth-tab-register', 'message', '#auth-tab-login', 'message']) {
-        if (step === 'message') await s.page.evaluate(() => setAuthMessage('Kullanıcı adı veya şifre hatalı, lütfen tekrar deneyin.'));
+        if (step === 'message') await s.page.evaluate(() => zarno.setAuthMessage('Kullanıcı adı veya şifre hatalı, lütfen tekrar deneyin.'));
         else await s.page.click(step);
         assert.deepEqual(await box(), first, step);
       }

@@ -48,7 +48,7 @@ describe('start-up', () => {
   });
 
   it('takes the splash away at 1,800 ms when the page scripts fail before finishing it', async () => {
-    const broken = { match: /\/js\/18-startup\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
+    const broken = { match: /\/js\/startup\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
     await withPage({ storage: ACCEPTED, routes: [broken], allowPageErrors: true }, async (s) => {
       await s.tick(100);
       assert.deepEqual(await splashState(s.page), { status: 'Modüller ve hesaplar yükleniyor...', bar: '60%', hidden: false });
@@ -59,6 +59,28 @@ describe('start-up', () => {
       await s.tick(460);
       assert.equal(await splashState(s.page), null);
       assert.match(s.pageErrors.join('\n'), /kırık betik/);
+    });
+  });
+
+  it('paints the splash only once the palette module has set the stored accent and font', async () => {
+    const storage = Object.assign({ 'zarno-selected-accent': '#10b981', 'zarno-ui-font': 'Rubik' }, ACCEPTED);
+    const look = (page) => page.evaluate(() => {
+      const root = document.documentElement;
+      const splash = document.getElementById('splash-screen');
+      return { palette: root.classList.contains('has-palette'), accent: root.style.getPropertyValue('--acc-face'),
+        font: root.style.getPropertyValue('--zarno-ui-font').split(',')[0], splash: splash && getComputedStyle(splash).visibility };
+    });
+    // Without the modules (nor the tests' hook, which would load them) the splash stays unpainted until
+    // its own timer ends the boot.
+    const noModules = { match: /\/js\/(main|test-hook)\.js$/, body: '// nothing', type: 'application/javascript' };
+    await withPage({ storage, routes: [noModules] }, async (s) => {
+      await s.tick(100);
+      assert.deepEqual(await look(s.page), { palette: false, accent: '', font: '', splash: 'hidden' });
+      await s.tick(1800);
+      assert.equal((await look(s.page)).splash, 'visible');
+    });
+    await withPage({ storage }, async (s) => {
+      assert.deepEqual(await look(s.page), { palette: true, accent: '#10b981', font: "'Rubik'", splash: null });
     });
   });
 
@@ -79,9 +101,9 @@ describe('start-up', () => {
         brand.className = 'spatial-brand-ver';
         brand.textContent = 'Zarno Launcher v2.7.3';
         document.body.append(plain, brand);
-        applyClientVersionLabels('2.9.1');
+        zarno.applyClientVersionLabels('2.9.1');
         const before = [plain.textContent, brand.textContent];
-        trimBrandVersionLabels('2.9.1');
+        zarno.trimBrandVersionLabels('2.9.1');
         return before.concat(brand.textContent);
       });
       assert.deepEqual(labels, ['Zarno Launcher v2.9.1', 'Zarno Launcher v2.7.3', 'v2.9.1']);
@@ -111,15 +133,24 @@ describe('views', () => {
   it('re-renders the accounts pane on entering the settings and resyncs the skin viewers on every switch', async () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
       await s.settle();
-      const calls = await s.page.evaluate(() => {
+      // A stand-in accounts-pane viewer shows each resync (its pause flag set again, here to paused: the
+      // pane is not the settings' first); a session stored behind the page's back shows when the pane is
+      // rendered again.
+      const seen = await s.page.evaluate(() => {
+        const viewer = { renderPaused: null, autoRotate: null };
+        zarno.sessionState.accountsPaneViewer = viewer;
+        const look = () => [document.getElementById('acc-pane-current-name').textContent, viewer.renderPaused];
         const seen = [];
-        window.renderAccountsPageUI = () => seen.push('accounts');
-        window.syncSkinViewersActiveState = () => seen.push('viewers');
+        localStorage.setItem('zarno-session', JSON.stringify({ username: 'Ayla', token: 't', credits: '0', isOffline: false }));
         document.querySelector('.nav-tab[data-tab="versions"]').click();
+        seen.push(look());
+        viewer.renderPaused = null;
         document.getElementById('nav-tab-settings').click();
+        seen.push(look());
+        zarno.sessionState.accountsPaneViewer = null;
         return seen;
       });
-      assert.deepEqual(calls, ['viewers', 'accounts', 'viewers']);
+      assert.deepEqual(seen, [['OYUNCU', true], ['Ayla', true]]);
     });
   });
 
@@ -161,7 +192,7 @@ describe('views', () => {
     await withPage({ storage: ACCEPTED }, async (s) => {
       await s.settle();
       const open = (id) => s.page.evaluate((d) => {
-        openDrawer(d);
+        zarno.openDrawer(d);
         return [...document.querySelectorAll('.side-drawer.active')].map((e) => e.id).sort();
       }, id);
       assert.deepEqual(await open('friends-drawer'), ['friends-drawer']);
@@ -227,9 +258,9 @@ describe('window and page controls', () => {
     await withPage({ storage: SIGNED_IN }, async (s) => {
       await s.settle();
       const marked = () => s.page.$$eval('.rail-btn.is-open', (b) => b.map((x) => x.id));
-      await s.page.evaluate(() => openDrawer('shoutbox-drawer'));
+      await s.page.evaluate(() => zarno.openDrawer('shoutbox-drawer'));
       assert.deepEqual(await marked(), ['shoutbox-toggle-btn']);
-      await s.page.evaluate(() => openDrawer('chat-drawer'));
+      await s.page.evaluate(() => zarno.openDrawer('chat-drawer'));
       assert.deepEqual(await marked(), ['friends-toggle-btn', 'shoutbox-toggle-btn']);
       await s.page.keyboard.press('Escape');
       assert.deepEqual(await marked(), []);

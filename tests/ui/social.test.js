@@ -77,7 +77,7 @@ describe('friends drawer', () => {
   it('words the last-seen time by its age', async () => {
     await withPage({}, async (s) => {
       const lines = await s.page.evaluate(() => [59, 61, 3599, 3600, 86399, 86400, 7 * 86400 - 1, 7 * 86400]
-        .map((seconds) => formatLastSeen(new Date(Date.now() - seconds * 1000).toISOString())).concat([formatLastSeen(null), formatLastSeen('dün')]));
+        .map((seconds) => zarno.formatLastSeen(new Date(Date.now() - seconds * 1000).toISOString())).concat([zarno.formatLastSeen(null), zarno.formatLastSeen('dün')]));
       assert.deepEqual(lines, ['Az önce çevrimiçiydi', '1 dakika önce çevrimiçiydi', '59 dakika önce çevrimiçiydi', '1 saat önce çevrimiçiydi',
         '23 saat önce çevrimiçiydi', '1 gün önce çevrimiçiydi', '6 gün önce çevrimiçiydi', '27 Tem', 'Uzun süredir çevrimdışı', 'Uzun süredir çevrimdışı']);
     });
@@ -127,7 +127,7 @@ describe('friends drawer', () => {
       assert.deepEqual(await texts(s, '#online-friends-list .friend-name'), ['Şule', 'ali', 'Ceren', 'Ilgaz']);
       const stored = await s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-friend-order:deniz')));
       assert.deepEqual(stored.slice(0, 4), ['Şule', 'ali', 'Ceren', 'Ilgaz']);
-      await s.page.evaluate(() => loadFriends('Deniz'));
+      await s.page.evaluate(() => zarno.loadFriends('Deniz'));
       await waitFor(async () => (await texts(s, '#online-friends-list .friend-name'))[0] === 'Şule', 'stored order');
     });
   });
@@ -269,7 +269,7 @@ describe('chat', () => {
   ];
 
   async function openChatWith(s, name) {
-    await s.page.evaluate((n) => openChat(n, 'online', ''), name);
+    await s.page.evaluate((n) => zarno.openChat(n, 'online', ''), name);
     await waitFor(() => s.page.$('#chat-drawer-body .chat-msg, #chat-drawer-body .chat-empty'), 'messages');
   }
 
@@ -346,7 +346,7 @@ describe('chat', () => {
       { match: /^https:\/\/media\.tenor\.com\//, file: 'avatar.png' },
     ];
     await withPage({ answers: { 'get-messages': { success: true, messages: [] } }, routes }, async (s) => {
-      await s.page.evaluate(() => openChat('Şule', 'online', ''));
+      await s.page.evaluate(() => zarno.openChat('Şule', 'online', ''));
       await s.page.click('#emoji-toggle-btn');
       await s.page.click('.emoji-cat[data-cat="gifs"]');
       await waitFor(async () => (await text(s, '#emoji-grid')) === 'GIF bulunamadı.', 'trending');
@@ -444,7 +444,7 @@ describe('chat', () => {
     ];
     await withPage({ answers: { 'get-messages': { success: true, messages: [] }, 'send-message': OK }, routes }, async (s) => {
       assert.match(base, /^https:\/\//);
-      await s.page.evaluate(() => openChat('Şule', 'online', ''));
+      await s.page.evaluate(() => zarno.openChat('Şule', 'online', ''));
       await s.page.click('#emoji-toggle-btn');
       await s.page.click('.emoji-cat[data-cat="gaming"]');
       await s.page.click('.emoji-btn[data-emoji="🎮"]');
@@ -505,7 +505,7 @@ describe('game invitations', () => {
       await s.page.click('.game-invite-toast[data-sender="ali"] [data-invite-action="chat"]');
       assert.equal(await s.page.isVisible('#chat-drawer.active'), true);
       assert.deepEqual(await s.page.evaluate(() => JSON.parse(localStorage.getItem('zarno-dismissed-invites'))), ['derived:Ceren:survival.example', '12']);
-      await s.page.evaluate(() => loadFriends('Deniz'));
+      await s.page.evaluate(() => zarno.loadFriends('Deniz'));
       await s.page.evaluate('0');
       assert.deepEqual(await cards(s), []);
 
@@ -516,10 +516,10 @@ describe('game invitations', () => {
 
       // The invitation ends, then the same friend invites to the same server again.
       pending = [];
-      await s.page.evaluate(() => loadFriends('Deniz'));
+      await s.page.evaluate(() => zarno.loadFriends('Deniz'));
       await waitFor(async () => !(await s.page.evaluate(() => localStorage.getItem('zarno-dismissed-invites'))).includes('derived'), 'forgotten');
       pending = [{ fromUsername: 'Ceren', serverName: 'survival.example' }];
-      await s.page.evaluate(() => loadFriends('Deniz'));
+      await s.page.evaluate(() => zarno.loadFriends('Deniz'));
       await waitFor(async () => (await cards(s)).length === 1, 'shown again');
     });
   });
@@ -540,10 +540,10 @@ describe('game invitations', () => {
     const answers = { 'get-friends': friendsAnswer([], { pendingInvites: [{ id: 5, fromUsername: 'Ceren', serverName: 'survival.example' }] }) };
     await withPage({ answers }, async (s) => {
       await waitFor(() => s.page.$('.game-invite-toast'), 'card');
-      await s.page.evaluate(() => performLogout());
+      await s.page.evaluate(() => zarno.performLogout());
       assert.equal(await s.page.$('.game-invite-toast'), null);
-      assert.deepEqual(await s.page.evaluate(() => window.__zarnoLastPendingInvites), []);
-      await s.page.evaluate((me) => saveSession({ username: me, token: 'tok-1', credits: '10' }), ME);
+      assert.deepEqual(await s.page.evaluate(() => zarno.getLastPendingInvites()), []);
+      await s.page.evaluate((me) => zarno.saveSession({ username: me, token: 'tok-1', credits: '10' }), ME);
       await waitFor(async () => (await s.page.$$('.game-invite-toast')).length === 1, 'card again');
     });
   });
@@ -616,7 +616,7 @@ describe('shoutbox', () => {
 describe('polls', () => {
   it('pause every social poll while the page is hidden and resume when it is shown', async () => {
     await withPage({ answers: { 'get-friends': friendsAnswer([]), 'get-messages': { success: true, messages: [] } } }, async (s) => {
-      await s.page.evaluate(() => openChat('Şule', 'online', ''));
+      await s.page.evaluate(() => zarno.openChat('Şule', 'online', ''));
       await s.page.evaluate('0');
       const channels = ['get-friends', 'presence-ping', 'get-shoutbox-messages', 'get-messages'];
       const snapshot = () => channels.map((c) => count(s, c));
@@ -636,7 +636,7 @@ describe('polls', () => {
     await withPage({ answers: { 'get-friends': friendsAnswer([]) } }, async (s) => {
       // Both start-up loads are done; the loops start again from here, with a ping at once.
       await waitFor(() => count(s, 'get-friends') === 2 && count(s, 'presence-ping') === 1, 'start-up loads');
-      await s.page.evaluate((me) => { stopFriendLoops(); startFriendLoops(me); }, ME);
+      await s.page.evaluate((me) => { zarno.stopFriendLoops(); zarno.startFriendLoops(me); }, ME);
       await waitFor(() => count(s, 'presence-ping') === 2, 'loops restarted');
       const start = { loads: count(s, 'get-friends'), pings: count(s, 'presence-ping') };
       // [clock advance, reloads so far, pings so far]
@@ -661,7 +661,7 @@ describe('polls', () => {
       assert.equal(count(s, 'get-friends'), loads);
       assert.equal(count(s, 'presence-ping'), 0);
       fail = false;
-      await s.page.evaluate(() => loadFriends('Deniz'));
+      await s.page.evaluate(() => zarno.loadFriends('Deniz'));
       await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
       await s.tick(12000);
       await waitFor(() => count(s, 'get-friends') === loads + 2, 'loop reload');
@@ -674,9 +674,9 @@ describe('polls', () => {
     await withPage({ answers }, async (s) => {
       await waitFor(() => count(s, 'presence-ping') === 1, 'loops started');
       const since = s.host.messages.length;
-      await s.page.evaluate(() => saveSession({ username: 'Mert', token: 'tok-2', credits: '0' }));
+      await s.page.evaluate(() => zarno.saveSession({ username: 'Mert', token: 'tok-2', credits: '0' }));
       previousFriends = [{ username: 'Ceren', status: 'online' }];
-      await s.page.evaluate((me) => loadFriends(me), ME);
+      await s.page.evaluate((me) => zarno.loadFriends(me), ME);
       await s.tick(40000);
       await s.page.evaluate('0');
       const later = (channel) => s.host.messages.slice(since).filter((m) => m.kind === 'invoke' && m.channel === channel);
@@ -711,11 +711,11 @@ describe('hostile names and messages', () => {
       await openFriendsDrawer(s);
       await s.page.fill('#friends-search-input', HOSTILE[0]);
       await s.page.fill('#friends-search-input', '');
-      await s.page.evaluate((name) => openChat(name, 'online', name), HOSTILE[1]);
+      await s.page.evaluate((name) => zarno.openChat(name, 'online', name), HOSTILE[1]);
       await waitFor(() => s.page.$('.chat-msg'), 'chat');
       await s.page.click('#shoutbox-toggle-btn');
       await waitFor(() => s.page.$('.shoutbox-msg'), 'shoutbox');
-      await s.page.evaluate((name) => openSendInviteModal(name), HOSTILE[2]);
+      await s.page.evaluate((name) => zarno.openSendInviteModal(name), HOSTILE[2]);
       await s.tick(100);
 
       assert.equal(await s.page.evaluate(() => window.__zarnoPwned), undefined);

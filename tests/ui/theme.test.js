@@ -20,7 +20,7 @@ after(async () => {
   await browser.close();
 });
 
-const palette = (input, hint) => s.page.evaluate(([i, h]) => __zarnoComputePalette(i, h), [input, hint]);
+const palette = (input, hint) => s.page.evaluate(([i, h]) => zarno.computePalette(i, h), [input, hint]);
 const pick = (p, keys) => Object.fromEntries(keys.map((k) => [k, p[k]]));
 const SHADES = ['key', 'name', 'face', 'depth', 'light', 'rim', 'edge', 'text'];
 
@@ -70,11 +70,11 @@ describe('palette engine', () => {
 
   it('writes the CSS variables and remembers the active palette', async () => {
     const vars = await s.page.evaluate(() => {
-      __zarevUvolyPaletteTokens('#10b981');
+      zarno.writePaletteTokens('#10b981');
       const st = getComputedStyle(document.documentElement);
       const names = ['--acc-face', '--acc-depth', '--acc-light', '--acc-rim', '--acc-edge', '--acc-border', '--acc-text',
         '--acc-rgb', '--acc-deep-rgb', '--acc-light-rgb', '--acc-rim-rgb', '--accent', '--accent-glow'];
-      return { vars: names.map((n) => st.getPropertyValue(n).trim()), active: window.__zarnoActivePalette.key };
+      return { vars: names.map((n) => st.getPropertyValue(n).trim()), active: zarno.getActivePalette().key };
     });
     assert.deepEqual(vars, {
       vars: ['#10b981', '#047857', '#6ee7b7', '#a7f3d0', '#34d399', 'rgba(16, 185, 129, 0.5)', '#ffffff',
@@ -167,9 +167,9 @@ describe('theme controls', () => {
   it('applyTheme maps the legacy names to the stored accent and uses anything else as a colour', async () => {
     const got = await s.page.evaluate(() => {
       localStorage.setItem('zarno-selected-accent', '#fb923c');
-      const out = ['pop', 'cyberpunk', 'default', ''].map((n) => applyTheme(n).key);
-      out.push(applyTheme('crimson').key);
-      out.push(setLauncherAccentColor('', null, 'x'));
+      const out = ['pop', 'cyberpunk', 'default', ''].map((n) => zarno.applyTheme(n).key);
+      out.push(zarno.applyTheme('crimson').key);
+      out.push(zarno.setLauncherAccentColor('', null, 'x'));
       return out;
     });
     assert.deepEqual(got, ['#fb923c', '#fb923c', '#fb923c', '#fb923c', '#ff4d52', null]);
@@ -187,20 +187,25 @@ describe('fonts', () => {
   }));
 
   it('applyUiFont falls back to Shantell Sans for unknown names and stores only when asked', async () => {
-    await s.page.evaluate(() => { localStorage.removeItem('zarno-ui-font'); applyUiFont('Comic Sans MS', false); });
+    await s.page.evaluate(() => { localStorage.removeItem('zarno-ui-font'); zarno.applyUiFont('Comic Sans MS', false); });
     assert.deepEqual(await fontState(), {
       stack: "'Shantell Sans', 'Segoe UI Variable', 'Segoe UI', system-ui, -apple-system, sans-serif", stored: null,
       marked: ['Shantell Sans'], name: 'Shantell Sans', tag: 'El Yazısı • Doğal & Dinamik', preview: '"Shantell Sans"',
     });
-    assert.equal(await s.page.evaluate(() => getActiveUiFontName()), 'Shantell Sans');
+    assert.equal(await s.page.evaluate(() => zarno.getActiveUiFontName()), 'Shantell Sans');
   });
 
   it('a font card applies, stores and saves the settings; hovering previews and leaving restores', async () => {
     await s.page.evaluate(() => {
       document.getElementById('nav-tab-settings').click();
       document.querySelectorAll('.settings-pane').forEach((p) => { p.style.display = p.id === 'setpane-hud' ? 'flex' : 'none'; });
+      // Each save writes the stored settings once.
       window.__saves = 0;
-      window.saveSettings = () => { window.__saves++; };
+      window.__setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'zarno-settings') window.__saves++;
+        return window.__setItem.call(this, key, value);
+      };
     });
     await s.page.click('.font-choice-card[data-font="Space Grotesk"]');
     assert.deepEqual(await fontState(), {
@@ -214,7 +219,7 @@ describe('fonts', () => {
     assert.deepEqual(pick(await fontState(), ['name', 'preview', 'stored']), { name: 'JetBrains Mono', preview: '"JetBrains Mono"', stored: 'Space Grotesk' });
     await s.page.hover('#setpane-hud .set-card__title');
     assert.deepEqual(pick(await fontState(), ['name', 'preview']), { name: 'Space Grotesk', preview: '"Space Grotesk"' });
-    await s.page.evaluate(() => { delete window.saveSettings; });
+    await s.page.evaluate(() => { Storage.prototype.setItem = window.__setItem; });
   });
 
   it('the font scale rewrites text sizes only: empty at 1.0 and for non-numbers', async () => {
@@ -222,13 +227,13 @@ describe('fonts', () => {
       const rules = () => document.getElementById('dynamic-font-scale-style').textContent;
       const playSize = () => getComputedStyle(document.querySelector('#play-btn .play-label')).fontSize;
       const heroHeight = () => document.querySelector('.mh-slim-rail').getBoundingClientRect().width;
-      applyFontScale('1.08');
+      zarno.applyFontScale('1.08');
       const large = { css: rules(), play: playSize(), rail: heroHeight() };
-      applyFontScale('abc');
+      zarno.applyFontScale('abc');
       const fallback = rules();
-      applyFontScale(0.92);
+      zarno.applyFontScale(0.92);
       const small = playSize();
-      applyFontScale('1.0');
+      zarno.applyFontScale('1.0');
       return { large, fallback, small, reset: rules(), play: playSize() };
     });
     assert.match(got.large.css, /#play-btn \.play-label \{ font-size: calc\(16px \* 1\.08\) !important; \}/);
@@ -265,7 +270,7 @@ describe('wallpaper', () => {
       ['abc', 'xyz', 'none'], ['', 60, 'brightness(0.60)'],
     ];
     for (const [blur, brightness, filter] of cases) {
-      const got = await s.page.evaluate(([b, l]) => applyWallpaper('assets/versions/6.png', b, l).filter, [blur, brightness]);
+      const got = await s.page.evaluate(([b, l]) => zarno.applyWallpaper('assets/versions/6.png', b, l).filter, [blur, brightness]);
       assert.equal(got, filter, blur + '/' + brightness);
     }
   });
@@ -274,20 +279,20 @@ describe('wallpaper', () => {
     const got = await s.page.evaluate(() => {
       localStorage.setItem('zarno-custom-wallpaper-url', 'x');
       localStorage.setItem('zarno-custom-wallpaper-name', 'y');
-      window.__zarnoActiveVersionBanner = 'assets/versions/7.png';
+      zarno.setActiveVersionBanner('assets/versions/7.png');
       const out = {};
-      out.custom = applyWallpaper('custom', 0, 100).mode;
+      out.custom = zarno.applyWallpaper('custom', 0, 100).mode;
       out.customImage = document.querySelector('.horizon-bg-canvas').style.backgroundImage;
       out.pref = localStorage.getItem('zarno-wallpaper-pref');
       out.cleared = [localStorage.getItem('zarno-custom-wallpaper-url'), localStorage.getItem('zarno-custom-wallpaper-name')];
-      applyWallpaper('space');
+      zarno.applyWallpaper('space');
       out.space = document.querySelector('.horizon-bg-canvas').style.backgroundImage.startsWith('radial-gradient');
-      delete window.__zarnoActiveVersionBanner;
-      applyWallpaper('default');
+      zarno.setActiveVersionBanner('');
+      zarno.applyWallpaper('default');
       out.fallback = document.querySelector('.horizon-bg-canvas').style.backgroundImage;
       localStorage.setItem('zarno-bg-blur', '5');
       localStorage.setItem('zarno-bg-brightness', '60');
-      out.storedFilter = applyWallpaper().filter;
+      out.storedFilter = zarno.applyWallpaper().filter;
       return out;
     });
     assert.deepEqual(got, {
@@ -317,7 +322,7 @@ describe('wallpaper', () => {
 
   it('a quote in a stored wallpaper address cannot leave the CSS url()', async () => {
     const got = await s.page.evaluate(() => {
-      applyWallpaper('x.png") , url("https://evil.example/a.png', 0, 100);
+      zarno.applyWallpaper('x.png") , url("https://evil.example/a.png', 0, 100);
       return document.querySelector('.horizon-bg-canvas').style.backgroundImage;
     });
     assert.doesNotMatch(got, /url\("https:\/\/evil/);
@@ -325,21 +330,21 @@ describe('wallpaper', () => {
 
   it('shows the copy of a built-in picture nearest its size; a larger window swaps backdrop and hero to the picture itself', async () => {
     const picked = await s.page.evaluate(() => [
-      sizedImage('assets/versions/12.png', 74), sizedImage('assets/versions/3.png', 520), sizedImage('wallpaper-pop.jpg', 1423),
-      sizedImage('assets/versions/3.png', 1500), sizedImage('assets/versions/13.png', 74), sizedImage('https://cdn.example/a.png', 74),
-      sizedImage(new URL('assets/versions/12.png', location.href).href, 74), sizedImage('https://cdn.example/assets/versions/12.png', 74),
+      zarno.sizedImage('assets/versions/12.png', 74), zarno.sizedImage('assets/versions/3.png', 520), zarno.sizedImage('wallpaper-pop.jpg', 1423),
+      zarno.sizedImage('assets/versions/3.png', 1500), zarno.sizedImage('assets/versions/13.png', 74), zarno.sizedImage('https://cdn.example/a.png', 74),
+      zarno.sizedImage(new URL('assets/versions/12.png', location.href).href, 74), zarno.sizedImage('https://cdn.example/assets/versions/12.png', 74),
     ]);
     assert.deepEqual(picked, ['assets/sized/192/assets/versions/12.png', 'assets/sized/640/assets/versions/3.png',
       'assets/sized/1440/wallpaper-pop.jpg', 'assets/versions/3.png', 'assets/versions/13.png', 'https://cdn.example/a.png',
       'assets/sized/192/assets/versions/12.png', 'https://cdn.example/assets/versions/12.png']);
     // The version cards pass their pictures through safeUrl (absolute addresses) and still get the small copy.
-    await s.page.evaluate(() => clickTab('versions'));
+    await s.page.evaluate(() => zarno.clickTab('versions'));
     const thumbs = await s.page.$$eval('.ver-card__thumb', (els) => els.map((el) => el.getAttribute('src')));
     assert.ok(thumbs.length > 0 && thumbs.every((src) => src.startsWith('assets/sized/192/assets/versions/')), thumbs.join(' '));
-    await s.page.evaluate(() => clickTab('home'));
+    await s.page.evaluate(() => zarno.clickTab('home'));
 
     const images = () => s.page.evaluate(() => ['.horizon-bg-canvas', '.bento-hero-bg'].map((sel) => document.querySelector(sel).style.backgroundImage));
-    await s.page.evaluate(() => { applyWallpaper('default', 0, 100); showVersionBanner('assets/versions/5.png'); });
+    await s.page.evaluate(() => { zarno.applyWallpaper('default', 0, 100); zarno.showVersionBanner('assets/versions/5.png'); });
     assert.deepEqual(await images(), Array(2).fill('url("assets/sized/1440/assets/versions/5.png")'));
     await s.page.setViewportSize({ width: 1920, height: 1080 });
     await s.page.waitForFunction(() => document.querySelector('.bento-hero-bg').style.backgroundImage === 'url("assets/versions/5.png")');
@@ -370,10 +375,10 @@ describe('parallax and particles', () => {
 
   it('does not start particles while the style sheet hides their canvas', async () => {
     const got = await s.page.evaluate(() => {
-      initBackgroundParticles();
-      return [getComputedStyle(document.getElementById('bg-canvas')).display, window.__zarnoBgParticlesStarted];
+      zarno.initBackgroundParticles();
+      return [getComputedStyle(document.getElementById('bg-canvas')).display, zarno.backdropState.particlesStarted];
     });
-    assert.deepEqual(got, ['none', undefined]);
+    assert.deepEqual(got, ['none', false]);
   });
 });
 
@@ -390,9 +395,9 @@ describe('chosen wallpaper on the home view', () => {
   it('shows through the hero for any choice but the version default', async () => {
     const cases = [['space', 'backdrop'], ['assets/versions/9.png', 'backdrop'], ['default', 'hero art'], ['wallpaper-pop.jpg', 'backdrop']];
     for (const [choice, shown] of cases) {
-      await s.page.evaluate((c) => applyWallpaper(c, 0, 100), choice);
+      await s.page.evaluate((c) => zarno.applyWallpaper(c, 0, 100), choice);
       assert.equal(await heroShows(), shown, choice);
     }
-    await s.page.evaluate(() => applyWallpaper('default', 0, 100));
+    await s.page.evaluate(() => zarno.applyWallpaper('default', 0, 100));
   });
 });

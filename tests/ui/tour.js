@@ -154,10 +154,10 @@ const SESSION_SCREENS = [
       await page.click('#do-register-btn');
     },
   },
-  { name: 'web-sso-dialog', storage: ACCEPTED, act: async (page) => { await page.evaluate(() => openWebSsoModal()); await page.fill('#web-sso-code-input', 'AB12CD34'); } },
+  { name: 'web-sso-dialog', storage: ACCEPTED, act: async (page) => { await page.evaluate(() => zarno.openWebSsoModal()); await page.fill('#web-sso-code-input', 'AB12CD34'); } },
   { name: 'account-popover', storage: SIGNED_IN, act: (page) => page.click('#account-dropdown-btn') },
-  { name: 'account-manager', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, act: (page) => page.evaluate(() => openAccountManagerModal()) },
-  { name: 'account-manager-add', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, samePage: true, act: (page) => page.evaluate(() => { openAccountManagerModal(); switchAccountManagerTab('add'); }) },
+  { name: 'account-manager', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, act: (page) => page.evaluate(() => zarno.openAccountManagerModal()) },
+  { name: 'account-manager-add', storage: SIGNED_IN, answers: { 'get-user-role': 'ZarnoVIP+' }, samePage: true, act: (page) => page.evaluate(() => { zarno.openAccountManagerModal(); zarno.switchAccountManagerTab('add'); }) },
   ...SETTINGS_PANES.map((key, i) => ({
     name: 'settings-pane-' + key,
     storage: SIGNED_IN,
@@ -175,7 +175,7 @@ const SESSION_SCREENS = [
     samePage: true,
     act: async (page) => { await clickSettingsPane(page, 'general'); await page.fill('#settings-search-input', 'güncelleme'); },
   },
-  { name: 'update-dialog', storage: SIGNED_IN, answers: UPDATE_ANSWERS, act: (page) => page.evaluate(() => performUpdateCheck({ manual: true })) },
+  { name: 'update-dialog', storage: SIGNED_IN, answers: UPDATE_ANSWERS, act: (page) => page.evaluate(() => zarno.performUpdateCheck({ manual: true })) },
 ];
 
 // Shell screens are signed in, so the sign-in overlay does not cover them.
@@ -229,7 +229,7 @@ const SCREENS = [
     storage: SHELL,
     samePage: i > 0,
     // The palette tokens as the page's first script writes them from the stored accent.
-    act: (page) => page.evaluate((color) => window.__zarevUvolyPaletteTokens(color, ''), accent),
+    act: (page) => page.evaluate((color) => zarno.writePaletteTokens(color, ''), accent),
   })),
   { name: 'settings-appearance', storage: SHELL, act: (page) => showSettingsPane(page, 'hud') },
   {
@@ -297,7 +297,7 @@ const SCREENS = [
   {
     name: 'confirm-dialog',
     storage: SHELL,
-    act: (page) => page.evaluate(() => { showConfirm('Deniz adlı arkadaşınızı silmek istediğinize emin misiniz?', 'ARKADAŞI SİL'); }),
+    act: (page) => page.evaluate(() => { zarno.showConfirm('Deniz adlı arkadaşınızı silmek istediğinize emin misiniz?', 'ARKADAŞI SİL'); }),
   },
   { name: 'toast', storage: SHELL, act: (page) => page.click('#btn-copy-ip') },
   {
@@ -305,7 +305,7 @@ const SCREENS = [
     storage: SHELL,
     act: (page) => page.evaluate(() => {
       document.getElementById('accounts-switcher-dropdown').style.display = 'block';
-      openDrawer('friends-drawer');
+      zarno.openDrawer('friends-drawer');
     }),
   },
   // ---- Session, accounts and settings ----
@@ -316,7 +316,7 @@ const SCREENS = [
     storage: SOCIAL_SESSION,
     answers: SOCIAL_ANSWERS,
     routes: GIF_ROUTE,
-    act: (page) => page.evaluate(() => openChat('Şule', 'online', 'VIP')),
+    act: (page) => page.evaluate(() => zarno.openChat('Şule', 'online', 'VIP')),
   },
   {
     name: 'social-emoji-picker',
@@ -325,7 +325,7 @@ const SCREENS = [
     routes: GIF_ROUTE,
     samePage: true,
     act: async (page) => {
-      await page.evaluate(() => openChat('Şule', 'online', 'VIP'));
+      await page.evaluate(() => zarno.openChat('Şule', 'online', 'VIP'));
       await page.click('#emoji-toggle-btn');
     },
   },
@@ -357,7 +357,7 @@ const LOCAL_FILES = {
     body: fs.readFileSync(path.join(UI_DIR, 'assets', 'versions', path.basename(new URL(url).searchParams.get('path'))))}),
 };
 const openMods = (tab, instance = MOD_INSTANCE) => async (page) => {
-  await page.evaluate((inst) => openModManagerModal(inst), instance);
+  await page.evaluate((inst) => zarno.openModManagerModal(inst), instance);
   if (tab) await page.click('[data-mods-tab="' + tab + '"]');
   await pause(1500);
 };
@@ -370,12 +370,12 @@ const MOD_SCREENS = [
   { name: 'mods-shaders', act: openMods('shaders') },
   { name: 'mods-resourcepacks', act: openMods('resourcepacks') },
   { name: 'mods-protected-pack', act: openMods(null, { id: '26.2', type: 'Sodium', name: 'Zarno Pack', uuid: 'zarno-pack-default', locked: true }) },
-  { name: 'gallery-screenshots', samePage: false, act: async (page) => { await page.evaluate(() => openGalleryDrawer('screenshots')); await pause(1500); } },
-  { name: 'gallery-skins', act: async (page) => { await page.evaluate(() => openGalleryDrawer('skins')); await pause(1000); } },
+  { name: 'gallery-screenshots', samePage: false, act: async (page) => { await page.evaluate(() => zarno.openGalleryDrawer('screenshots')); await pause(1500); } },
+  { name: 'gallery-skins', act: async (page) => { await page.evaluate(() => zarno.openGalleryDrawer('skins')); await pause(1000); } },
   {
     name: 'gallery-lightbox',
     act: async (page) => {
-      await page.evaluate(() => openGalleryDrawer('screenshots'));
+      await page.evaluate(() => zarno.openGalleryDrawer('screenshots'));
       await page.click('.shot-thumb:nth-child(2)');
       await pause(1000);
     },
@@ -395,8 +395,8 @@ const PROFILE_ANSWERS = {
   'get-survival-leaderboards': loadJsonFixture('survival-leaderboard.json'),
 };
 const openProfile = (tab, realm) => (page) => page.evaluate(([t, r]) => {
-  window.__zarnoEcosystem.openSurvivalProfileModal(t);
-  if (r) window.__zarnoEcosystem.selectServerStatsRealm(r);
+  zarno.openSurvivalProfileModal(t);
+  if (r) zarno.selectServerStatsRealm(r);
 }, [tab, realm]);
 const FAVOURITES = [
   { id: 'zarno', name: 'Zarno Network', host: NETWORK.ZARNO_GAME_HOST, port: 25565, pinned: true },

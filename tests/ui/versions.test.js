@@ -35,7 +35,7 @@ const rows = (page) => page.evaluate(() => [...document.querySelectorAll('#versi
 })));
 const selection = (page) => page.evaluate(() => ({
   stored: localStorage.getItem('zarno-selected-version'),
-  active: window.__activeVersionFullId,
+  active: zarno.getActiveVersionFullId(),
   select: document.getElementById('version-select').value,
   badge: document.getElementById('home-engine-badge').textContent,
   title: document.getElementById('home-hero-title').textContent,
@@ -100,7 +100,7 @@ describe('instance list', () => {
     const store = instanceStore([PACK, OPTIFINE, VANILLA]);
     await withPage({ answers: store.answers }, async (s) => {
       for (const [stored, expected] of cases) {
-        await s.page.evaluate((v) => { localStorage.setItem('zarno-selected-version', v); return populateVersionUI(); }, stored);
+        await s.page.evaluate((v) => { localStorage.setItem('zarno-selected-version', v); return zarno.populateVersionUI(); }, stored);
         assert.equal((await selection(s.page)).stored, expected, stored);
       }
     });
@@ -109,12 +109,12 @@ describe('instance list', () => {
   it('names entries without a uuid by their list position and texture packs by their version', async () => {
     await withPage({}, async (s) => {
       const ids = await s.page.evaluate(() => [
-        getVersionFullId({ id: '1.16.5', type: 'Vanilla' }, 3),
-        getVersionFullId({ id: '1.8.9', type: 'Sodium', uuid: 'x', special: true }, 1),
-        getVersionFullId({ id: '26.2', type: 'Sodium', uuid: 'zarno-pack-default' }, 0),
-        isProtectedZarnoPack('26.2-Sodium-ZARNO-PACK-DEFAULT'), isProtectedZarnoPack('eski zarno_pack_default'),
-        isProtectedZarnoPack('1.8.9-TexturePack'), isProtectedZarnoPack('1.20.1-OptiFine-inst_ab12cd34'),
-        isProtectedZarnoPack({ id: '1', locked: true }), isProtectedZarnoPack({ id: '1', uuid: 'inst_1' }),
+        zarno.getVersionFullId({ id: '1.16.5', type: 'Vanilla' }, 3),
+        zarno.getVersionFullId({ id: '1.8.9', type: 'Sodium', uuid: 'x', special: true }, 1),
+        zarno.getVersionFullId({ id: '26.2', type: 'Sodium', uuid: 'zarno-pack-default' }, 0),
+        zarno.isProtectedZarnoPack('26.2-Sodium-ZARNO-PACK-DEFAULT'), zarno.isProtectedZarnoPack('eski zarno_pack_default'),
+        zarno.isProtectedZarnoPack('1.8.9-TexturePack'), zarno.isProtectedZarnoPack('1.20.1-OptiFine-inst_ab12cd34'),
+        zarno.isProtectedZarnoPack({ id: '1', locked: true }), zarno.isProtectedZarnoPack({ id: '1', uuid: 'inst_1' }),
       ]);
       assert.deepEqual(ids, ['1.16.5-Vanilla-3', '1.8.9-TexturePack', '26.2-Sodium-zarno-pack-default', true, true, true, false, true, false]);
     });
@@ -125,7 +125,15 @@ describe('versions view', () => {
   it('selects a row: home hero, pill, storage, stage and row labels follow', async () => {
     const store = instanceStore([PACK, OPTIFINE, VANILLA]);
     await withPage({ answers: store.answers }, async (s) => {
-      await s.page.evaluate(() => { window.__saves = 0; window.saveSettings = () => { window.__saves += 1; }; });
+      // Each save writes the stored settings once.
+      await s.page.evaluate(() => {
+        window.__saves = 0;
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (key === 'zarno-settings') window.__saves += 1;
+          return setItem.call(this, key, value);
+        };
+      });
       await press(s.page, '.nav-tab[data-tab="versions"]');
       await press(s.page, '.ver-card[data-version="1.8.9-Vanilla-inst_zz99yy88"] .ver-card__name');
       assert.deepEqual(await selection(s.page), {
@@ -155,7 +163,7 @@ describe('versions view', () => {
         origin: 'Özel Sürüm (zarno-26.2)', shown: ['ver-stage-lock', 'ver-stage-locked-note'], banner: false,
       });
       assert.equal(await s.page.evaluate(() => window.__saves), 3, 'every selection saves the settings');
-      assert.equal(await s.page.evaluate(() => window.__zarnoActiveVersionBanner), 'assets/versions/1.png');
+      assert.equal(await s.page.evaluate(() => zarno.getActiveVersionBanner()), 'assets/versions/1.png');
     });
   });
 
@@ -190,11 +198,11 @@ describe('versions view', () => {
       const saves = store.saves.length;
       for (const uuid of ['zarno-pack-default', 'inst_kilitli']) {
         if (uuid === 'inst_kilitli') store.list.push({ id: '1.19', type: 'Sodium', uuid, locked: true });
-        await s.page.evaluate((u) => deleteCustomVersion(u), uuid);
+        await s.page.evaluate((u) => zarno.deleteCustomVersion(u), uuid);
         assert.deepEqual(await toast(s.page), { text: 'Zarno Pack resmi korumalı bir sürümdür; silinemez.', type: 'warning' });
       }
       assert.equal(store.saves.length, saves);
-      await s.page.evaluate(() => deleteCustomVersion('inst_yok'));
+      await s.page.evaluate(() => zarno.deleteCustomVersion('inst_yok'));
       assert.deepEqual(await toast(s.page), { text: 'Sürüm silindi.', type: 'info' });
     });
   });
@@ -202,12 +210,12 @@ describe('versions view', () => {
   it('stage buttons: folder, mods manager and play from the versions view', async () => {
     const store = instanceStore([PACK, OPTIFINE]);
     await withPage({ answers: store.answers }, async (s) => {
-      await s.page.evaluate(() => { window.openModManagerModal = (v) => { window.__modsFor = v.uuid; }; });
       await press(s.page, '.nav-tab[data-tab="versions"]');
       await press(s.page, '.ver-card[data-version="1.20.1-OptiFine-inst_ab12cd34"]');
       await press(s.page, '#ver-stage-mods-btn');
       await press(s.page, '#ver-stage-folder-btn');
-      assert.equal(await s.page.evaluate(() => window.__modsFor), 'inst_ab12cd34');
+      assert.deepEqual(await s.page.evaluate(() => [zarno.modsManager.instance?.uuid, document.getElementById('mods-manager-overlay').style.display]),
+        ['inst_ab12cd34', 'flex']);
       await waitFor(() => s.host.sends('open-game-folder').length === 1, 'open-game-folder');
       await press(s.page, '#ver-stage-play-btn');
       assert.equal(await s.page.evaluate(() => document.querySelector('.nav-tab.active').dataset.tab), 'home');
@@ -287,7 +295,7 @@ describe('home version picker', () => {
       const place = (top, left) => s.page.evaluate(([t, l]) => {
         const btn = document.getElementById('home-version-picker-btn');
         Object.assign(btn.style, { position: 'fixed', top: t + 'px', left: l + 'px' });
-        closeHomeVersionMenu();
+        zarno.closeHomeVersionMenu();
         btn.click();
         const menu = document.getElementById('home-version-dropdown-menu');
         const b = btn.getBoundingClientRect();

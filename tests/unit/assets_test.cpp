@@ -44,8 +44,8 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
       {"https://zarevuvo.localhost", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:", "ui/index.html", "text/html; charset=utf-8", kNoStore},
       {"zarevuvo:/style.css", "ui/style.css", "text/css; charset=utf-8", kNoStore},
-      {"zarevuvo:js/01-core.js", "ui/js/01-core.js", "application/javascript; charset=utf-8", kNoStore},
-      {"/ecosystem.js", "ui/ecosystem.js", "application/javascript; charset=utf-8", kNoStore},
+      {"zarevuvo:js/core.js", "ui/js/core.js", "application/javascript; charset=utf-8", kNoStore},
+      {"/js/profile.js", "ui/js/profile.js", "application/javascript; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/changelog.json", "ui/changelog.json", "application/json; charset=utf-8", kNoStore},
       {"http://zarevuvo.localhost/assets/fonts/Inter-latin.woff2?v=3", "ui/assets/fonts/Inter-latin.woff2",
        "font/woff2", kCacheable},
@@ -81,32 +81,54 @@ TEST(AssetServer, ServesEmbeddedFilesWithTheirTypesAndCacheRules) {
   }
 }
 
-// index.html loads every page script of ui/js, deferred, in the order of their names, and each is served as
-// written.
-TEST(AssetServer, ServesEveryPageScriptThePageLoads) {
-  std::vector<std::string> on_disk;
-  for (const fs::directory_entry& entry : fs::directory_iterator(testkit::source_dir() / "ui" / "js")) {
-    on_disk.push_back("js/" + entry.path().filename().string());
+// The modules a page module imports ("import ... from './x.js'" and "import './x.js'"), as js/ names.
+std::vector<std::string> imported_modules(const std::string& source) {
+  std::vector<std::string> names;
+  for (const std::string& quote : {std::string("from './"), std::string("import './")}) {
+    for (std::size_t at = source.find(quote); at != std::string::npos; at = source.find(quote, at + 1)) {
+      const std::size_t begin = at + quote.size();
+      names.push_back("js/" + source.substr(begin, source.find('\'', begin) - begin));
+    }
   }
-  std::sort(on_disk.begin(), on_disk.end());
+  return names;
+}
+
+// index.html has one module entry; the modules it reaches, and the tests' hook, are every script of
+// ui/js, and each is served as written with a JavaScript type (modules refuse any other).
+TEST(AssetServer, ServesEveryPageModuleThePageReaches) {
+  std::set<std::string> on_disk;
+  for (const fs::directory_entry& entry : fs::directory_iterator(testkit::source_dir() / "ui" / "js")) {
+    on_disk.insert("js/" + entry.path().filename().string());
+  }
   ASSERT_FALSE(on_disk.empty());
 
   const std::string page = source_file("ui/index.html");
-  const std::string tag = "<script defer src=\"js/";
-  std::vector<std::string> loaded;
-  for (std::size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) {
-    const std::size_t begin = at + tag.size() - 3;
-    loaded.push_back(page.substr(begin, page.find('"', begin) - begin));
-  }
-  EXPECT_EQ(loaded, on_disk);
+  const std::string tag = "<script type=\"module\" src=\"";
+  const std::size_t entry_at = page.find(tag);
+  ASSERT_NE(entry_at, std::string::npos);
+  EXPECT_EQ(page.find(tag, entry_at + 1), std::string::npos) << "one module entry";
+  const std::size_t entry_begin = entry_at + tag.size();
+  const std::string entry = page.substr(entry_begin, page.find('"', entry_begin) - entry_begin);
+  EXPECT_EQ(entry, "js/main.js");
+  EXPECT_EQ(page.find("<script defer"), std::string::npos);
 
-  for (const std::string& name : on_disk) {
+  std::set<std::string> reached = {entry};
+  std::vector<std::string> pending = {entry};
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
     SCOPED_TRACE(name);
     const assets::HttpResponse response = embedded_request("zarevuvo://localhost/" + name);
-    EXPECT_EQ(response.status, 200);
+    ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.body, source_file("ui/" + name));
     EXPECT_EQ(header(response, "Content-Type"), "application/javascript; charset=utf-8");
+    for (const std::string& imported : imported_modules(response.body)) {
+      if (reached.insert(imported).second) pending.push_back(imported);
+    }
   }
+  EXPECT_EQ(embedded_request("zarevuvo://localhost/js/test-hook.js").body, source_file("ui/js/test-hook.js"));
+  reached.insert("js/test-hook.js");
+  EXPECT_EQ(reached, on_disk);
 }
 
 TEST(AssetServer, AnswersNotFoundForAnyOtherName) {
@@ -156,7 +178,7 @@ TEST(AssetServer, UiFolderBesideTheExecutableOverridesFiles) {
   EXPECT_EQ(request("http://zarevuvo.localhost/%FF.css").body, "kept undecoded");
   EXPECT_EQ(header(request("http://zarevuvo.localhost/notes/extra.txt"), "Content-Type"), "application/octet-stream");
   // Files not overridden still come from the executable.
-  EXPECT_EQ(request("http://zarevuvo.localhost/js/18-startup.js").body, source_file("ui/js/18-startup.js"));
+  EXPECT_EQ(request("http://zarevuvo.localhost/js/startup.js").body, source_file("ui/js/startup.js"));
 
   for (const char* uri : {"http://zarevuvo.localhost/../secret.css", "http://zarevuvo.localhost/%2E%2E/secret.css",
                           "http://zarevuvo.localhost/notes/..%2F..%2Fsecret.css"}) {

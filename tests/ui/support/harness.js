@@ -171,6 +171,22 @@ function hiddenUntilLoadScript() {
   window.addEventListener('load', () => document.documentElement.style.removeProperty('visibility'), { once: true });
 }
 
+// The page's modules for the tests: once the page's own module graph has run (DOMContentLoaded), its
+// test hook module (every module's exports) is imported and kept as window.zarno; null when the
+// page's modules failed. The page itself defines no globals of its own.
+function testHookScript() {
+  if (window.top !== window || location.pathname !== '/index.html') return;
+  document.addEventListener('DOMContentLoaded', () => {
+    import('/js/test-hook.js').then((hook) => { window.zarno = hook; }, () => { window.zarno = null; });
+  }, { once: true });
+}
+
+// Waits for the test hook after the page has loaded (or reloaded).
+// (Polled from here: the page's own timers stand still under the paused clock.)
+function waitForTestHook(page) {
+  return waitFor(() => page.evaluate(() => 'zarno' in window), 'the page\'s test hook');
+}
+
 // Page methods after which the context is no longer the harness's own: the next test gets a new one.
 const ALTERING = new Set(['addInitScript', 'exposeBinding', 'exposeFunction', 'route', 'routeFromHAR', 'on', 'once',
   'addListener', 'prependListener', 'context', 'setExtraHTTPHeaders', 'emulateMedia', 'addLocatorHandler', 'clock']);
@@ -203,6 +219,7 @@ async function openPage(browser, options = {}) {
     window.ipc = { postMessage: (text) => window.__zarnoTestHostPost(String(text)) };
   });
   await page.addInitScript(hiddenUntilLoadScript);
+  await page.addInitScript(testHookScript);
   await page.addInitScript({ content: bridgeScriptSource() });
   await page.addInitScript({ content: 'if (!sessionStorage.getItem("__zarnoSeeded")) ' + seedStorageScript(options.storage) });
   if (options.clock !== false) {
@@ -214,6 +231,7 @@ async function openPage(browser, options = {}) {
   }
 
   await page.goto(PAGE_URL, { waitUntil: 'load' });
+  await waitForTestHook(page);
 
   // The test's view of the page: calls that change the context mark it as no longer reusable.
   const testPage = new Proxy(page, {
@@ -270,6 +288,7 @@ async function openPage(browser, options = {}) {
       await page.setViewportSize(next.viewport || DEFAULT_VIEWPORT);
       if (next.clock !== false) await page.clock.setSystemTime(next.time || FIXED_TIME);
       await page.goto(PAGE_URL, { waitUntil: 'load' });
+      await waitForTestHook(page);
     },
     async close() {
       await context.close();
@@ -376,5 +395,5 @@ function finishAnimations(page) {
 
 module.exports = {
   NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, LIBRARIES, FIXED_TIME, HOLD,
-  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor, finishAnimations,
+  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor, finishAnimations, waitForTestHook,
 };

@@ -1,5 +1,10 @@
 // Gallery drawer: screenshots and the skin library.
-'use strict';
+
+import { $, avatarUrl, html, safeUrl, setHtml, showConfirm, showToast } from './core.js';
+import { initHomeSkinShowcase, syncHomeSpotlightIdentity } from './home.js';
+import { answerMessage, callNative, emptyStateHtml } from './mods.js';
+import { setText } from './session-store.js';
+import { closeDrawer, hideAccountPopover, openDrawer } from './shell.js';
 
 // ---- Mods, packs and media: gallery drawer (screenshots and skin library) ----
 
@@ -15,7 +20,7 @@ const PRESET_SKINS = [
 
 const gallery = { shots: [], current: null };
 
-function openGalleryDrawer(tab = 'screenshots') {
+export function openGalleryDrawer(tab = 'screenshots') {
   openDrawer('gallery-drawer');
   switchGalleryTab(tab);
 }
@@ -155,7 +160,7 @@ function onPresetSkinClick(e) {
   if (preset) applySkinByName(preset.name, preset.label);
 }
 
-function initGallery() {
+export function initGallery() {
   const on = (id, type, handler) => $(id)?.addEventListener(type, handler);
   document.querySelectorAll('.gallery-tab').forEach((btn) => btn.addEventListener('click', () => switchGalleryTab(btn.dataset.tab)));
   on('gallery-close-btn', 'click', () => closeDrawer('gallery-drawer'));

@@ -1,12 +1,16 @@
 // Theme, fonts and backdrop: palette, fonts, font scale, wallpaper, parallax, particles.
-'use strict';
+
+import { $, readStoredJson, showToast, sizedImage, windowPictureWidth, writeStoredJson } from './core.js';
+import { fontStack, getActivePalette, paletteKey, writePaletteTokens } from './palette.js';
+import { saveSettings } from './settings.js';
+import { getActiveVersionBanner } from './versions.js';
 
 /* ======================================================================
  * 3. Theme, fonts and backdrop
  * ====================================================================== */
 
-const ZARNO_DEFAULT_ACCENT = '#38bdf8';
-const ZARNO_DEFAULT_FONT = 'Shantell Sans';
+export const ZARNO_DEFAULT_ACCENT = '#38bdf8';
+export const ZARNO_DEFAULT_FONT = 'Shantell Sans';
 
 const ZARNO_SUPPORTED_FONTS = {
   'Shantell Sans': 'El Yazısı • Doğal & Dinamik',
@@ -40,6 +44,9 @@ const ZARNO_WALLPAPER_GRADIENTS = {
     + 'linear-gradient(135deg, #0c1a3d 0%, #172554 100%)',
 };
 
+// The backdrop's parallax and particles are installed once.
+export const backdropState = { parallaxBound: false, particlesStarted: false };
+
 // Text selectors scaled by the font-scale setting, with their base sizes in px.
 const ZARNO_FONT_SCALE_RULES = [
   ['#play-btn .play-label', 16],
@@ -62,9 +69,9 @@ const ZARNO_FONT_SCALE_RULES = [
 
 function saveSettingsIfPresent() { saveSettings(); }
 
-function setLauncherAccentColor(hexColor, glowColor, themeName) {
+export function setLauncherAccentColor(hexColor, glowColor, themeName) {
   if (!hexColor) return null;
-  const palette = window.__zarevUvolyPaletteTokens(hexColor, themeName || '');
+  const palette = writePaletteTokens(hexColor, themeName || '');
   const glow = glowColor || palette.glow;
   const name = themeName || palette.name || 'Özel Renk';
 
@@ -88,7 +95,7 @@ function setLauncherAccentColor(hexColor, glowColor, themeName) {
   return palette;
 }
 
-function applyTheme(themeName) {
+export function applyTheme(themeName) {
   const name = String(themeName ?? '').trim();
   const usesStored = name === '' || ['pop', 'cyberpunk', 'default'].includes(name.toLowerCase());
   const color = usesStored ? (localStorage.getItem('zarno-selected-accent') || ZARNO_DEFAULT_ACCENT) : name;
@@ -97,7 +104,7 @@ function applyTheme(themeName) {
 
 function markActiveThemeCard(key) {
   document.querySelectorAll('.theme-preview-card').forEach((card) => {
-    const active = window.__zarnoNormalizeAccent(card.dataset.accent || '') === key;
+    const active = paletteKey(card.dataset.accent || '') === key;
     card.classList.toggle('active', active);
     let check = card.querySelector('.theme-preview-card__check');
     if (active && !check) {
@@ -134,7 +141,7 @@ function initThemeControls() {
       if (/^#?([0-9a-f]{3}|[0-9a-f]{6})$/i.test(value)) applyCustomAccent(value);
     });
     hexInput.addEventListener('blur', () => {
-      const active = window.__zarnoActivePalette;
+      const active = getActivePalette();
       if (active) hexInput.value = active.key.toUpperCase();
     });
   }
@@ -161,7 +168,7 @@ function isKnownFont(name) {
 }
 
 // The stored font, else the settings object's (the same order as the boot script).
-function getActiveUiFontName() {
+export function getActiveUiFontName() {
   const stored = localStorage.getItem('zarno-ui-font');
   if (isKnownFont(stored)) return stored;
   const settings = readStoredJson('zarno-settings', {}) || {};
@@ -169,7 +176,7 @@ function getActiveUiFontName() {
 }
 
 function showFontPreview(name) {
-  const stack = window.__zarnoFontStack(name);
+  const stack = fontStack(name);
   const nameLabel = $('active-font-name-label');
   if (nameLabel) nameLabel.textContent = name;
   const tagLabel = $('active-font-tag-label');
@@ -180,16 +187,16 @@ function showFontPreview(name) {
   }
 }
 
-function applyUiFont(fontName, persist) {
+export function applyUiFont(fontName, persist) {
   const name = knownFontName(fontName);
-  document.documentElement.style.setProperty('--zarno-ui-font', window.__zarnoFontStack(name));
+  document.documentElement.style.setProperty('--zarno-ui-font', fontStack(name));
   document.querySelectorAll('.font-choice-card').forEach((card) => card.classList.toggle('active', card.dataset.font === name));
   showFontPreview(name);
   if (persist) localStorage.setItem('zarno-ui-font', name);
   return name;
 }
 
-function applyFontScale(scale) {
+export function applyFontScale(scale) {
   const value = Number.isFinite(Number.parseFloat(scale)) ? Number.parseFloat(scale) : 1.0;
   let style = $('dynamic-font-scale-style');
   if (!style) {
@@ -203,7 +210,7 @@ function applyFontScale(scale) {
   return value;
 }
 
-function markFontScaleButton(scale) {
+export function markFontScaleButton(scale) {
   document.querySelectorAll('.font-scale-btn').forEach((btn) => {
     btn.classList.toggle('active', Number.parseFloat(btn.dataset.scale) === Number.parseFloat(scale));
   });
@@ -237,7 +244,7 @@ function initFontControls() {
   applyFontScale(scale);
 }
 
-function clampNumber(value, lo, hi, fallback) {
+export function clampNumber(value, lo, hi, fallback) {
   const n = Number(value);
   return Number.isFinite(n) ? Math.min(hi, Math.max(lo, n)) : fallback;
 }
@@ -254,13 +261,13 @@ function wallpaperFilter(blur, brightness) {
   return Math.abs(brightness - 100) <= 4 ? 'none' : 'brightness(' + level + ')';
 }
 
-function cssUrl(address) {
+export function cssUrl(address) {
   return 'url("' + String(address).replace(/["\\\n\r]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ') + '")';
 }
 
 // The backdrop and the home hero show the copy of their picture that covers the window; a resize
 // that needs another copy swaps it (initWallpaperControls).
-function setWindowPicture(el, address) {
+export function setWindowPicture(el, address) {
   el.dataset.picture = address;
   const image = cssUrl(sizedImage(address, windowPictureWidth()));
   if (el.style.backgroundImage !== image) el.style.backgroundImage = image;
@@ -271,7 +278,7 @@ function refreshWindowPictures() {
     .forEach((el) => setWindowPicture(el, el.dataset.picture));
 }
 
-function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
+export function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
   let mode = String(storedOr(wallpaper, 'zarno-wallpaper-pref', 'default'));
   if (mode === 'custom') mode = 'default';
   localStorage.setItem('zarno-wallpaper-pref', mode);
@@ -283,7 +290,7 @@ function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
   const filter = wallpaperFilter(blur, brightness);
 
   const gradient = Object.prototype.hasOwnProperty.call(ZARNO_WALLPAPER_GRADIENTS, mode) ? ZARNO_WALLPAPER_GRADIENTS[mode] : '';
-  const picture = mode === 'default' ? window.__zarnoActiveVersionBanner || 'assets/versions/1.png' : mode;
+  const picture = mode === 'default' ? getActiveVersionBanner() || 'assets/versions/1.png' : mode;
 
   document.querySelectorAll('.horizon-bg-canvas').forEach((el) => {
     if (gradient) {
@@ -301,11 +308,11 @@ function applyWallpaper(wallpaper, bgBlur, bgBrightness) {
   return { mode, blur, brightness, filter };
 }
 
-function markWallpaperCard(mode) {
+export function markWallpaperCard(mode) {
   document.querySelectorAll('.wallpaper-preset-card').forEach((card) => card.classList.toggle('active', card.dataset.wallpaper === mode));
 }
 
-function syncWallpaperSliders(blur, brightness) {
+export function syncWallpaperSliders(blur, brightness) {
   const blurInput = $('set-bg-blur');
   if (blurInput) blurInput.value = String(blur);
   const brightInput = $('set-bg-brightness');
@@ -355,8 +362,8 @@ function initWallpaperControls() {
 
 // Mouse parallax of the backdrop on the home view (installed once).
 function initParallax() {
-  if (window.__zarnoParallaxBound) return;
-  window.__zarnoParallaxBound = true;
+  if (backdropState.parallaxBound) return;
+  backdropState.parallaxBound = true;
   let size = { w: window.innerWidth || 1, h: window.innerHeight || 1 };
   let pending = false;
   let shifted = false;
@@ -386,13 +393,13 @@ function initParallax() {
 }
 
 // Particle backdrop on #bg-canvas; skipped while the style sheet hides the canvas.
-function initBackgroundParticles() {
-  if (window.__zarnoBgParticlesStarted) return;
+export function initBackgroundParticles() {
+  if (backdropState.particlesStarted) return;
   const canvas = $('bg-canvas');
   if (!canvas || getComputedStyle(canvas).display === 'none' || !canvas.getContext) return;
   const ctx = canvas.getContext('2d');
   if (!ctx) return;
-  window.__zarnoBgParticlesStarted = true;
+  backdropState.particlesStarted = true;
 
   const FRAME_MS = 33;
   const REPEL_RADIUS = 140;
@@ -421,7 +428,7 @@ function initBackgroundParticles() {
     requestAnimationFrame(step);
     if (now - lastFrame < FRAME_MS) return;
     lastFrame = now;
-    const palette = window.__zarnoActivePalette || { rgb: '56, 189, 248', lightRgb: '125, 211, 252' };
+    const palette = getActivePalette() || { rgb: '56, 189, 248', lightRgb: '125, 211, 252' };
     ctx.clearRect(0, 0, width, height);
     for (const p of particles) {
       const dx = p.x - mouse.x;
@@ -461,7 +468,7 @@ function initBackgroundParticles() {
   start();
 }
 
-function scheduleBackgroundParticles() {
+export function scheduleBackgroundParticles() {
   if (typeof window.requestIdleCallback === 'function') {
     window.requestIdleCallback(() => initBackgroundParticles(), { timeout: 700 });
   } else {
@@ -469,7 +476,7 @@ function scheduleBackgroundParticles() {
   }
 }
 
-function initAppearance() {
+export function initAppearance() {
   initThemeControls();
   initFontControls();
   initWallpaperControls();

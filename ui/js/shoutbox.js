@@ -1,9 +1,20 @@
 // Shoutbox, and clearing the social state.
-'use strict';
+
+import {
+  bindChat, bindEmojiPicker, bindSendInviteDialog, messageTime, nearBottom, onInviteToastClick,
+} from './chat.js';
+import { $, avatarUrl, getStoredSession, html, isOfflineSession, sameName, setHtml, showToast } from './core.js';
+import {
+  bindAddFriendDialog, bindFriendsDrawer, bindHomeFriendsCard, callSocial, chatState, closeAddFriendModal,
+  homeFriendsCard, loadFriends, refuseOffline, renderHomeFriendsCard, resetFriendsState, SHOUTBOX_BACKGROUND_MS,
+  SHOUTBOX_OPEN_MS, shoutboxState, shownInviteIds, socialUser, stopFriendLoops,
+} from './friends.js';
+import { syncProfileAccess } from './profile.js';
+import { closeDrawer, openDrawer } from './shell.js';
 
 // ---- Shoutbox ----
 
-function shoutboxFields(m) {
+export function shoutboxFields(m) {
   return {
     id: m.id,
     user: String(m.username ?? m.sender ?? ''),
@@ -12,7 +23,7 @@ function shoutboxFields(m) {
   };
 }
 
-function shoutboxRowHtml(m, me) {
+export function shoutboxRowHtml(m, me) {
   const mine = !!me && sameName(m.user, me);
   return html`<div class="shoutbox-msg${mine ? ' is-me' : ''}">
     ${mine ? '' : html`<img class="shoutbox-msg__avatar" src="${avatarUrl('avatar', m.user || 'MHF_Steve', 32)}" alt="" loading="lazy" data-fallback="${avatarUrl('avatar', 'MHF_Steve', 32)}">`}
@@ -57,12 +68,12 @@ function addToShoutboxBadge(newMessages) {
   badge.style.display = '';
 }
 
-function stopShoutboxOpenPoll() {
+export function stopShoutboxOpenPoll() {
   clearInterval(shoutboxState.openTimer);
   shoutboxState.openTimer = 0;
 }
 
-function toggleShoutbox() {
+export function toggleShoutbox() {
   if (refuseOffline('Küresel sohbet çevrimdışı modda kullanılamaz!')) return;
   const drawer = $('shoutbox-drawer');
   if (!drawer) return;
@@ -111,20 +122,13 @@ function bindShoutbox() {
 
 // ---- Clearing ----
 
-function clearSocialStateOnOffline() {
+export function clearSocialStateOnOffline() {
   stopFriendLoops();
-  clearTimeout(friendsLoadRetryTimer);
-  friendsLoadRetryTimer = 0;
-  clearInterval(chatMessagesInterval);
-  chatMessagesInterval = 0;
+  // The invitations were the signed-out user's too; cards left on screen would still join or chat.
+  resetFriendsState();
   clearTimeout(chatState.typingTimer);
-  activeFriendsUser = null;
-  activeChatFriend = null;
   chatState.friend = null;
   chatState.signature = null;
-  lastFriendsListState = [];
-  // The invitations were the signed-out user's; cards left on screen would still join or chat.
-  window.__zarnoLastPendingInvites = [];
   shownInviteIds.clear();
   setHtml($('game-invite-toast-stack'), '');
   closeDrawer('friends-drawer');
@@ -138,11 +142,11 @@ function clearSocialStateOnOffline() {
   ['online-friends-list', 'offline-friends-list', 'friend-requests-list', 'blocked-users-list', 'chat-drawer-body'].forEach((id) => setHtml($(id), ''));
   homeFriendsCard.friends = [];
   homeFriendsCard.requests = [];
-  window.renderHomeFriendsCard(null, [], []);
-  profileModule().syncProfileAccess?.(false);
+  renderHomeFriendsCard(null, [], []);
+  syncProfileAccess(false);
 }
 
-function initSocial() {
+export function initSocial() {
   bindFriendsDrawer();
   bindAddFriendDialog();
   bindHomeFriendsCard();
@@ -153,5 +157,5 @@ function initSocial() {
   bindShoutbox();
   const user = socialUser();
   if (user) loadFriends(user);
-  else window.renderHomeFriendsCard(null, [], []);
+  else renderHomeFriendsCard(null, [], []);
 }

@@ -1,29 +1,37 @@
 // Mods, packs and media: shared pieces, mods manager, Modrinth mod search.
-'use strict';
+
+import { onAssetStoreTabShown, onModManagerOpened } from './asset-store.js';
+import {
+  $, fetchJson, html, rawHtml, readStoredJson, safeUrl, setHtml, showConfirm, showToast, writeStoredJson,
+} from './core.js';
+import { syncSkinViewersActiveState } from './home.js';
+import { setText } from './session-store.js';
+import { isShown } from './shell.js';
+import { isProtectedZarnoPack } from './versions.js';
 
 /* ======================================================================
  * 8. Mods, packs and media
  * ====================================================================== */
 
-// ---- Mods, packs and media: shared pieces (also used by the asset store of ecosystem.js) ----
+// ---- Mods, packs and media: shared pieces (also used by the asset store, js/asset-store.js) ----
 
 const MODRINTH_API = 'https://api.modrinth.com/v2';
 const MODRINTH_PAGE_SIZE = 12;
 const MODS_TABS = ['installed', 'modrinth', 'shaders', 'resourcepacks'];
 const JAR_SUFFIX = /\.jar$/i;
-const ZIP_SUFFIX = /\.zip$/i;
+export const ZIP_SUFFIX = /\.zip$/i;
 const DISABLED_SUFFIX = /\.disabled$/i;
 const BASE64_CHUNK_BYTES = 32768;
 
 // GET on the public Modrinth API; failures carry their reason in Turkish (fetchJson).
-async function modrinthGet(path, params = {}) {
+export async function modrinthGet(path, params = {}) {
   const url = new URL(MODRINTH_API + path);
   for (const [key, value] of Object.entries(params)) url.searchParams.set(key, value);
   return fetchJson(url.href);
 }
 
 // The file of a Modrinth version: the primary one with the suffix, else any with it, else the first.
-function pickModrinthFile(version, suffix) {
+export function pickModrinthFile(version, suffix) {
   const files = Array.isArray(version?.files) ? version.files.filter((f) => f && typeof f === 'object') : [];
   const fits = (f) => String(f.filename ?? '').toLowerCase().endsWith(suffix);
   return files.find((f) => f.primary && fits(f)) || files.find(fits) || files[0] || null;
@@ -41,16 +49,16 @@ function isEnabledFile(name) { return !DISABLED_SUFFIX.test(String(name)); }
 function withoutDisabled(name) { return String(name).replace(DISABLED_SUFFIX, ''); }
 
 // "sodium-fabric_0.6.jar.disabled" -> "sodium fabric 0.6"
-function fileLabel(name, suffix) {
+export function fileLabel(name, suffix) {
   return withoutDisabled(name).replace(suffix, '').replace(/[-_]+/g, ' ').trim();
 }
 
-function answerMessage(res, fallback) {
+export function answerMessage(res, fallback) {
   return (res && typeof res === 'object' && (res.message || res.error)) || fallback;
 }
 
 // Calls the native side; a thrown call reads as a failed answer.
-async function callNative(method, ...args) {
+export async function callNative(method, ...args) {
   try {
     return await window.electronAPI[method](...args);
   } catch (err) {
@@ -58,7 +66,7 @@ async function callNative(method, ...args) {
   }
 }
 
-function emptyStateHtml({ icon, title, text, action }) {
+export function emptyStateHtml({ icon, title, text, action }) {
   return html`<div class="mods-empty">
     <span class="mods-empty__icon"><i class="fa-solid ${icon}"></i></span>
     <div class="mods-empty__title">${title}</div>
@@ -72,7 +80,7 @@ function letterTile(text) {
 }
 
 // One row of an installed file (mods and packs): label, state pill, file name, switch, remove button.
-function installedFileRowHtml(file, suffix) {
+export function installedFileRowHtml(file, suffix) {
   const on = isEnabledFile(file);
   const label = fileLabel(file, suffix) || file;
   return html`<div class="mod-row${on ? '' : ' is-disabled'}" data-file="${file}">
@@ -90,7 +98,7 @@ function installedFileRowHtml(file, suffix) {
 }
 
 // One Modrinth result card (mods and packs); action is trusted markup of the caller.
-function modrinthCardHtml(hit, index, { fallbackTitle, tags, action }) {
+export function modrinthCardHtml(hit, index, { fallbackTitle, tags, action }) {
   const title = hit.title || hit.slug || fallbackTitle;
   const icon = safeUrl(hit.icon_url);
   return html`<article class="mr-card" data-hit-index="${index}">
@@ -110,7 +118,7 @@ function modrinthCardHtml(hit, index, { fallbackTitle, tags, action }) {
 
 // ---- Mods, packs and media: mods manager ----
 
-const modsManager = {
+export const modsManager = {
   instance: null,
   ctx: null,
   isProtected: false,
@@ -125,6 +133,7 @@ const modsManager = {
   hits: [],
   installed: [],
   seq: 0,
+  bound: false,  // the dialog's controls are bound once
 };
 
 // Loader and labels for an instance's Modrinth searches, from its render engine.
@@ -145,13 +154,13 @@ function getInstanceTargetContext(instance) {
   return ctx('fabric', 'Fabric');
 }
 
-function getActiveInstanceId() {
+export function getActiveInstanceId() {
   const inst = modsManager.instance;
   if (!inst) return 'default';
   return inst.id + '-' + inst.type + '-' + (inst.uuid || 'default');
 }
 
-function getModsTargetContext() {
+export function getModsTargetContext() {
   return modsManager.ctx || getInstanceTargetContext(modsManager.instance);
 }
 
@@ -198,7 +207,7 @@ function findInstalledModFile(hit, installed) {
   return installed.find((f) => reduce(bare(f)).startsWith(key)) || '';
 }
 
-function openModManagerModal(instance) {
+export function openModManagerModal(instance) {
   const overlay = $('mods-manager-overlay');
   if (!overlay) return;
   const state = modsManager;
@@ -236,7 +245,7 @@ function openModManagerModal(instance) {
   switchModsManagerTab(state.isProtected ? 'shaders' : 'installed', { quiet: true });
   overlay.style.display = 'flex';
   if (!state.isProtected) refreshInstalledModsList();
-  if (typeof window.__onModManagerOpened === 'function') window.__onModManagerOpened(state.instance, ctx, state.isProtected);
+  onModManagerOpened(state.instance, ctx, state.isProtected);
   syncSkinViewersActiveState();
 }
 
@@ -260,12 +269,12 @@ function switchModsManagerTab(tab, options = {}) {
   if (tab === 'modrinth') {
     if (!modsManager.hits.length) fetchModalModrinthMods(0);
     else renderModrinthResults();
-  } else if ((tab === 'shaders' || tab === 'resourcepacks') && typeof window.__onAssetStoreTabShown === 'function') {
-    window.__onAssetStoreTabShown(tab);
+  } else if ((tab === 'shaders' || tab === 'resourcepacks') && true) {
+    onAssetStoreTabShown(tab);
   }
 }
 
-async function refreshInstalledModsList() {
+export async function refreshInstalledModsList() {
   const instanceId = getActiveInstanceId();
   const answer = await callNative('getInstalledMods', instanceId);
   if (instanceId !== getActiveInstanceId()) return modsManager.installed;
@@ -337,7 +346,7 @@ function onInstalledModsClick(e) {
   if (row) removeInstalledMod(row.dataset.file, 'Mod silinemedi: ');
 }
 
-async function onAddModFile() {
+export async function onAddModFile() {
   if (modsManager.isProtected) {
     showToast('Zarno Pack korumalı sürümdür; ekstra mod eklenemez.', 'warning');
     return;
@@ -351,7 +360,7 @@ async function onAddModFile() {
   }
 }
 
-function onOpenModsFolder() {
+export function onOpenModsFolder() {
   if (modsManager.isProtected) {
     showToast('Zarno Pack korumalı sürümdür; klasör değiştirilemez.', 'warning');
     return;
@@ -372,7 +381,7 @@ async function fileToBase64(file) {
   return bytesToBase64(new Uint8Array(await file.arrayBuffer()));
 }
 
-async function installDroppedModFiles(files) {
+export async function installDroppedModFiles(files) {
   if (modsManager.isProtected) {
     showToast('Zarno Pack korumalı sürümdür; mod sürüklenip eklenemez.', 'warning');
     return;
@@ -520,7 +529,7 @@ function searchModrinthFromInput() {
   fetchModalModrinthMods(0);
 }
 
-async function installModrinthMod(hit, button) {
+export async function installModrinthMod(hit, button) {
   const instanceId = getActiveInstanceId();
   if (isProtectedZarnoPack(instanceId) === true) {
     showToast('Zarno Pack korumalı sürümdür; harici mod eklenemez.', 'warning');
@@ -583,11 +592,11 @@ function onModsManagerKey(e) {
   closeModManagerModal();
 }
 
-function initModsManagerUI() {
-  if (window.__spatialModManagerInitDone) return;
+export function initModsManagerUI() {
+  if (modsManager.bound) return;
   const overlay = $('mods-manager-overlay');
   if (!overlay) return;
-  window.__spatialModManagerInitDone = true;
+  modsManager.bound = true;
   const on = (id, type, handler) => $(id)?.addEventListener(type, handler);
 
   on('mods-manager-close', 'click', closeModManagerModal);
@@ -619,5 +628,3 @@ function initModsManagerUI() {
   renderModrinthResults();
 }
 
-window.__switchModsManagerTab = switchModsManagerTab;
-window.__fetchModalModrinthMods = fetchModalModrinthMods;

@@ -1,17 +1,28 @@
 // Session store: stored sessions and saved accounts, role badges, the session as the page shows it.
-'use strict';
+
+import { renderAccountManager, renderAccountPopoverList, renderAccountsPageUI } from './accounts.js';
+import {
+  $, avatarUrl, getStoredSession, html, rawHtml, readStoredJson, sameName, setHtml, writeStoredJson, ZARNO_CONFIG,
+} from './core.js';
+import { renderHomeFriendsCard } from './friends.js';
+import { syncSkinViewersActiveState } from './home.js';
+import { syncProfileAccess } from './profile.js';
+import { onSessionChange } from './session.js';
+import { syncAllSettingToggleLabels } from './settings.js';
+import { isShown } from './shell.js';
+import { renderAuthSavedAccounts } from './sign-in.js';
 
 /* ======================================================================
  * 6. Session, sign-in and accounts
  * ====================================================================== */
 
-const SESSION_MAX_AGE_MS = 86400000;
+export const SESSION_MAX_AGE_MS = 86400000;
 const HEARTBEAT_INTERVAL_MS = 15000;
-const AUTH_SKIN_DEBOUNCE_MS = 450;
-const SSO_CODE_MIN = 6;
-const SSO_CODE_MAX = 16;
-const REGISTER_REDIRECT_MS = 1500;
-const DEFAULT_AUTH_SKIN_NAME = 'ZarnoSkin1';
+export const AUTH_SKIN_DEBOUNCE_MS = 450;
+export const SSO_CODE_MIN = 6;
+export const SSO_CODE_MAX = 16;
+export const REGISTER_REDIRECT_MS = 1500;
+export const DEFAULT_AUTH_SKIN_NAME = 'ZarnoSkin1';
 
 const ROLE_BADGES = [
   { keys: ['kurucu'], label: 'Kurucu', icon: 'fa-crown', color: '#f43f5e' },
@@ -27,52 +38,49 @@ const ROLE_BADGES = [
 ];
 const PLAYER_BADGE = { label: '', icon: 'fa-user', color: '#94a3b8', plain: true };
 
-const sessionState = { heartbeatTimer: 0, roleRequest: 0, authSkinTimer: 0, accountsPaneViewer: null, accountsPaneSkin: '' };
+export const sessionState = { heartbeatTimer: 0, roleRequest: 0, authSkinTimer: 0, accountsPaneViewer: null, accountsPaneSkin: '' };
 
-function setText(id, text) {
+export function setText(id, text) {
   const el = $(id);
   if (el) el.textContent = text === null || text === undefined ? '' : String(text);
 }
 
-function showOverlay(id, shown) {
+export function showOverlay(id, shown) {
   const el = $(id);
   if (el) el.style.display = shown ? 'flex' : 'none';
   syncSkinViewersActiveState();
 }
 
-// The profile module of ecosystem.js publishes its entry points here once it has loaded.
-function profileModule() { return window.__zarnoEcosystem || {}; }
-
 function webSiteUrl(path) { return ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + path; }
 
-function webSiteDomain() {
+export function webSiteDomain() {
   try { return new URL(ZARNO_CONFIG.webOrigin).host; } catch (e) { return ZARNO_CONFIG.webOrigin; }
 }
 
-function openWebSitePage(path) { window.electronAPI?.openExternalLink(webSiteUrl(path)); }
+export function openWebSitePage(path) { window.electronAPI?.openExternalLink(webSiteUrl(path)); }
 
 // The network auth URL: an older stored value wins over the configured one.
-function getOstrelUrl() {
+export function getOstrelUrl() {
   const settings = readStoredJson('zarno-settings', null);
   const stored = settings && typeof settings.ostrelUrl === 'string' ? settings.ostrelUrl.trim() : '';
   return stored || ZARNO_CONFIG.authUrl;
 }
 
-function isUsableAccount(acc) {
+export function isUsableAccount(acc) {
   return !!acc && typeof acc === 'object' && String(acc.username ?? '').trim() !== ''
     && String(acc.token ?? '') !== '' && acc.isOffline !== true;
 }
 
 // A stored session counts as online only when it is usable; no session is signed out.
-function hasOnlineSession() { return isUsableAccount(getStoredSession()); }
+export function hasOnlineSession() { return isUsableAccount(getStoredSession()); }
 
-function readSavedAccounts() {
+export function readSavedAccounts() {
   const list = readStoredJson('zarno-saved-accounts', []);
   return Array.isArray(list) ? list : [];
 }
 
 // Usable entries, one per name (letter case ignored, the first wins).
-function usableSavedAccounts() {
+export function usableSavedAccounts() {
   const seen = new Set();
   return readSavedAccounts().filter((acc) => {
     if (!isUsableAccount(acc)) return false;
@@ -83,20 +91,20 @@ function usableSavedAccounts() {
   });
 }
 
-function findSavedAccount(name) { return readSavedAccounts().find((acc) => acc && sameName(acc.username, name)) || null; }
+export function findSavedAccount(name) { return readSavedAccounts().find((acc) => acc && sameName(acc.username, name)) || null; }
 
-function isCurrentAccount(name) {
+export function isCurrentAccount(name) {
   const session = getStoredSession();
   return !!session && sameName(session.username, name);
 }
 
-function purgeUnusableSavedAccounts() {
+export function purgeUnusableSavedAccounts() {
   const list = readSavedAccounts();
   const usable = list.filter(isUsableAccount);
   if (usable.length !== list.length) writeStoredJson('zarno-saved-accounts', usable);
 }
 
-function syncSavedAccountsToDisk() {
+export function syncSavedAccountsToDisk() {
   const api = window.electronAPI;
   if (!api || typeof api.syncSavedAccounts !== 'function') return Promise.resolve();
   const session = getStoredSession();
@@ -104,7 +112,7 @@ function syncSavedAccountsToDisk() {
   return Promise.resolve(api.syncSavedAccounts({ activeUsername, accounts: readSavedAccounts() })).catch(() => {});
 }
 
-function refreshAllAccountUIs() {
+export function refreshAllAccountUIs() {
   renderAccountPopoverList();
   if (isShown($('account-manager-modal'))) renderAccountManager();
   renderAccountsPageUI();
@@ -121,7 +129,7 @@ function hexToRgbTriple(hex) {
   return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ');
 }
 
-function getRoleBadgeHtml(role, isSmall) {
+export function getRoleBadgeHtml(role, isSmall) {
   const text = String(role ?? '').trim();
   if (!text) return rawHtml('');
   const key = foldRoleKey(text);
@@ -133,7 +141,7 @@ function getRoleBadgeHtml(role, isSmall) {
   return html`<span class="${classes}" style="${style}"><i class="fa-solid ${badge.icon}"></i>${label}</span>`;
 }
 
-function setAvatarImage(img, src) {
+export function setAvatarImage(img, src) {
   if (img) img.src = src;
 }
 
@@ -151,7 +159,7 @@ function applyOfflineRestrictions(offline) {
 }
 
 // The automatic sign-in setting cannot be on for an offline session.
-function setAutoLoginLocked(locked) {
+export function setAutoLoginLocked(locked) {
   const box = $('set-auto-login');
   if (!box) return;
   if (locked) box.checked = false;
@@ -165,7 +173,7 @@ function showSpotlightRole(role) {
   setHtml($('home-spotlight-role-wrap'), html`<span class="role-badge-spotlight">${getRoleBadgeHtml(role || 'Oyuncu', true)}</span>`);
 }
 
-function updateUIWithSession(session) {
+export function updateUIWithSession(session) {
   if (!session || typeof session !== 'object') return;
   const name = String(session.username ?? '');
   setText('profile-card-name-home', name.toUpperCase());
@@ -188,15 +196,20 @@ function updateUIWithSession(session) {
     }
   }
   applyOfflineRestrictions(offline);
-  profileModule().syncProfileAccess?.(false);
+  syncProfileAccess(false);
 }
 
-function stopOstrelHeartbeat() {
+onSessionChange((session) => {
+  updateUIWithSession(session);
+  refreshAllAccountUIs();
+});
+
+export function stopOstrelHeartbeat() {
   clearInterval(sessionState.heartbeatTimer);
   sessionState.heartbeatTimer = 0;
 }
 
-function startOstrelHeartbeat(username, token) {
+export function startOstrelHeartbeat(username, token) {
   stopOstrelHeartbeat();
   if (!token) return;
   const beat = () => {

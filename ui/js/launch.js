@@ -1,5 +1,16 @@
 // Launch and game console: Play flow, launch events, joining a server, the console view.
-'use strict';
+
+import {
+  $, getNetworkGameHost, getStoredSession, html, readStoredJson, setHtml, showConfirm, showToast, webAddress,
+  ZARNO_CONFIG,
+} from './core.js';
+import { openCrashAnalyzerModal, updatePlayStatsUI } from './diagnostics.js';
+import { loadFriends, pingPresence } from './friends.js';
+import { syncSkinViewersActiveState } from './home.js';
+import { hasOnlineSession, setText } from './session-store.js';
+import { clickTab, copyTextToClipboard } from './shell.js';
+import { openAuthModal } from './sign-in.js';
+import { getActiveVersionFullId, isProtectedZarnoPack, ZARNO_PACK_FULL_ID } from './versions.js';
 
 /* ======================================================================
  * Launch and game console
@@ -15,19 +26,25 @@ const PACK_BLOCK_TITLE = 'ZARNO PACK GÜVENLİK ENGELİ';
 const LOG_PASTE_SERVICE = 'mclo.gs';
 const DEFAULT_GAME_PORT = 25565;
 
-// Shared with the friends feature (var: either side may declare it).
-var currentPresenceActivity = 'menu'; // eslint-disable-line no-var
-var currentPresenceServer = ''; // eslint-disable-line no-var
-window.__zarnoPendingJoinServer = window.__zarnoPendingJoinServer ?? null;
+// What the game is doing, for the friends feature's presence.
+let currentPresenceActivity = 'menu';
+let currentPresenceServer = '';
+
+export function getCurrentPresence() { return { activity: currentPresenceActivity, server: currentPresenceServer }; }
+// The server the next start joins (quick play), taken by that start.
+let pendingJoinServer = null;
+
+export function getPendingJoinServer() { return pendingJoinServer; }
+export function setPendingJoinServer(address) { pendingJoinServer = address; }
 
 // The stored settings object of the settings feature.
-function readStoredSettings() {
+export function readStoredSettings() {
   const settings = readStoredJson('zarno-settings', {});
   return settings && typeof settings === 'object' && !Array.isArray(settings) ? settings : {};
 }
 
 // Memory as the launch request carries it: gigabytes (stored megabytes are rounded to GB).
-function launchRamGb(ram) {
+export function launchRamGb(ram) {
   const value = Number(ram);
   if (!Number.isFinite(value) || value <= 0) return 4;
   return value >= 1024 ? Math.round(value / 1024) : value;
@@ -38,7 +55,7 @@ function onlineUsername() {
 }
 
 function selectedVersionFullId() {
-  return $('version-select')?.value || window.__activeVersionFullId || localStorage.getItem('zarno-selected-version') || ZARNO_PACK_FULL_ID;
+  return $('version-select')?.value || getActiveVersionFullId() || localStorage.getItem('zarno-selected-version') || ZARNO_PACK_FULL_ID;
 }
 
 function selectedVersionName(fullId) {
@@ -58,8 +75,8 @@ function extraModsFor(fullId) {
 function buildLaunchRequest(fullId) {
   const settings = readStoredSettings();
   const session = getStoredSession() || {};
-  const pending = window.__zarnoPendingJoinServer || null;
-  window.__zarnoPendingJoinServer = null;
+  const pending = pendingJoinServer || null;
+  pendingJoinServer = null;
   return {
     username: session.username,
     token: session.token || '',
@@ -81,7 +98,7 @@ function buildLaunchRequest(fullId) {
   };
 }
 
-function setLaunchStatus(text, color) {
+export function setLaunchStatus(text, color) {
   const status = $('launch-status');
   if (!status) return;
   status.textContent = text;
@@ -265,7 +282,7 @@ function onLaunchClosed(code) {
   if (crashed) openCrashAnalyzerModal(code);
 }
 
-function subscribeLaunchEvents() {
+export function subscribeLaunchEvents() {
   const api = window.electronAPI;
   api.onLaunchProgress(onLaunchProgress);
   api.onLaunchStatusUpdate(onLaunchStatusUpdate);
@@ -288,7 +305,7 @@ function syncPlayButtonState() {
   $('home-launch-progress')?.classList.toggle('is-visible', btn.disabled);
 }
 
-function bindPlayButton() {
+export function bindPlayButton() {
   const btn = $('play-btn');
   if (!btn) return;
   btn.addEventListener('click', launchSelectedVersion);
@@ -300,20 +317,20 @@ function bindPlayButton() {
 
 // ---- Joining a server ----
 
-function normalizeInviteServerAddress(raw) {
+export function normalizeInviteServerAddress(raw) {
   const address = String(raw ?? '').trim();
   const lower = address.toLowerCase();
   return !address || lower === 'zarno network' || lower === 'zarno' || lower === 'morvadi' ? getNetworkGameHost() : address;
 }
 
-async function joinInvitedServer(raw) {
+export async function joinInvitedServer(raw) {
   const address = normalizeInviteServerAddress(raw);
   if (isGameRunning()) {
     await copyTextToClipboard(address);
     showToast('Oyun açık! Sunucu adresi (' + address + ') panoya kopyalandı; Çok Oyunculu\'dan katılabilirsiniz.', 'info');
     return;
   }
-  window.__zarnoPendingJoinServer = address;
+  pendingJoinServer = address;
   showToast(address + ' sunucusuna doğrudan bağlanmak için oyun başlatılıyor...');
   $('play-btn')?.click();
 }
@@ -321,9 +338,9 @@ async function joinInvitedServer(raw) {
 // ---- Game console ----
 
 // The console keeps the newest lines only, so a long session cannot exhaust the page's memory.
-const LIVE_LOG_MAX_LINES = 5000;
+export const LIVE_LOG_MAX_LINES = 5000;
 const LIVE_LOG_COLORS = { error: '#f87171', warn: '#fbbf24', debug: '#38bdf8', progress: '#c084fc', system: '#34d399' };
-const liveConsole = { count: 0, lines: [], filter: 'all', autoScroll: true, scrollPending: false };
+export const liveConsole = { count: 0, lines: [], filter: 'all', autoScroll: true, scrollPending: false };
 
 function classifyLogLine(type, text) {
   if (type !== 'data') return type;
@@ -354,7 +371,7 @@ function scrollLiveTerminal() {
   });
 }
 
-function appendLiveLogLine(type, text) {
+export function appendLiveLogLine(type, text) {
   const terminal = $('live-terminal-container');
   if (!terminal) return;
   terminal.querySelector('.live-placeholder')?.remove();
@@ -390,7 +407,7 @@ function applyLiveLogFilters() {
   });
 }
 
-function resetLiveConsole(placeholder) {
+export function resetLiveConsole(placeholder) {
   const terminal = $('live-terminal-container');
   if (terminal) setHtml(terminal, placeholder ? html`<div class="live-placeholder">${placeholder}</div>` : '');
   liveConsole.count = 0;
@@ -414,7 +431,7 @@ function ramDisplay(ram) {
   return value >= 1024 ? value + ' MB' : value + ' GB';
 }
 
-function activateGameRunningView(name, desc) {
+export function activateGameRunningView(name, desc) {
   const view = $('view-game-running');
   if (!view) return;
   document.querySelectorAll('.tab-view').forEach((v) => {
@@ -513,7 +530,7 @@ function setAutoScroll(on) {
   if (on) scrollLiveTerminal();
 }
 
-function bindGameConsole() {
+export function bindGameConsole() {
   const on = (id, handler) => $(id)?.addEventListener('click', handler);
   document.querySelectorAll('.live-filter-btn[data-filter]').forEach((chip) => chip.addEventListener('click', () => {
     liveConsole.filter = chip.dataset.filter;

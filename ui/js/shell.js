@@ -1,6 +1,10 @@
 // Page shell: views, drawers and overlays, window controls, splash hand-off, EULA gate, version label,
 // log console dialog.
-'use strict';
+
+import { renderAccountsPageUI } from './accounts.js';
+import { $, getNetworkGameHost, isOfflineSession, showToast, zarnoConfigReady } from './core.js';
+import { syncSkinViewersActiveState } from './home.js';
+import { clearProfileStateOnOffline } from './profile.js';
 
 /* ======================================================================
  * 4. Views, drawers and overlays
@@ -9,7 +13,7 @@
 const EXCLUSIVE_DRAWERS = ['friends-drawer', 'shoutbox-drawer', 'gallery-drawer'];
 const ESCAPE_DRAWERS = ['chat-drawer', 'friends-drawer', 'shoutbox-drawer', 'gallery-drawer', 'perf-monitor-drawer'];
 
-function showView(tab) {
+export function showView(tab) {
   document.querySelectorAll('.tab-view').forEach((view) => {
     const active = view.id === 'view-' + tab;
     view.classList.toggle('active', active);
@@ -21,7 +25,7 @@ function markActiveTab(tabEl) {
   document.querySelectorAll('.nav-tab').forEach((t) => t.classList.toggle('active', t === tabEl));
 }
 
-function hideAccountPopover() {
+export function hideAccountPopover() {
   const popover = $('accounts-switcher-dropdown');
   if (popover) popover.style.display = 'none';
 }
@@ -33,7 +37,7 @@ function onNavTabClick(e) {
     e.stopImmediatePropagation();
     e.preventDefault();
     hideAccountPopover();
-    profileModule().clearProfileStateOnOffline?.();
+    clearProfileStateOnOffline();
     showToast('Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.', 'warning');
     return;
   }
@@ -43,18 +47,18 @@ function onNavTabClick(e) {
   syncSkinViewersActiveState();
 }
 
-function bindNavTabs() {
+export function bindNavTabs() {
   document.querySelectorAll('.nav-tab').forEach((tabEl) => tabEl.addEventListener('click', onNavTabClick));
 }
 
-function clickTab(tab) {
+export function clickTab(tab) {
   const tabEl = document.querySelector('.nav-tab[data-tab="' + tab + '"]');
   if (tabEl) tabEl.click();
 }
 
 // Opens a right-hand drawer; the friends, shoutbox and gallery drawers exclude each other and a chat
 // closes the friends drawer.
-function openDrawer(id) {
+export function openDrawer(id) {
   const drawer = $(id);
   if (!drawer) return;
   const closes = id === 'chat-drawer' ? ['friends-drawer'] : EXCLUSIVE_DRAWERS.includes(id) ? EXCLUSIVE_DRAWERS : [];
@@ -63,7 +67,7 @@ function openDrawer(id) {
   syncSkinViewersActiveState();
 }
 
-function closeDrawer(id) {
+export function closeDrawer(id) {
   $(id)?.classList.remove('active');
   syncSkinViewersActiveState();
 }
@@ -87,7 +91,7 @@ function watchOpenDrawers() {
   markOpenDrawersOnRail();
 }
 
-function isShown(el) {
+export function isShown(el) {
   return !!el && el.style.display !== 'none' && getComputedStyle(el).display !== 'none';
 }
 
@@ -117,7 +121,7 @@ function onAuthClose() {
   }
 }
 
-async function copyTextToClipboard(text) {
+export async function copyTextToClipboard(text) {
   try {
     await navigator.clipboard.writeText(text);
     return true;
@@ -252,7 +256,7 @@ function openAppearanceSettings() {
   document.querySelector('.zarno-set-item[data-settab="hud"]')?.click();
 }
 
-function bindShellControls() {
+export function bindShellControls() {
   const on = (id, handler) => $(id)?.addEventListener('click', handler);
   on('close-btn', () => window.electronAPI?.closeApp());
   on('minimize-btn', () => window.electronAPI?.minimizeApp());
@@ -274,8 +278,8 @@ function bindShellControls() {
 
 // The splash goes once the start-up steps have put the first screen (agreement, sign-in or home) in
 // place: DOMContentLoaded reaches the window after every listener on the document has run.
-function hookSplashFinish() {
-  const finish = () => window.__zarnoSplash?.finish();
+export function hookSplashFinish() {
+  const finish = () => document.dispatchEvent(new Event('zarno:first-screen'));
   if (document.readyState !== 'loading') {
     finish();
     return;
@@ -298,7 +302,7 @@ function showEulaOverlay() {
   overlay.style.display = 'flex';
 }
 
-function initEulaGate() {
+export function initEulaGate() {
   const overlay = $('eula-overlay');
   const box = $('eula-accept-checkbox');
   const confirmBtn = $('eula-confirm-btn');
@@ -323,9 +327,9 @@ function initEulaGate() {
   if (localStorage.getItem('zarno-eula-accepted') !== 'true') showEulaOverlay();
 }
 
-const ZARNO_DEFAULT_VERSION = '2.7.3';
+export const ZARNO_DEFAULT_VERSION = '2.7.3';
 
-function applyClientVersionLabels(version) {
+export function applyClientVersionLabels(version) {
   const nodes = new Set(document.querySelectorAll('.sys-client-version-text'));
   const byId = $('sys-client-version');
   if (byId) nodes.add(byId);
@@ -334,13 +338,13 @@ function applyClientVersionLabels(version) {
   });
 }
 
-function trimBrandVersionLabels(version) {
+export function trimBrandVersionLabels(version) {
   document.querySelectorAll('.spatial-brand-ver').forEach((el) => {
     if (el.textContent.startsWith('Zarno Launcher v')) el.textContent = 'v' + version;
   });
 }
 
-async function loadClientVersionLabel() {
+export async function loadClientVersionLabel() {
   let version = ZARNO_DEFAULT_VERSION;
   try {
     const res = await fetch('changelog.json', { cache: 'no-store' });
@@ -355,12 +359,12 @@ async function loadClientVersionLabel() {
   return version;
 }
 
-function openLogConsoleModal() {
+export function openLogConsoleModal() {
   const overlay = $('log-console-overlay');
   if (overlay) overlay.style.display = 'flex';
 }
 
-function bindLogConsoleDialog() {
+export function bindLogConsoleDialog() {
   $('log-console-clear-btn')?.addEventListener('click', () => {
     const text = $('log-console-text');
     if (text) text.textContent = '';

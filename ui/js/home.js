@@ -1,5 +1,13 @@
 // Home dashboard and skin viewers: news, player count, status pill, community links, 3D skins.
-'use strict';
+
+import {
+  $, avatarUrl, fetchJson, getNetworkGameHost, getStoredSession, html, NEWS_CARD_WIDTH, rawHtml, safeUrl, setHtml,
+  sizedImage, ZARNO_CONFIG, zarnoConfigReady,
+} from './core.js';
+import { sessionState, setText } from './session-store.js';
+import { onSessionChange } from './session.js';
+import { isShown } from './shell.js';
+import { showBodyRender } from './sign-in.js';
 
 /* ======================================================================
  * Home dashboard and skin viewers
@@ -27,7 +35,7 @@ const NEWS_MONTHS = ('ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eyl�
   'january|february|march|april|may|june|july|august|september|october|november|december').replace(/ı/g, '[ıI]').replace(/i/g, '[iİ]');
 const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşüİ])', 'iu');
 
-const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null,
+export const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null,
   showcaseWanted: false, authViewerWanted: null };
 
 function whileVisible(fn) {
@@ -35,7 +43,7 @@ function whileVisible(fn) {
 }
 
 // A day and month name in the text ("3 Ağustos"), or ''.
-function newsDateOf(text) {
+export function newsDateOf(text) {
   const match = NEWS_DATE_RE.exec(String(text ?? ''));
   return match ? match[2] + ' ' + match[3] : '';
 }
@@ -133,7 +141,7 @@ function renderCommunityLinks() {
   };
 }
 
-function syncHomeSpotlightIdentity() {
+export function syncHomeSpotlightIdentity() {
   const session = getStoredSession();
   const offline = !session || !session.token || session.isOffline === true;
   if (session && session.username) setText('home-spotlight-username', session.username);
@@ -189,7 +197,7 @@ function createShowcaseViewer(lib, canvas, stage) {
   return viewer;
 }
 
-async function initHomeSkinShowcase() {
+export async function initHomeSkinShowcase() {
   const lib = skinLibrary();
   const canvas = $('home-3d-skin-canvas');
   const stage = $('home-skin-stage');
@@ -236,7 +244,7 @@ function retryHomeSkinShowcase() {
   setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
 }
 
-function initAuthSkinViewer(username) {
+export function initAuthSkinViewer(username) {
   const lib = skinLibrary();
   const canvas = $('auth-skin-canvas');
   let name = String(username ?? '').trim();
@@ -299,7 +307,7 @@ function setViewerActive(viewer, active, speed) {
 }
 
 // Each viewer draws only while it can be seen, and is made the first time it can be.
-function syncSkinViewersActiveState() {
+export function syncSkinViewersActiveState() {
   const visible = document.visibilityState !== 'hidden';
   const showcase = homeState.showcase;
   if (showcase) {
@@ -311,7 +319,7 @@ function syncSkinViewersActiveState() {
   }
   if (homeState.authViewerWanted !== null && authViewerSeeable()) initAuthSkinViewer(homeState.authViewerWanted);
   setViewerActive(homeState.authViewer, visible && canvasLaidOut($('auth-skin-canvas')), AUTH_VIEWER_SPEED);
-  const pane = window.__zarnoAccountsPaneViewer;
+  const pane = sessionState.accountsPaneViewer;
   if (pane) {
     const active = visible && canvasLaidOut($('acc-pane-skin-canvas'));
     pane.renderPaused = !active;
@@ -327,12 +335,15 @@ function observeSkinViewerCovers() {
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') setTimeout(syncSkinViewersActiveState, 0); });
 }
 
-window.__zarnoOnSkinViewReady = () => {
+// The 3D viewer library loads on its own (async); viewers wanted before it came start once it is there.
+function onSkinViewReady() {
   initHomeSkinShowcase();
   initAuthSkinViewer(localStorage.getItem('zarno-last-username') || 'Steve');
-};
+}
+$('skinview3d-lib')?.addEventListener('load', onSkinViewReady);
+onSessionChange(() => initHomeSkinShowcase());
 
-function initHomeDashboard() {
+export function initHomeDashboard() {
   observeNewsContainer();
   loadNews();
   setInterval(whileVisible(loadNews), HOME_NEWS_REFRESH_MS);

@@ -1,16 +1,29 @@
 // Chat: conversations, emoji and GIF picker, game invitations.
-'use strict';
+
+import {
+  $, avatarUrl, getNetworkGameHost, html, readStoredJson, sameName, setHtml, showToast, writeStoredJson, ZARNO_CONFIG,
+  zarnoConfigReady,
+} from './core.js';
+import { updatePlayStatsUI } from './diagnostics.js';
+import {
+  activeChatFriend, callSocial, CHAT_POLL_MS, CHAT_REACTIONS, chatMessagesInterval, chatState, DISMISSED_INVITES_KEPT,
+  EMOJI_PER_ROW, EMOJI_SETS, GIF_SEARCH_DELAY_MS, INVITES_SHOWN_AT_ONCE, lastFriendsListState, loadFriends,
+  NEAR_BOTTOM_PX, refuseOffline, roleBadge, runFriendAction, setActiveChatFriend, setChatMessagesInterval,
+  showFriendFeedback, shownInviteIds, socialUser, TYPING_STOP_MS,
+} from './friends.js';
+import { getCurrentPresence, joinInvitedServer, normalizeInviteServerAddress } from './launch.js';
+import { closeDrawer, copyTextToClipboard, openDrawer } from './shell.js';
 
 // ---- Chat ----
 
 function findFriend(name) { return lastFriendsListState.find((f) => sameName(f.username, name)) || null; }
 
-function openChat(friendUsername, status, role) {
+export function openChat(friendUsername, status, role) {
   if (refuseOffline()) return;
   const name = String(friendUsername ?? '').trim();
   if (!name) return;
   if (activeChatFriend && !sameName(activeChatFriend, name)) setFriendTypingSignal(activeChatFriend, false);
-  activeChatFriend = name;
+  setActiveChatFriend(name);
   Object.assign(chatState, { friend: name, signature: null, justOpened: true, reloadedLists: false, typing: false });
   clearTimeout(chatState.typingTimer);
 
@@ -32,24 +45,24 @@ function openChat(friendUsername, status, role) {
   openDrawer('chat-drawer');
   clearInterval(chatMessagesInterval);
   loadChatMessages();
-  chatMessagesInterval = setInterval(loadChatMessages, CHAT_POLL_MS);
+  setChatMessagesInterval(setInterval(loadChatMessages, CHAT_POLL_MS));
 }
 
-function closeChat() {
+export function closeChat() {
   const friend = activeChatFriend;
-  activeChatFriend = null;
+  setActiveChatFriend(null);
   chatState.friend = null;
   clearInterval(chatMessagesInterval);
-  chatMessagesInterval = 0;
+  setChatMessagesInterval(0);
   clearTimeout(chatState.typingTimer);
   closeDrawer('chat-drawer');
   if (friend) setFriendTypingSignal(friend, false);
   chatState.typing = false;
 }
 
-function nearBottom(el) { return el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX; }
+export function nearBottom(el) { return el.scrollHeight - el.scrollTop - el.clientHeight <= NEAR_BOTTOM_PX; }
 
-function messageTime(time) {
+export function messageTime(time) {
   const date = time ? new Date(time) : null;
   if (!date || Number.isNaN(date.getTime())) return '';
   return date.toLocaleTimeString('tr-TR', { hour: '2-digit', minute: '2-digit' });
@@ -106,7 +119,7 @@ function reactionBarHtml(msg) {
   </div>`;
 }
 
-function chatBubbleHtml(msg, me) {
+export function chatBubbleHtml(msg, me) {
   const outgoing = sameName(msg.sender, me);
   const receipt = msg.is_read
     ? html`<span class="chat-receipt is-read" title="Görüldü"><i class="fa-solid fa-check-double"></i></span>`
@@ -219,7 +232,7 @@ async function sendChatMessage() {
   if (sent && activeChatFriend === friend && input.value.trim() === text) input.value = '';
 }
 
-function bindChat() {
+export function bindChat() {
   $('chat-close-btn')?.addEventListener('click', closeChat);
   $('chat-back-btn')?.addEventListener('click', () => {
     closeChat();
@@ -296,7 +309,7 @@ function closeEmojiPopover() {
   if (popover) popover.style.display = 'none';
 }
 
-function bindEmojiPicker() {
+export function bindEmojiPicker() {
   const popover = $('emoji-popover');
   if (!popover) return;
   $('emoji-toggle-btn')?.addEventListener('click', (e) => {
@@ -331,7 +344,7 @@ function bindEmojiPicker() {
 
 // ---- Game invitations ----
 
-function openSendInviteModal(friend) {
+export function openSendInviteModal(friend) {
   if (refuseOffline('Çevrimdışı modda oyun daveti gönderilemez.')) return;
   const overlay = $('invite-send-overlay');
   const name = String(friend ?? '').trim();
@@ -340,7 +353,7 @@ function openSendInviteModal(friend) {
   const sub = $('invite-send-sub');
   if (sub) sub.textContent = name + ' kullanıcısına tek tıkla katıl daveti gönder';
   const host = getNetworkGameHost();
-  const current = String(globalThis.currentPresenceServer ?? '').trim();
+  const current = String(getCurrentPresence().server ?? '').trim();
   const presets = [];
   if (current && !sameName(current, host)) presets.push({ label: 'Bulunduğun Sunucu (' + current + ')', address: current });
   presets.push({ label: 'Zarno Network (' + host + ')', address: host });
@@ -366,7 +379,7 @@ async function submitSendInvite() {
   if (activeChatFriend && sameName(activeChatFriend, friend)) loadChatMessages();
 }
 
-function bindSendInviteDialog() {
+export function bindSendInviteDialog() {
   $('invite-send-presets')?.addEventListener('click', (e) => {
     const chip = e.target.closest('[data-address]');
     if (!chip) return;
@@ -412,7 +425,7 @@ function dismissInvite(storedKey, card) {
   card?.remove();
 }
 
-function inviteToastHtml(invite, storedKey) {
+export function inviteToastHtml(invite, storedKey) {
   const sender = String(invite.fromUsername || '').trim() || 'Arkadaşın';
   const server = String(invite.serverName || '').trim() || getNetworkGameHost();
   return html`<div class="game-invite-toast" data-invite-key="${storedKey}" data-sender="${sender}" data-server="${server}">
@@ -429,7 +442,7 @@ function inviteToastHtml(invite, storedKey) {
   </div>`;
 }
 
-function processIncomingGameInvites(invites) {
+export function processIncomingGameInvites(invites) {
   const stack = $('game-invite-toast-stack');
   const list = (Array.isArray(invites) ? invites : []).filter((inv) => inv && typeof inv === 'object');
   forgetEndedDerivedInvites(list);
@@ -443,7 +456,7 @@ function processIncomingGameInvites(invites) {
   }
 }
 
-function onInviteToastClick(e) {
+export function onInviteToastClick(e) {
   const button = e.target.closest('[data-invite-action]');
   const card = e.target.closest('.game-invite-toast');
   if (!button || !card) return;

@@ -1,12 +1,21 @@
 // Versions and instances: instance list, selection, versions view, home picker, add dialog.
-'use strict';
+
+import {
+  $, html, safeUrl, setHtml, showToast, sizedImage, VERSION_STAGE_WIDTH, VERSION_THUMB_WIDTH, WALLPAPER_CARD_WIDTH,
+} from './core.js';
+import { setLaunchStatus } from './launch.js';
+import { openModManagerModal } from './mods.js';
+import { setText } from './session-store.js';
+import { saveSettings } from './settings.js';
+import { clickTab } from './shell.js';
+import { applyWallpaper, cssUrl, setWindowPicture } from './theme.js';
 
 /* ======================================================================
  * Versions and instances
  * ====================================================================== */
 
 const ZARNO_PACK_UUID = 'zarno-pack-default';
-const ZARNO_PACK_FULL_ID = '26.2-Sodium-zarno-pack-default';
+export const ZARNO_PACK_FULL_ID = '26.2-Sodium-zarno-pack-default';
 const ZARNO_PACK_RECORD = Object.freeze({
   id: '26.2',
   type: 'Sodium',
@@ -35,17 +44,24 @@ const ADD_VERSION_CATALOG = [
   ['1.5.2', 'Redstone Update'], ['1.4.7', 'Pretty Scary Update'], ['1.2.5', 'Classic'],
 ].map(([id, subtitle]) => ({ id, subtitle: subtitle || 'Standart Sürüm' }));
 
-window.__latestSavedVersions = window.__latestSavedVersions || [];
-window.__activeVersionFullId = window.__activeVersionFullId || '';
+// The saved versions as last read, the selected one's full id and its banner picture.
+let latestSavedVersions = [];
+let activeVersionFullId = '';
+let activeVersionBanner = '';
 
-function getVersionFullId(v, index) {
+export function getLatestSavedVersions() { return latestSavedVersions; }
+export function getActiveVersionFullId() { return activeVersionFullId; }
+export function getActiveVersionBanner() { return activeVersionBanner; }
+export function setActiveVersionBanner(banner) { activeVersionBanner = banner; }
+
+export function getVersionFullId(v, index) {
   if (!v) return '';
   if (v.special) return v.id + '-TexturePack';
   const tail = v.uuid !== undefined && v.uuid !== null && v.uuid !== '' ? v.uuid : index;
   return v.id + '-' + v.type + '-' + tail;
 }
 
-function isProtectedZarnoPack(v) {
+export function isProtectedZarnoPack(v) {
   if (typeof v === 'string') {
     const text = v.toLowerCase();
     return text.includes('zarno-pack-default') || text.includes('zarno_pack_default') || text.includes('texturepack');
@@ -148,7 +164,7 @@ function versionRowHtml(v, index, activeId) {
 }
 
 function versionForCard(card) {
-  const list = window.__latestSavedVersions || [];
+  const list = latestSavedVersions || [];
   const index = Number(card.dataset.index);
   return Number.isInteger(index) && list[index] ? { v: list[index], index } : null;
 }
@@ -166,7 +182,7 @@ function onVersionGridClick(e) {
   if (e.target.closest('.ver-card__play')) playSelectedVersionFromVersions();
 }
 
-async function populateVersionUI() {
+export async function populateVersionUI() {
   const select = $('version-select');
   const grid = $('versions-list-grid');
   if (select) select.innerHTML = '';
@@ -176,7 +192,7 @@ async function populateVersionUI() {
   if (ensureProtectedPack(list)) await saveCustomInstances(list);
   const wanted = storedVersionSelection();
 
-  window.__latestSavedVersions = list;
+  latestSavedVersions = list;
   renderHomeVersionDropdown(list);
   setText('ver-rail-count', list.length);
   if (!list.length) {
@@ -197,7 +213,7 @@ async function populateVersionUI() {
 
 // A user's choice is also stored in the settings; the list's own selection at start is not, so the
 // stored settings are never rewritten before the user changes anything.
-function selectVersion(v, fullId) {
+export function selectVersion(v, fullId) {
   if (!v) return;
   showVersionSelection(v, fullId);
   saveSettings();
@@ -210,7 +226,7 @@ function showVersionSelection(v, fullId) {
     select.value = fullId;
   }
   localStorage.setItem('zarno-selected-version', fullId);
-  window.__activeVersionFullId = fullId;
+  activeVersionFullId = fullId;
 
   const locked = isProtectedZarnoPack(v);
   setText('home-engine-badge', v.special ? 'TEXTURE PACK' : String(v.type ?? '').toUpperCase());
@@ -233,10 +249,10 @@ function showVersionSelection(v, fullId) {
 }
 
 // The instance banner also backs the home hero and, with the "default" wallpaper, the whole window.
-function showVersionBanner(banner) {
+export function showVersionBanner(banner) {
   const address = safeUrl(banner, '');
   if (!address) return;
-  window.__zarnoActiveVersionBanner = banner;
+  setActiveVersionBanner(banner);
   const card = document.querySelector('.wallpaper-preset-card[data-wallpaper="default"]');
   if (card) card.style.setProperty('--wp', cssUrl(sizedImage(banner, WALLPAPER_CARD_WIDTH)));
   if ((localStorage.getItem('zarno-wallpaper-pref') || 'default') !== 'default') return;
@@ -245,8 +261,8 @@ function showVersionBanner(banner) {
 }
 
 function activeVersionRecord() {
-  const list = window.__latestSavedVersions || [];
-  const id = window.__activeVersionFullId;
+  const list = latestSavedVersions || [];
+  const id = activeVersionFullId;
   const index = list.findIndex((v, i) => getVersionFullId(v, i) === id);
   return index >= 0 ? { v: list[index], index, fullId: id } : null;
 }
@@ -335,7 +351,7 @@ function applyVersionsFilter() {
     row.style.display = shown ? '' : 'none';
     if (shown) visible += 1;
   });
-  const total = (window.__latestSavedVersions || []).length;
+  const total = (latestSavedVersions || []).length;
   if (rows.length) setText('ver-rail-count', visible < rows.length ? visible + '/' + total : visible);
 }
 
@@ -349,7 +365,7 @@ function bindVersionsFilter() {
   $('versions-search-input')?.addEventListener('input', applyVersionsFilter);
 }
 
-async function deleteCustomVersion(uuid) {
+export async function deleteCustomVersion(uuid) {
   const list = await readCustomInstances();
   const target = list.find((v) => v.uuid === uuid);
   if (uuid === ZARNO_PACK_UUID || (target && isProtectedZarnoPack(target))) {
@@ -368,7 +384,7 @@ const HOME_MENU = { top: 74, bottom: 14, gap: 8, minBelow: 190, minHeight: 120, 
 function renderHomeVersionDropdown(list) {
   const menu = $('home-version-dropdown-menu');
   if (!menu) return;
-  const active = window.__activeVersionFullId || localStorage.getItem('zarno-selected-version') || '';
+  const active = activeVersionFullId || localStorage.getItem('zarno-selected-version') || '';
   const options = (list || []).map((v, index) => {
     const fullId = getVersionFullId(v, index);
     const locked = isProtectedZarnoPack(v);
@@ -393,7 +409,7 @@ function isHomeVersionMenuOpen() {
   return !!menu && menu.style.display !== 'none';
 }
 
-function closeHomeVersionMenu() {
+export function closeHomeVersionMenu() {
   const menu = $('home-version-dropdown-menu');
   if (menu) menu.style.display = 'none';
 }
@@ -418,9 +434,9 @@ async function toggleHomeVersionMenu(e) {
     closeHomeVersionMenu();
     return;
   }
-  if (!(window.__latestSavedVersions || []).length) {
-    window.__latestSavedVersions = await readCustomInstances();
-    renderHomeVersionDropdown(window.__latestSavedVersions);
+  if (!(latestSavedVersions || []).length) {
+    latestSavedVersions = await readCustomInstances();
+    renderHomeVersionDropdown(latestSavedVersions);
   }
   const menu = $('home-version-dropdown-menu');
   if (!menu) return;
@@ -436,16 +452,16 @@ function onHomeVersionMenuClick(e) {
     clickTab('versions');
     return;
   }
-  const v = (window.__latestSavedVersions || [])[Number(option.dataset.index)];
+  const v = (latestSavedVersions || [])[Number(option.dataset.index)];
   if (v) selectVersion(v, option.dataset.version);
 }
 
-function bindHomeVersionPicker() {
+export function bindHomeVersionPicker() {
   const menu = $('home-version-dropdown-menu');
   const btn = $('home-version-picker-btn');
   if (!menu || !btn) return;
   document.body.appendChild(menu);
-  renderHomeVersionDropdown(window.__latestSavedVersions);
+  renderHomeVersionDropdown(latestSavedVersions);
   btn.addEventListener('click', toggleHomeVersionMenu);
   menu.addEventListener('click', onHomeVersionMenuClick);
   document.addEventListener('click', (e) => {
@@ -490,7 +506,6 @@ function refreshAddVersionPicker() {
   setText('add-version-summary-id', addVersionPicker.id);
   setText('add-version-summary-text', 'Minecraft ' + addVersionPicker.id + ' · ' + addVersionPicker.engine);
 }
-window.__refreshAddVersionPicker = refreshAddVersionPicker;
 
 function openAddVersionModal() {
   const overlay = $('add-version-overlay');
@@ -533,7 +548,7 @@ async function createVersionFromPicker() {
   await populateVersionUI();
 }
 
-function bindAddVersionDialog() {
+export function bindAddVersionDialog() {
   const overlay = $('add-version-overlay');
   if (!overlay) return;
   $('btn-add-version-modal')?.addEventListener('click', openAddVersionModal);
@@ -560,7 +575,7 @@ function bindAddVersionDialog() {
   $('btn-save-new-version')?.addEventListener('click', createVersionFromPicker);
 }
 
-function bindVersionsUI() {
+export function bindVersionsUI() {
   bindVersionStage();
   bindVersionsFilter();
 }

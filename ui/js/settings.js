@@ -1,5 +1,17 @@
 // Settings: the settings object, panes and search, the update check.
-'use strict';
+
+import { renderAccountsPageUI } from './accounts.js';
+import { $, isOfflineSession, readStoredJson, showToast, writeStoredJson, ZARNO_CONFIG } from './core.js';
+import { setAutoLoginLocked, setText, showOverlay } from './session-store.js';
+import { openLogConsoleModal, ZARNO_DEFAULT_VERSION } from './shell.js';
+import {
+  bindJavaPane, bindStoragePane, loadChangelogUI, loadJavaRuntimes, loadStorageStats, showActiveJavaSelection,
+  showJavaExecutableName,
+} from './system-settings.js';
+import {
+  applyFontScale, applyUiFont, applyWallpaper, clampNumber, getActiveUiFontName, markFontScaleButton,
+  markWallpaperCard, syncWallpaperSliders, ZARNO_DEFAULT_ACCENT, ZARNO_DEFAULT_FONT,
+} from './theme.js';
 
 /* ======================================================================
  * 7. Settings and stored keys
@@ -9,15 +21,16 @@ const SETTINGS_DEFAULT_VERSION = '26.2-Sodium-zarno-pack-default';
 const LEGACY_VERSION_IDS = ['1.21.4-TexturePack', '1.21.4-Sodium-zarno-pack-default'];
 const DEFAULT_JVM_ARGS = '-XX:+UseG1GC -XX:+ParallelRefProcEnabled';
 const DEFAULT_RAM_MB = 4096;
-const RAM_SLIDER_MIN_MB = 1024;
+export const RAM_SLIDER_MIN_MB = 1024;
 const RAM_SLIDER_DEFAULT_MAX_MB = 16384;
 const UPDATE_FIRST_CHECK_MS = 2500;
 const UPDATE_INTERVAL_MS = 1800000;
-const AUTO_JAVA_LABEL = 'Otomatik (Minecraft sürümüne göre en uygun Java seçilir)';
+let autoUpdateTimer = 0;
+export const AUTO_JAVA_LABEL = 'Otomatik (Minecraft sürümüne göre en uygun Java seçilir)';
 
 // saveSettings() writes nothing until the stored object has been read back into the controls, so
 // nothing that runs at start (a version selection, a theme choice) can replace it with defaults.
-const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null, javaExecutable: 'java.exe' };
+export const settingsState = { restored: false, version: '', pendingUpdate: null, updateDialogBound: false, javaRuntimes: [], storage: null, javaExecutable: 'java.exe' };
 
 function isChecked(id, fallback) {
   const el = $(id);
@@ -76,9 +89,14 @@ function customUpdateUrl() {
   return settings && typeof settings.customUpdateUrl === 'string' ? settings.customUpdateUrl.trim() : '';
 }
 
-function selectedJavaPath() { return String(window.__zarnoSelectedJavaPath ?? '').trim(); }
+// The Java the user picked in the Java pane ("" for automatic).
+let selectedJava = '';
 
-function syncAllSettingToggleLabels() {
+export function selectedJavaPath() { return String(selectedJava ?? '').trim(); }
+
+export function setSelectedJavaPath(path) { selectedJava = String(path ?? '').trim(); }
+
+export function syncAllSettingToggleLabels() {
   document.querySelectorAll('.zarno-toggle').forEach((toggle) => {
     const input = toggle.querySelector('input[type="checkbox"]');
     const label = toggle.querySelector('.zarno-toggle__label');
@@ -86,7 +104,7 @@ function syncAllSettingToggleLabels() {
   });
 }
 
-function saveSettings() {
+export function saveSettings() {
   if (!settingsState.restored) return null;
   const customUrl = fieldValue('set-custom-update-url').trim();
   if (customUrl) localStorage.setItem('zarno-custom-update-url', customUrl);
@@ -135,9 +153,9 @@ function saveSettings() {
 }
 
 // Megabytes as gigabytes with one decimal, a trailing ".0" dropped.
-function gigabytes(mb) { return (Number(mb) / 1024).toFixed(1).replace(/\.0$/, ''); }
+export function gigabytes(mb) { return (Number(mb) / 1024).toFixed(1).replace(/\.0$/, ''); }
 
-function gigabyteLabel(mb) { return gigabytes(mb) + ' GB'; }
+export function gigabyteLabel(mb) { return gigabytes(mb) + ' GB'; }
 
 function showRamValue(mb) {
   setText('ram-value-display', mb < 128 ? mb + ' GB' : mb + ' MB');
@@ -145,7 +163,7 @@ function showRamValue(mb) {
 
 // Puts a RAM value on the slider, the display and the preset select; a value without a preset gets
 // an option with the given label, when one is given.
-function setRamControls(mb, missingPresetLabel = '') {
+export function setRamControls(mb, missingPresetLabel = '') {
   const slider = $('set-ram-slider');
   if (slider) {
     if (Number(slider.max) < mb) slider.max = String(Math.max(RAM_SLIDER_DEFAULT_MAX_MB, mb));
@@ -190,7 +208,7 @@ function restoreAppearance(settings) {
   markWallpaperCard(applied.mode);
 }
 
-function restoreSettings() {
+export function restoreSettings() {
   const stored = readStoredJson('zarno-settings', null);
   const settings = stored && typeof stored === 'object' && !Array.isArray(stored) ? stored : null;
   settingsState.restored = true;
@@ -215,7 +233,7 @@ function restoreSettings() {
     setFieldValue('res-h', res[2]);
   }
   setChecked('settings-fullscreen-checkbox', settings.fullscreen === true);
-  window.__zarnoSelectedJavaPath = typeof settings.javaPath === 'string' ? settings.javaPath.trim() : '';
+  setSelectedJavaPath(typeof settings.javaPath === 'string' ? settings.javaPath : '');
   showActiveJavaSelection();
   if (typeof settings.jvmArgs === 'string') setFieldValue('set-jvm-args', settings.jvmArgs);
 
@@ -237,7 +255,7 @@ function restoreSettings() {
   return settings;
 }
 
-async function loadSystemInformation() {
+export async function loadSystemInformation() {
   let info;
   try {
     info = await window.electronAPI?.getSystemInfo();
@@ -305,7 +323,7 @@ function showSettingsPane(item) {
   if (key === 'accounts') renderAccountsPageUI();
 }
 
-function bindSettingsView() {
+export function bindSettingsView() {
   document.querySelectorAll('.zarno-set-item').forEach((item) => item.addEventListener('click', () => showSettingsPane(item)));
   $('settings-search-input')?.addEventListener('input', applySettingsSearch);
   $('settings-search-clear')?.addEventListener('click', () => {
@@ -365,7 +383,7 @@ function showUpdateProgress(shown) {
   if (progress) progress.style.display = shown ? 'flex' : 'none';
 }
 
-function setUpdateProgress(value) {
+export function setUpdateProgress(value) {
   const pct = Math.max(0, Math.min(100, Math.round(Number(value) || 0)));
   setText('update-progress-text', pct + '%');
   const bar = $('update-progress-bar');
@@ -385,7 +403,7 @@ function bindUpdateDialog() {
   });
 }
 
-function onUpdateError(text) {
+export function onUpdateError(text) {
   showToast('Güncelleme hatası: ' + String(text ?? ''), 'error');
   showUpdateProgress(false);
 }
@@ -397,7 +415,7 @@ function showUpdateDialog(answer, current) {
   showOverlay('update-overlay', true);
 }
 
-async function performUpdateCheck({ manual = false } = {}) {
+export async function performUpdateCheck({ manual = false } = {}) {
   if (!manual && !autoUpdateCheckEnabled()) {
     setUpdateStatus('Otomatik güncelleme kontrolü kapalı.');
     return;
@@ -435,12 +453,10 @@ async function performUpdateCheck({ manual = false } = {}) {
   }
 }
 
-window.checkLauncherUpdatesManual = () => performUpdateCheck({ manual: true });
-
-function startAutoUpdateChecks() {
-  if (window.__zarnoAutoUpdateTimer) return;
+export function startAutoUpdateChecks() {
+  if (autoUpdateTimer) return;
   setTimeout(() => performUpdateCheck({ manual: false }), UPDATE_FIRST_CHECK_MS);
-  window.__zarnoAutoUpdateTimer = setInterval(() => performUpdateCheck({ manual: false }), UPDATE_INTERVAL_MS);
+  autoUpdateTimer = setInterval(() => performUpdateCheck({ manual: false }), UPDATE_INTERVAL_MS);
 }
 
 function saveCustomUpdateUrl() {

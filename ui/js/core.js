@@ -1,6 +1,5 @@
 // Page-wide configuration and helpers: network values, escaping and safe rendering, toast, confirmation,
-// storage, the session writer.
-'use strict';
+// storage.
 
 /* ======================================================================
  * 1. Configuration
@@ -8,7 +7,7 @@
 
 // Build-time network values reach the page through config.json ("network"); these placeholders
 // hold until it has been read.
-const ZARNO_CONFIG = {
+export const ZARNO_CONFIG = {
   gameHost: 'play.morvadi.example',
   webOrigin: 'https://morvadi.example',
   authUrl: 'http://play.morvadi.example:8080',
@@ -21,7 +20,7 @@ const ZARNO_CONFIG = {
   gif: { apiBase: 'https://api.tenor.com', key: '', hosts: ['tenor.com', 'giphy.com'] },
 };
 
-const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
+export const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
   .then((res) => (res.ok ? res.json() : {}))
   .then((json) => {
     const network = json && typeof json.network === 'object' && json.network ? json.network : {};
@@ -34,10 +33,10 @@ const zarnoConfigReady = fetch('config.json', { cache: 'no-store' })
   })
   .catch(() => ZARNO_CONFIG);
 
-function getNetworkGameHost() { return ZARNO_CONFIG.gameHost; }
+export function getNetworkGameHost() { return ZARNO_CONFIG.gameHost; }
 
 // Address of an image of the public avatar service, e.g. avatarUrl('helm', name, 100).
-function avatarUrl(kind, name, size) {
+export function avatarUrl(kind, name, size) {
   const who = encodeURIComponent(String(name || 'MHF_Steve'));
   return ZARNO_CONFIG.avatarBase + kind + '/' + who + (size ? '/' + size : '');
 }
@@ -78,7 +77,7 @@ function onPictureFailed(e) {
 
 // One listener for every picture of the page, whenever and however it was made (load errors do not
 // bubble, but they pass the document on their way down).
-function bindPictureFallbacks() {
+export function bindPictureFallbacks() {
   document.addEventListener('error', onPictureFailed, true);
 }
 
@@ -86,7 +85,7 @@ function bindPictureFallbacks() {
  * 2. Page-wide helpers
  * ====================================================================== */
 
-function $(id) { return document.getElementById(id); }
+export function $(id) { return document.getElementById(id); }
 
 // A picture is decoded at the size of its file whatever size it is shown at, so the big built-in
 // pictures have smaller copies (scripts/make-image-sizes; same widths and pictures): the smallest
@@ -94,7 +93,7 @@ function $(id) { return document.getElementById(id); }
 const SIZED_IMAGE_WIDTHS = [192, 640, 1440];
 const SIZED_IMAGE_SOURCES = /^(assets\/versions\/([1-9]|1[0-2])\.png|wallpaper-pop\.jpg)$/;
 
-function sizedImage(address, cssWidth) {
+export function sizedImage(address, cssWidth) {
   const source = ownPagePath(address);
   if (!SIZED_IMAGE_SOURCES.test(source)) return String(address ?? '');
   const needed = cssWidth * (window.devicePixelRatio || 1);
@@ -113,19 +112,18 @@ function ownPagePath(address) {
 }
 
 // The widest each kind of card shows its picture (style.css, in a maximised window).
-const NEWS_CARD_WIDTH = 520;
-const WALLPAPER_CARD_WIDTH = 360;
-const VERSION_STAGE_WIDTH = 400;
-const VERSION_THUMB_WIDTH = 74;
+export const NEWS_CARD_WIDTH = 520;
+export const WALLPAPER_CARD_WIDTH = 360;
+export const VERSION_STAGE_WIDTH = 400;
+export const VERSION_THUMB_WIDTH = 74;
 
 // Width a picture needs to cover the window-sized backdrop (4 % larger than the window) and the
 // home hero; banners are about 1.9 times as wide as high.
-function windowPictureWidth() {
+export function windowPictureWidth() {
   return Math.max(window.innerWidth, window.innerHeight * 1.9) * 1.04;
 }
 
-
-function escapeHtml(text) {
+export function escapeHtml(text) {
   if (text === null || text === undefined) return '';
   return String(text)
     .replace(/&/g, '&amp;')
@@ -142,7 +140,7 @@ class SafeHtml {
 }
 
 // Trusted, fixed markup (icons, layout). Never pass text from users, files or the network.
-function rawHtml(markup) { return new SafeHtml(String(markup)); }
+export function rawHtml(markup) { return new SafeHtml(String(markup)); }
 
 function renderHtmlValue(value) {
   if (value instanceof SafeHtml) return value.value;
@@ -153,19 +151,19 @@ function renderHtmlValue(value) {
 
 // Template tag that escapes every interpolated value unless it is SafeHtml (or an array of them):
 //   el.innerHTML = html`<b>${user.name}</b>`;
-function html(strings, ...values) {
+export function html(strings, ...values) {
   let out = strings[0];
   values.forEach((value, i) => { out += renderHtmlValue(value) + strings[i + 1]; });
   return new SafeHtml(out);
 }
 
 // Sets an element's markup; plain text is escaped.
-function setHtml(el, content) {
+export function setHtml(el, content) {
   if (el) el.innerHTML = renderHtmlValue(content);
 }
 
 // Image and link addresses from outside: only http(s), data images and page-relative paths pass.
-function safeUrl(url, fallback = '') {
+export function safeUrl(url, fallback = '') {
   const text = String(url ?? '').trim();
   if (!text) return fallback;
   if (/^data:image\/(png|jpe?g|gif|webp);base64,[a-z0-9+/=\s]+$/i.test(text)) return text;
@@ -177,7 +175,7 @@ function safeUrl(url, fallback = '') {
 }
 
 // Only an http(s) address may leave the launcher for the user's browser.
-function webAddress(url) {
+export function webAddress(url) {
   try {
     const parsed = new URL(String(url ?? '').trim());
     return parsed.protocol === 'http:' || parsed.protocol === 'https:' ? parsed.href : '';
@@ -199,7 +197,7 @@ const FETCH_FAILURE_REASONS = [
 const FETCH_FAILURE_DEFAULT = 'Sunucuya bağlanılamadı; internet bağlantınızı kontrol edin.';
 
 // The Turkish reason for a failed fetch; the engine's own text stays in the console.
-function fetchFailureText(err) {
+export function fetchFailureText(err) {
   const technical = String(err?.message ?? err ?? '');
   console.warn('[Zarno] request failed:', err?.name || 'Error', technical);
   const known = FETCH_FAILURE_REASONS.find(([pattern]) => pattern.test(technical));
@@ -208,7 +206,7 @@ function fetchFailureText(err) {
 
 // JSON from an outside service: a failed request, an answer other than 2xx or one that is not JSON
 // throws an Error whose message is the Turkish reason, ready to show.
-async function fetchJson(url, options) {
+export async function fetchJson(url, options) {
   let res;
   try {
     res = await fetch(url, options);
@@ -228,7 +226,7 @@ async function fetchJson(url, options) {
   }
 }
 
-function readStoredJson(key, fallback) {
+export function readStoredJson(key, fallback) {
   try {
     const raw = localStorage.getItem(key);
     if (raw === null) return fallback;
@@ -239,7 +237,7 @@ function readStoredJson(key, fallback) {
   }
 }
 
-function writeStoredJson(key, value) {
+export function writeStoredJson(key, value) {
   localStorage.setItem(key, JSON.stringify(value));
 }
 
@@ -264,7 +262,7 @@ function ensureToastElement() {
 
 // One toast at a time; a new one replaces the text and restarts the shared timer.
 // The message is set as text: messages often carry names and answers from outside.
-function showToast(message, type = 'success') {
+export function showToast(message, type = 'success') {
   const toast = ensureToastElement();
   const success = type === 'success';
   toast.classList.toggle('is-error', !success);
@@ -284,7 +282,7 @@ function showToast(message, type = 'success') {
   }, TOAST_VISIBLE_MS);
 }
 
-function showConfirm(message, title = 'ONAY', opts = {}) {
+export function showConfirm(message, title = 'ONAY', opts = {}) {
   const overlay = $('confirm-overlay');
   const okBtn = $('confirm-ok-btn');
   const cancelBtn = $('confirm-cancel-btn');
@@ -329,7 +327,7 @@ function showConfirm(message, title = 'ONAY', opts = {}) {
 }
 
 // True for a stored session without a token or marked offline; no session is not offline.
-function isOfflineSession() {
+export function isOfflineSession() {
   const raw = localStorage.getItem('zarno-session');
   if (!raw) return false;
   try {
@@ -341,51 +339,11 @@ function isOfflineSession() {
   }
 }
 
-function getStoredSession() {
+export function getStoredSession() {
   const session = readStoredJson('zarno-session', null);
   return session && typeof session === 'object' ? session : null;
 }
 
-function sameName(a, b) {
+export function sameName(a, b) {
   return String(a ?? '').trim().toLowerCase() === String(b ?? '').trim().toLowerCase();
-}
-
-// Session writer: stores an online session and its saved-account entry, then lets the features
-// that depend on the session refresh. A record without a token is refused.
-function saveSession(data) {
-  data = data && typeof data === 'object' ? data : {};
-  const saved = readStoredJson('zarno-saved-accounts', []);
-  const accounts = Array.isArray(saved) ? saved : [];
-  const target = String(data.username ?? '').trim();
-  const entry = accounts.find((acc) => acc && sameName(acc.username, target));
-  const hasToken = Object.prototype.hasOwnProperty.call(data, 'token');
-
-  const token = hasToken ? String(data.token ?? '') : String(entry?.token ?? '');
-  const credits = data.credits !== undefined && data.credits !== null ? String(data.credits) : String(entry?.credits ?? '0');
-  if (!token || data.isOffline === true) {
-    showToast('Çevrimdışı oturum desteklenmiyor. Lütfen Zarno Web veya SSO ile giriş yapın.', 'warning');
-    return null;
-  }
-
-  const session = {
-    username: entry && !hasToken ? String(entry.username) : target,
-    token,
-    credits,
-    isOffline: false,
-  };
-  writeStoredJson('zarno-session', session);
-  localStorage.setItem('zarno-session-timestamp', String(Date.now()));
-  writeStoredJson('zarno-saved-accounts', accounts.filter((acc) => !(acc && sameName(acc.username, session.username))).concat([session]));
-
-  updateUIWithSession(session);
-  initHomeSkinShowcase();
-  refreshAllAccountUIs();
-  Promise.resolve(syncSavedAccountsToDisk()).catch(() => {}).then(() => {
-    if (isOfflineSession() || !getStoredSession()) return;
-    loadFriends();
-    profileModule().syncProfileAccess?.(true);
-  });
-  startOstrelHeartbeat(session.username, session.token);
-  if (window.electronAPI?.setDiscordActivity) window.electronAPI.setDiscordActivity(session.username, 'Menüde Bekliyor');
-  return session;
 }

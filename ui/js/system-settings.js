@@ -1,9 +1,15 @@
 // System settings: Java runtimes, storage and changelog panes.
-'use strict';
+
+import { $, html, rawHtml, setHtml, showToast } from './core.js';
+import { setText } from './session-store.js';
+import {
+  AUTO_JAVA_LABEL, onUpdateError, saveSettings, selectedJavaPath, setSelectedJavaPath, settingsState,
+  setUpdateProgress,
+} from './settings.js';
 
 // ---- Java runtimes pane ----
 
-function showActiveJavaSelection() {
+export function showActiveJavaSelection() {
   const path = selectedJavaPath();
   setText('active-java-selection-pill', path || AUTO_JAVA_LABEL);
   $('active-java-selection-pill')?.classList.toggle('is-auto', !path);
@@ -14,7 +20,7 @@ function javaVersionText(runtime) {
 }
 
 // The Java program is named as on this system ("java" on Linux, "java.exe" on Windows).
-function showJavaExecutableName(name) {
+export function showJavaExecutableName(name) {
   if (typeof name !== 'string' || !name.trim()) return;
   settingsState.javaExecutable = name.trim();
   const label = $('btn-add-java-folder')?.querySelector('span');
@@ -52,12 +58,12 @@ function renderJavaRuntimes(message) {
 }
 
 function chooseJavaPath(path) {
-  window.__zarnoSelectedJavaPath = String(path ?? '').trim();
+  setSelectedJavaPath(path);
   saveSettings();
   renderJavaRuntimes();
 }
 
-async function loadJavaRuntimes(notify = false) {
+export async function loadJavaRuntimes(notify = false) {
   if (!settingsState.javaRuntimes.length) renderJavaRuntimes('Yüklü Java sürümleri taranıyor...');
   try {
     const answer = await window.electronAPI.listJavaRuntimes();
@@ -90,7 +96,7 @@ async function addJavaFromFile() {
   showToast((runtime.vendor || 'OpenJDK') + ' (' + javaVersionText(runtime) + ') eklendi ve seçildi.');
 }
 
-function bindJavaPane() {
+export function bindJavaPane() {
   const list = $('java-runtime-list');
   const pick = (e) => {
     const row = e.target.closest('.java-runtime-row');
@@ -150,7 +156,7 @@ function renderStorageStats(stats) {
   }
 }
 
-async function loadStorageStats(notify = false) {
+export async function loadStorageStats(notify = false) {
   let stats;
   try {
     stats = await window.electronAPI.getStorageStats();
@@ -178,7 +184,7 @@ async function cleanStorage(kind, btn) {
   }
 }
 
-function bindStoragePane() {
+export function bindStoragePane() {
   $('btn-refresh-storage')?.addEventListener('click', () => loadStorageStats(true));
   $('btn-open-storage-folder')?.addEventListener('click', () => window.electronAPI?.openDirectory());
   $('btn-clean-cache')?.addEventListener('click', (e) => cleanStorage('cache', e.currentTarget));
@@ -197,7 +203,7 @@ function changelogSection(title, items) {
   return list ? html`<div class="changelog-section"><span class="changelog-section__title">${title}</span>${list}</div>` : '';
 }
 
-async function loadChangelogUI() {
+export async function loadChangelogUI() {
   const container = $('changelog-list');
   if (!container) return;
   let entries = null;
@@ -227,7 +233,7 @@ async function loadChangelogUI() {
   }));
 }
 
-function bindChangelogPane() {
+export function bindChangelogPane() {
   const container = $('changelog-list');
   container?.addEventListener('click', (e) => {
     const head = e.target.closest('.changelog-entry__head');
@@ -243,7 +249,7 @@ function bindChangelogPane() {
   });
 }
 
-function subscribeSettingsEvents() {
+export function subscribeSettingsEvents() {
   const api = window.electronAPI;
   if (!api) return;
   api.onUpdateProgress(setUpdateProgress);

@@ -1,5 +1,17 @@
 // Friends and presence: friends list and drawer, friend actions, add-friend dialog, home friends card.
-'use strict';
+
+import { openAccountManagerModal } from './accounts.js';
+import { closeChat, openChat, openSendInviteModal, processIncomingGameInvites } from './chat.js';
+import {
+  $, avatarUrl, getNetworkGameHost, getStoredSession, html, isOfflineSession, readStoredJson, sameName, setHtml,
+  showConfirm, showToast, writeStoredJson,
+} from './core.js';
+import { updatePlayStatsUI } from './diagnostics.js';
+import { getCurrentPresence, joinInvitedServer } from './launch.js';
+import { getRoleBadgeHtml } from './session-store.js';
+import { onSessionChange, sessionStillOnline } from './session.js';
+import { closeDrawer, openDrawer } from './shell.js';
+import { clearSocialStateOnOffline, stopShoutboxOpenPoll } from './shoutbox.js';
 
 /* ======================================================================
  * Friends, chat and presence
@@ -8,66 +20,82 @@
 const FRIENDS_RELOAD_MS = 12000;
 const PRESENCE_PING_MS = 20000;
 const FRIENDS_RETRY_MS = 1200;
-const CHAT_POLL_MS = 1800;
-const TYPING_STOP_MS = 1800;
-const SHOUTBOX_BACKGROUND_MS = 15000;
-const SHOUTBOX_OPEN_MS = 6000;
+export const CHAT_POLL_MS = 1800;
+export const TYPING_STOP_MS = 1800;
+export const SHOUTBOX_BACKGROUND_MS = 15000;
+export const SHOUTBOX_OPEN_MS = 6000;
 const FRIEND_FEEDBACK_MS = 2800;
-const GIF_SEARCH_DELAY_MS = 500;
-const NEAR_BOTTOM_PX = 80;
+export const GIF_SEARCH_DELAY_MS = 500;
+export const NEAR_BOTTOM_PX = 80;
 const CUSTOM_STATUS_MAX = 25;
-const DISMISSED_INVITES_KEPT = 40;
-const INVITES_SHOWN_AT_ONCE = 3;
+export const DISMISSED_INVITES_KEPT = 40;
+export const INVITES_SHOWN_AT_ONCE = 3;
 const SOCIAL_OFFLINE_TEXT = 'Arkadaşlık sistemi çevrimdışı modda kullanılamaz!';
 
-const CHAT_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🎉'];
-const EMOJI_SETS = {
+export const CHAT_REACTIONS = ['👍', '❤️', '😂', '😮', '😢', '🎉'];
+export const EMOJI_SETS = {
   smileys: [...'😀😃😄😁😆😅🤣😂🙂🙃😉😊😇🥰😍🤩😘😗😚😙😋😛😜🤪😝🤑🤗🤭🤫🤔🤐🤨😐😑😶😏😒🙄😬🤥😌😔😪🤤😴😷🤒🤕🤢🤮🥵🥶🥴😵🤯🤠🥳😎🤓🧐😕😟🙁😮😯😲😳🥺😦😧😨😰😥😢😭😱😖😣😞😓😩😫🥱😤😡😠🤬😈👿💀☠️💩🤡👹👺👻👽👾🤖😺😸😹😻😼😽🙀😿😾'.replace(/\uFE0F/g, '')],
   gestures: [...'👋🤚🖐✋🖖👌🤌🤏✌🤞🤟🤘🤙👈👉👆🖕👇☝👍👎✊👊🤛🤜👏🙌👐🤲🤝🙏✍💅🤳💪🦾🦵🦶👂🦻👃🧠👀👁👅👄💋🫶🫡🫠🫢🫣🤷🤦🙋🙆🙅💁🙇🧏'],
   animals: [...'🐶🐱🐭🐹🐰🦊🐻🐼🐨🐯🦁🐮🐷🐽🐸🐵🙈🙉🙊🐒🐔🐧🐦🐤🐣🐥🦆🦅🦉🦇🐺🐗🐴🦄🐝🐛🦋🐌🐞🐜🦟🦗🕷🦂🐢🐍🦎🦖🦕🐙🦑🦐🦞🦀🐡🐠🐟🐬🐳🐋🦈🐊🐅🐆🦓🦍🦧🐘🦛🦏🐪🐫🦒🦘🐃🐂🐄🐎🐖🐏🐑🦙🐐🦌🐕🐩🦮🐈🐓🦃🦚🦜🦢🦩🕊🐇🦝🦨🦡🦦🦥🐁🐀🐿🦔'],
   gaming: [...'🎮🕹🎲♟🎯🎳🏆🥇🥈🥉🏅🎖🎗🎫🎟🎪🎭🎨🎬🎤🎧🎼🎹🥁🎷🎺🎸🪕🎻⚔🗡🛡🏹🪓⛏🔨🪄💎💰🪙🧱🪵🧨💣🔥⚡🌋🏰🏯🗺🧭⛺🏕🚀🛸🐉👾🤖🧟🧛🧙🧝🧞🦸🦹⭐🌟✨💥💫🎉🎊🎁🔑🗝🧪⚗🔮🧿📦'],
   symbols: [...'❤🧡💛💚💙💜🖤🤍🤎💔❣💕💞💓💗💖💘💝💟☮✝☪🕉☸✡🔯🕎☯☦🛐⛎♈♉♊♋♌♍♎♏♐♑♒♓🆔⚛🉑☢☣📴📳🈶🈚🈸🈺🈷✴🆚💮🉐㊙㊗🈴🈵🈹🈲🅰🅱🆎🆑🅾🆘❌⭕🛑⛔📛🚫💯💢♨🚷🚯🚳🚱🔞📵🚭❗❕❓❔‼⁉🔅🔆〽⚠🚸🔱⚜🔰♻✅🈯💹❇✳❎🌐💠Ⓜ🌀💤'],
 };
-const EMOJI_PER_ROW = 7;
+export const EMOJI_PER_ROW = 7;
 
-let lastFriendsListState = [];
-let activeChatFriend = null;
+export let lastFriendsListState = [];
+export let activeChatFriend = null;
 let friendsLoopTimer = 0;
 let presenceLoopTimer = 0;
 let friendsLoadRetryTimer = 0;
-let chatMessagesInterval = 0;
+export let chatMessagesInterval = 0;
 let activeFriendsUser = null;
-window.__zarnoLastPendingInvites = [];
+let lastPendingInvites = [];
 
-const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0, sending: false };
-const shoutboxState = { signature: null, lines: new Set(), openTimer: 0 };
-const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
-const shownInviteIds = new Set();
+export function getLastPendingInvites() { return lastPendingInvites; }
+export function setActiveChatFriend(name) { activeChatFriend = name; }
+export function setChatMessagesInterval(timer) { chatMessagesInterval = timer; }
+
+// Forgets the signed-out user's lists, loops, invitations and chat partner.
+export function resetFriendsState() {
+  clearTimeout(friendsLoadRetryTimer);
+  friendsLoadRetryTimer = 0;
+  clearInterval(chatMessagesInterval);
+  chatMessagesInterval = 0;
+  activeFriendsUser = null;
+  activeChatFriend = null;
+  lastFriendsListState = [];
+  lastPendingInvites = [];
+}
+
+export const chatState = { friend: null, signature: null, justOpened: false, reloadedLists: false, typing: false, typingTimer: 0, sending: false };
+export const shoutboxState = { signature: null, lines: new Set(), openTimer: 0 };
+export const homeFriendsCard = { user: null, friends: [], requests: [], tab: 'list' };
+export const shownInviteIds = new Set();
 
 // Turkish rules: "I" lower-cases to "ı", names sort with ç, ğ, ı, ö, ş, ü in their places.
 const turkishCollator = new Intl.Collator('tr', { sensitivity: 'base', numeric: true });
 function turkishLower(text) { return String(text ?? '').toLocaleLowerCase('tr'); }
 
-function socialUser() {
+export function socialUser() {
   const session = getStoredSession();
   if (!session || isOfflineSession()) return null;
   return String(session.username ?? '').trim() || null;
 }
 
 // True (after telling the user) when the session is offline.
-function refuseOffline(message = SOCIAL_OFFLINE_TEXT) {
+export function refuseOffline(message = SOCIAL_OFFLINE_TEXT) {
   if (!isOfflineSession()) return false;
   showToast(message, 'error');
   return true;
 }
 
-async function callSocial(method, ...args) {
+export async function callSocial(method, ...args) {
   const fn = window.electronAPI?.[method];
   if (typeof fn !== 'function') return null;
   try { return await fn(...args); } catch (e) { return null; }
 }
 
-function roleBadge(role) { return getRoleBadgeHtml(role, true); }
+export function roleBadge(role) { return getRoleBadgeHtml(role, true); }
 
 function friendStatus(friend) { return turkishLower(String(friend?.status ?? '').trim()); }
 function isOfflineFriend(friend) { return friendStatus(friend) === 'offline'; }
@@ -76,7 +104,7 @@ function statusDotColor(status) {
   return status === 'away' ? '#f59e0b' : '#34d399';
 }
 
-function showFriendFeedback(message, isError) {
+export function showFriendFeedback(message, isError) {
   document.querySelectorAll('.friend-action-feedback').forEach((el) => el.remove());
   const el = document.createElement('div');
   el.className = 'friend-action-feedback' + (isError ? ' is-error' : '');
@@ -86,7 +114,7 @@ function showFriendFeedback(message, isError) {
   setTimeout(() => el.remove(), FRIEND_FEEDBACK_MS);
 }
 
-function formatLastSeen(time) {
+export function formatLastSeen(time) {
   const seen = time ? new Date(time) : null;
   if (!seen || Number.isNaN(seen.getTime())) return 'Uzun süredir çevrimdışı';
   const seconds = Math.max(0, Math.floor((Date.now() - seen.getTime()) / 1000));
@@ -118,7 +146,7 @@ function scheduleFriendsRetry() {
   }, FRIENDS_RETRY_MS);
 }
 
-async function loadFriends(username, isRetry = false) {
+export async function loadFriends(username, isRetry = false) {
   const user = String(username ?? socialUser() ?? '').trim();
   if (!user || isOfflineSession()) {
     clearSocialStateOnOffline();
@@ -137,14 +165,16 @@ async function loadFriends(username, isRetry = false) {
   }
 }
 
-function stopFriendLoops() {
+onSessionChange((session, synced) => synced.then(() => { if (sessionStillOnline()) loadFriends(); }));
+
+export function stopFriendLoops() {
   clearInterval(friendsLoopTimer);
   clearInterval(presenceLoopTimer);
   friendsLoopTimer = 0;
   presenceLoopTimer = 0;
 }
 
-function startFriendLoops(username) {
+export function startFriendLoops(username) {
   if (friendsLoopTimer && presenceLoopTimer && activeFriendsUser === username) return;
   stopFriendLoops();
   activeFriendsUser = username;
@@ -154,14 +184,14 @@ function startFriendLoops(username) {
   presenceLoopTimer = setInterval(() => { if (!document.hidden) pingPresence(); }, PRESENCE_PING_MS);
 }
 
-function pingPresence(username) {
+export function pingPresence(username) {
   const user = String(username ?? socialUser() ?? '').trim();
   if (!user || isOfflineSession()) return undefined;
-  const server = String(globalThis.currentPresenceServer ?? '').trim();
+  const server = String(getCurrentPresence().server ?? '').trim();
   return callSocial('presencePing', {
     username: user,
     status: localStorage.getItem('zarno-presence-status') === 'away' ? 'away' : 'online',
-    activity: globalThis.currentPresenceActivity || 'menu',
+    activity: getCurrentPresence().activity || 'menu',
     serverName: server || localStorage.getItem('zarno-custom-status') || '',
   });
 }
@@ -245,12 +275,12 @@ function updateFriendsBadge(requests, friends) {
   badge.style.display = total > 0 ? '' : 'none';
 }
 
-function renderFriendsState(state, username) {
+export function renderFriendsState(state, username) {
   const friends = (Array.isArray(state?.friends) ? state.friends : []).filter((f) => f && String(f.username ?? '').trim());
   const requests = (Array.isArray(state?.requests) ? state.requests : []).filter((r) => r && typeof r === 'object');
   lastFriendsListState = friends;
-  window.__zarnoLastPendingInvites = Array.isArray(state?.pendingInvites) ? state.pendingInvites : [];
-  processIncomingGameInvites(window.__zarnoLastPendingInvites);
+  lastPendingInvites = Array.isArray(state?.pendingInvites) ? state.pendingInvites : [];
+  processIncomingGameInvites(lastPendingInvites);
 
   const order = readStoredJson(friendOrderKey(username), []);
   const names = Array.isArray(order) ? order.map(String) : [];
@@ -269,7 +299,7 @@ function renderFriendsState(state, username) {
   fillList('offline-friends-list', offline.map(friendRowHtml));
   loadBlockedUsers(username);
   applyFriendsFilter();
-  window.renderHomeFriendsCard(username, friends, requests);
+  renderHomeFriendsCard(username, friends, requests);
 }
 
 async function loadBlockedUsers(username) {
@@ -303,7 +333,7 @@ function applyFriendsFilter() {
 // ---- Friend actions ----
 
 // Feedback with the answer's message, else the text for its outcome.
-async function runFriendAction(call, okText, errorText) {
+export async function runFriendAction(call, okText, errorText) {
   const answer = await call;
   const ok = !!answer?.success;
   showFriendFeedback(answer?.message || (ok ? okText : errorText), !ok);
@@ -338,7 +368,7 @@ async function confirmedBlockChange(me, name, change) {
   if (ok) loadFriends(me);
 }
 
-function blockFriendAction(me, name) {
+export function blockFriendAction(me, name) {
   return confirmedBlockChange(me, name, {
     question: name + ' adlı kullanıcıyı engellemek istediğinize emin misiniz?', title: 'KULLANICIYI ENGELLE',
     method: 'blockFriend', okText: 'Kullanıcı engellendi.', errorText: 'Kullanıcı engellenemedi.', danger: true,
@@ -425,7 +455,7 @@ function markPresencePill() {
   });
 }
 
-function bindFriendsDrawer() {
+export function bindFriendsDrawer() {
   $('friends-toggle-btn')?.addEventListener('click', toggleFriendsDrawer);
   ['friend-requests-list', 'online-friends-list', 'offline-friends-list', 'blocked-users-list'].forEach((id) => {
     $(id)?.addEventListener('click', onFriendsListClick);
@@ -478,7 +508,7 @@ function openAddFriendModal(prefill) {
   setTimeout(() => input?.focus(), 40);
 }
 
-function closeAddFriendModal() {
+export function closeAddFriendModal() {
   const overlay = $('add-friend-overlay');
   if (overlay) overlay.style.display = 'none';
 }
@@ -500,7 +530,7 @@ async function submitAddFriend() {
   }
 }
 
-function bindAddFriendDialog() {
+export function bindAddFriendDialog() {
   $('add-friend-submit-btn')?.addEventListener('click', submitAddFriend);
   $('add-friend-input')?.addEventListener('keydown', (e) => { if (e.key === 'Enter') submitAddFriend(); });
   $('add-friend-cancel-btn')?.addEventListener('click', closeAddFriendModal);
@@ -523,7 +553,7 @@ function homeDotClass(friend) {
 }
 
 function pendingInviteFrom(name) {
-  return (window.__zarnoLastPendingInvites || []).find((inv) => inv && sameName(inv.fromUsername, name));
+  return lastPendingInvites.find((inv) => inv && sameName(inv.fromUsername, name));
 }
 
 function homeFriendRowHtml(friend) {
@@ -566,7 +596,7 @@ function renderHomeRequestsTab(body) {
   </div>`));
 }
 
-window.renderHomeFriendsCard = function renderHomeFriendsCard(user, friends, requests) {
+export function renderHomeFriendsCard(user, friends, requests) {
   const card = $('home-friends-card');
   const body = $('home-friends-card-body');
   if (!card || !body) return;
@@ -592,7 +622,7 @@ window.renderHomeFriendsCard = function renderHomeFriendsCard(user, friends, req
   else renderHomeListTab(body, search ? search.value.trim() : '');
 };
 
-function rerenderHomeFriendsCard() { window.renderHomeFriendsCard(homeFriendsCard.user, null, null); }
+function rerenderHomeFriendsCard() { renderHomeFriendsCard(homeFriendsCard.user, null, null); }
 
 async function quickAddFriend(name) {
   const me = socialUser();
@@ -625,7 +655,7 @@ function onHomeCardClick(e) {
   return openChat(row.dataset.friend, row.dataset.status, row.dataset.role);
 }
 
-function bindHomeFriendsCard() {
+export function bindHomeFriendsCard() {
   const body = $('home-friends-card-body');
   body?.addEventListener('click', onHomeCardClick);
   body?.addEventListener('keydown', (e) => {

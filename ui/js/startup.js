@@ -1,12 +1,32 @@
-// Start-up: the ordered start-up steps (loaded last).
-'use strict';
+// Start-up: the ordered start-up steps (the last module to run).
+
+import {
+  bindAccountManager, bindAccountPopover, bindAccountsPane, renderAccountsPageUI, subscribeSessionEvents,
+} from './accounts.js';
+import { bindPictureFallbacks } from './core.js';
+import { bindCrashAnalyzer, initPerformanceMonitor, initPlayStats } from './diagnostics.js';
+import { initEcosystem } from './ecosystem-startup.js';
+import { initGallery } from './gallery.js';
+import { initHomeDashboard } from './home.js';
+import { bindGameConsole, bindPlayButton, subscribeLaunchEvents } from './launch.js';
+import { initModsManagerUI } from './mods.js';
+import { syncSavedAccountsToDisk } from './session-store.js';
+import { bindSettingsView, loadSystemInformation, restoreSettings, startAutoUpdateChecks } from './settings.js';
+import {
+  bindLogConsoleDialog, bindNavTabs, bindShellControls, hookSplashFinish, initEulaGate, loadClientVersionLabel,
+} from './shell.js';
+import { initSocial } from './shoutbox.js';
+import { bindAuthOverlay, bindWebSsoModal, initSessionAndAuth, showInitialAuthState } from './sign-in.js';
+import { bindChangelogPane, loadChangelogUI, subscribeSettingsEvents } from './system-settings.js';
+import { applyTheme, initAppearance, scheduleBackgroundParticles } from './theme.js';
+import { bindAddVersionDialog, bindHomeVersionPicker, bindVersionsUI, populateVersionUI } from './versions.js';
 
 /* ======================================================================
  * 9. Start-up
  * ====================================================================== */
 
 // One failing feature must not stop the others from starting.
-function runStartupStep(name, fn) {
+export function runStartupStep(name, fn) {
   try {
     const result = fn();
     if (result && typeof result.catch === 'function') {
@@ -68,4 +88,5 @@ document.addEventListener('DOMContentLoaded', () => {
   runStartupStep('play-stats', initPlayStats);
   runStartupStep('home-dashboard', initHomeDashboard);
   runStartupStep('social', initSocial);
+  initEcosystem();
 });

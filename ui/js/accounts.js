@@ -1,9 +1,27 @@
 // Accounts: popover, account manager, accounts pane, logout, web profile, pushed session events.
-'use strict';
+
+import { openChat } from './chat.js';
+import {
+  $, avatarUrl, getNetworkGameHost, getStoredSession, html, rawHtml, sameName, setHtml, showConfirm, showToast,
+  writeStoredJson,
+} from './core.js';
+import { joinInvitedServer, normalizeInviteServerAddress } from './launch.js';
+import {
+  findSavedAccount, getOstrelUrl, isCurrentAccount, isUsableAccount, openWebSitePage, readSavedAccounts, sessionState,
+  setAvatarImage, setText, showOverlay, stopOstrelHeartbeat, usableSavedAccounts,
+} from './session-store.js';
+import { saveSession } from './session.js';
+import { clickTab, hideAccountPopover, isShown } from './shell.js';
+import { clearSocialStateOnOffline } from './shoutbox.js';
+import {
+  bindAccountListClicks, closeAuthModal, deleteSavedAccount, dropStoredSession, forgetRememberedLogin, onEnter,
+  openAuthModal, openWebSsoModal, renderAccountList, selectSavedAccount, showBodyRender, showTabPair, ssoSession,
+  switchAuthTab,
+} from './sign-in.js';
 
 // ---- Account popover, account manager, accounts pane ----
 
-function renderAccountPopoverList() {
+export function renderAccountPopoverList() {
   renderAccountList($('saved-accounts-list'), usableSavedAccounts(), {
     rowClass: 'account-row', avatar: 'avatar', size: 32, upper: false,
     currentSub: 'Aktif Hesap', otherSub: 'Zarno Hesabı',
@@ -45,7 +63,7 @@ function ensureSessionInSavedAccounts() {
   writeStoredJson('zarno-saved-accounts', [Object.assign({}, session, { isDefault: true })].concat(readSavedAccounts()));
 }
 
-function renderAccountManager() {
+export function renderAccountManager() {
   const session = getStoredSession();
   const online = isUsableAccount(session);
   const name = session && session.username ? String(session.username) : 'Steve';
@@ -69,19 +87,19 @@ function renderAccountManager() {
   });
 }
 
-function switchAccountManagerTab(mode) {
+export function switchAccountManagerTab(mode) {
   const add = mode === 'add';
   showTabPair(add, ['am-pane-list', 'am-pane-add'], ['am-tab-list', 'am-tab-add']);
   if (add) setTimeout(() => $('am-add-username')?.focus(), 60);
 }
 
-function openAccountManagerModal() {
+export function openAccountManagerModal() {
   hideAccountPopover();
   renderAccountManager();
   showOverlay('account-manager-modal', true);
 }
 
-function closeAccountManagerModal() { showOverlay('account-manager-modal', false); }
+export function closeAccountManagerModal() { showOverlay('account-manager-modal', false); }
 
 async function addAccountFromManager() {
   const btn = $('am-add-btn');
@@ -121,7 +139,7 @@ async function addAccountFromManager() {
   }
 }
 
-function bindAccountManager() {
+export function bindAccountManager() {
   const modal = $('account-manager-modal');
   modal?.addEventListener('click', (e) => { if (e.target === modal) closeAccountManagerModal(); });
   $('account-manager-close-btn')?.addEventListener('click', closeAccountManagerModal);
@@ -142,7 +160,7 @@ function bindAccountManager() {
   });
 }
 
-function bindAccountPopover() {
+export function bindAccountPopover() {
   $('account-dropdown-btn')?.addEventListener('click', toggleAccountPopover);
   $('btn-add-account')?.addEventListener('click', openAccountManagerModal);
   $('logout-btn-home')?.addEventListener('click', performLogout);
@@ -166,7 +184,6 @@ function showAccountsPaneSkin(name) {
       viewer.autoRotate = true;
       viewer.autoRotateSpeed = 0.6;
       sessionState.accountsPaneViewer = viewer;
-      window.__zarnoAccountsPaneViewer = viewer;
     }
     sessionState.accountsPaneSkin = name;
     const box = $('acc-pane-skin-box');
@@ -178,7 +195,7 @@ function showAccountsPaneSkin(name) {
   }
 }
 
-function renderAccountsPageUI() {
+export function renderAccountsPageUI() {
   const session = getStoredSession();
   const online = isUsableAccount(session);
   const name = session && session.username ? String(session.username) : '';
@@ -207,7 +224,7 @@ function renderAccountsPageUI() {
   });
 }
 
-function bindAccountsPane() {
+export function bindAccountsPane() {
   $('btn-add-microsoft-acc')?.addEventListener('click', openAccountManagerModal);
   $('btn-add-sso-acc')?.addEventListener('click', openWebSsoModal);
   bindAccountListClicks($('acc-pane-list'), (name) => { if (!isCurrentAccount(name)) onManagedAccountChosen(name); }, (name) => deleteSavedAccount(name));
@@ -215,7 +232,7 @@ function bindAccountsPane() {
 
 // ---- Logout, web profile, pushed events ----
 
-function performLogout() {
+export function performLogout() {
   try {
     const session = getStoredSession();
     const name = session && session.username ? String(session.username) : '';
@@ -243,7 +260,7 @@ function performLogout() {
   }
 }
 
-function openActiveUserWebProfile() {
+export function openActiveUserWebProfile() {
   const session = getStoredSession();
   const name = session && session.username ? String(session.username) : '';
   openWebSitePage(name ? '/members/?u=' + encodeURIComponent(name) : '/members');
@@ -307,7 +324,7 @@ async function onWebLaunchRequest(payload) {
   joinInvitedServer(server);
 }
 
-function subscribeSessionEvents() {
+export function subscribeSessionEvents() {
   const api = window.electronAPI;
   if (!api) return;
   api.onAccountSwitched(onAccountSwitched);

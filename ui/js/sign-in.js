@@ -1,9 +1,23 @@
 // Sign-in: the overlay, the remembered login and session restore, the single sign-on dialog.
-'use strict';
+
+import { closeAccountManagerModal } from './accounts.js';
+import {
+  $, avatarUrl, html, rawHtml, sameName, setHtml, showToast, writeStoredJson, zarnoConfigReady,
+} from './core.js';
+import { updatePlayStatsUI } from './diagnostics.js';
+import { loadFriends } from './friends.js';
+import { initAuthSkinViewer } from './home.js';
+import {
+  AUTH_SKIN_DEBOUNCE_MS, DEFAULT_AUTH_SKIN_NAME, findSavedAccount, getOstrelUrl, isCurrentAccount, isUsableAccount,
+  openWebSitePage, purgeUnusableSavedAccounts, readSavedAccounts, refreshAllAccountUIs, REGISTER_REDIRECT_MS,
+  SESSION_MAX_AGE_MS, sessionState, setAvatarImage, setText, showOverlay, SSO_CODE_MAX, SSO_CODE_MIN,
+  startOstrelHeartbeat, syncSavedAccountsToDisk, updateUIWithSession, usableSavedAccounts, webSiteDomain,
+} from './session-store.js';
+import { saveSession } from './session.js';
 
 // ---- Sign-in overlay ----
 
-function setAuthMessage(message, isSuccess = false) {
+export function setAuthMessage(message, isSuccess = false) {
   const banner = $('auth-error');
   if (!banner) return;
   const text = message === null || message === undefined ? '' : String(message);
@@ -29,7 +43,7 @@ function updateAuthPlayerTag(name) {
 }
 
 // Flat body picture of a player: Steve's when the name's fails, the launcher's own when both fail.
-function showBodyRender(img, name) {
+export function showBodyRender(img, name) {
   if (!img) return;
   const steve = avatarUrl('armor/body', 'MHF_Steve', '120.png');
   const own = avatarUrl('armor/body', name || 'MHF_Steve', '120.png');
@@ -39,7 +53,7 @@ function showBodyRender(img, name) {
 }
 
 // Two tabs with a panel each: shows the second pair when `second` is true.
-function showTabPair(second, panels, tabs) {
+export function showTabPair(second, panels, tabs) {
   panels.forEach((id, i) => {
     const panel = $(id);
     if (panel) panel.style.display = (i === 1) === second ? 'flex' : 'none';
@@ -47,7 +61,7 @@ function showTabPair(second, panels, tabs) {
   tabs.forEach((id, i) => $(id)?.classList.toggle('active', (i === 1) === second));
 }
 
-function switchAuthTab(mode) {
+export function switchAuthTab(mode) {
   const register = mode === 'register';
   showTabPair(register, ['login-form', 'register-form'], ['auth-tab-login', 'auth-tab-register']);
   const slider = $('auth-tab-slider');
@@ -60,12 +74,12 @@ function switchAuthTab(mode) {
   if (!register) renderAuthSavedAccounts();
 }
 
-function openAuthModal() {
+export function openAuthModal() {
   renderAuthSavedAccounts();
   showOverlay('auth-overlay', true);
 }
 
-function closeAuthModal() { showOverlay('auth-overlay', false); }
+export function closeAuthModal() { showOverlay('auth-overlay', false); }
 
 function onAuthNameTyped(field) {
   const name = field.value.trim();
@@ -99,12 +113,12 @@ function accountRowHtml(acc, options) {
   </div>`;
 }
 
-function renderAccountList(container, accounts, options) {
+export function renderAccountList(container, accounts, options) {
   if (!container) return;
   setHtml(container, accounts.length ? accounts.map((acc) => accountRowHtml(acc, options)) : options.empty);
 }
 
-function renderAuthSavedAccounts() {
+export function renderAuthSavedAccounts() {
   const accounts = usableSavedAccounts();
   setText('auth-saved-count', accounts.length + ' HESAP');
   renderAccountList($('auth-saved-accounts-list'), accounts, {
@@ -119,7 +133,7 @@ function renderAuthSavedAccounts() {
 }
 
 // Makes a saved entry the session; false (after the caller's warning) when it is not usable.
-function selectSavedAccount(name, onUnusable) {
+export function selectSavedAccount(name, onUnusable) {
   const entry = findSavedAccount(name);
   if (!isUsableAccount(entry)) {
     onUnusable();
@@ -137,14 +151,14 @@ function onAuthAccountChosen(name) {
   updatePlayStatsUI();
 }
 
-function deleteSavedAccount(name, announce = true) {
+export function deleteSavedAccount(name, announce = true) {
   writeStoredJson('zarno-saved-accounts', readSavedAccounts().filter((acc) => !(acc && sameName(acc.username, name))));
   refreshAllAccountUIs();
   if (announce) showToast(name + ' hesabı silindi.', 'info');
 }
 
 // One click handler per list: rows carry data-account, buttons data-action.
-function bindAccountListClicks(container, onChoose, onRemove) {
+export function bindAccountListClicks(container, onChoose, onRemove) {
   container?.addEventListener('click', (e) => {
     const row = e.target.closest('[data-account]');
     if (!row || !container.contains(row)) return;
@@ -168,7 +182,7 @@ function rememberLogin(user, password, remember) {
 }
 
 // Nothing stays remembered, and the box says so.
-function forgetRememberedLogin() {
+export function forgetRememberedLogin() {
   for (const key of ['zarno-remember-me', 'zarno-login-user', 'zarno-login-pass']) localStorage.removeItem(key);
   window.electronAPI?.clearLoginCredentials();
   const box = $('login-remember-me');
@@ -240,7 +254,7 @@ async function doRegister() {
   }
 }
 
-function onEnter(ids, action) {
+export function onEnter(ids, action) {
   for (const id of ids) {
     $(id)?.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') {
@@ -251,7 +265,7 @@ function onEnter(ids, action) {
   }
 }
 
-function bindAuthOverlay() {
+export function bindAuthOverlay() {
   $('auth-tab-login')?.addEventListener('click', () => switchAuthTab('login'));
   $('auth-tab-register')?.addEventListener('click', () => switchAuthTab('register'));
   for (const id of ['login-username', 'register-username']) {
@@ -302,13 +316,13 @@ async function storeRememberedLogin(username, password) {
   }
 }
 
-function dropStoredSession() {
+export function dropStoredSession() {
   localStorage.removeItem('zarno-session');
   localStorage.removeItem('zarno-session-timestamp');
 }
 
 // Keeps a stored session that is usable and at most 24 hours old (no timestamp: kept).
-function restoreStoredSession() {
+export function restoreStoredSession() {
   const raw = localStorage.getItem('zarno-session');
   if (raw === null) return null;
   let session;
@@ -344,7 +358,7 @@ async function autoLogin(user, password) {
   }
 }
 
-async function initSessionAndAuth() {
+export async function initSessionAndAuth() {
   const remembered = await readRememberedLogin();
   const box = $('login-remember-me');
   if (box) box.checked = remembered.remember;
@@ -361,7 +375,7 @@ async function initSessionAndAuth() {
 }
 
 // Before anything asynchronous: the overlay covers the page exactly when no session is stored.
-function showInitialAuthState() {
+export function showInitialAuthState() {
   if (localStorage.getItem('zarno-session') === null) openAuthModal();
   else closeAuthModal();
 }
@@ -377,7 +391,7 @@ function setSsoStatus(message, kind = '') {
 
 function normalizeSsoCode(text) { return String(text ?? '').replace(/[^a-z0-9]/gi, '').toUpperCase(); }
 
-function openWebSsoModal() {
+export function openWebSsoModal() {
   setSsoStatus('');
   const field = $('web-sso-code-input');
   if (field) field.value = '';
@@ -409,7 +423,7 @@ function closeSignInDialogs() {
 }
 
 // A session from a single-sign-on answer or event (a missing token gets a local one).
-function ssoSession(data) {
+export function ssoSession(data) {
   return {
     username: String(data.username),
     token: data.token ? String(data.token) : 'sso_' + Date.now(),
@@ -454,7 +468,7 @@ async function submitWebSsoCode() {
   }
 }
 
-function bindWebSsoModal() {
+export function bindWebSsoModal() {
   const modal = $('web-sso-modal');
   modal?.addEventListener('click', (e) => { if (e.target === modal) closeWebSsoModal(); });
   $('web-sso-close-btn')?.addEventListener('click', closeWebSsoModal);

@@ -1,5 +1,9 @@
 // Diagnostics and play statistics: crash analyzer, live performance drawer, play statistics.
-'use strict';
+
+import { $, getStoredSession, html, rawHtml, setHtml, showToast, writeStoredJson } from './core.js';
+import { launchRamGb, readStoredSettings } from './launch.js';
+import { setText } from './session-store.js';
+import { setRamControls } from './settings.js';
 
 /* ======================================================================
  * Diagnostics and play statistics
@@ -80,7 +84,7 @@ function setCrashLog(text) {
   if (box) box.textContent = text;
 }
 
-async function openCrashAnalyzerModal(exitCode) {
+export async function openCrashAnalyzerModal(exitCode) {
   const overlay = $('crash-reporter-overlay');
   if (!overlay) return;
   const code = isCrashCode(exitCode) ? exitCode : null;
@@ -115,7 +119,6 @@ async function openCrashAnalyzerModal(exitCode) {
     setCrashLog('Sistem hatası: ' + (e && e.message ? e.message : e));
   }
 }
-window.openCrashAnalyzerModal = openCrashAnalyzerModal;
 
 function closeCrashAnalyzer() {
   const overlay = $('crash-reporter-overlay');
@@ -199,7 +202,7 @@ async function submitCrashReport() {
   }
 }
 
-function bindCrashAnalyzer() {
+export function bindCrashAnalyzer() {
   const on = (id, handler) => $(id)?.addEventListener('click', handler);
   on('crash-close-btn', closeCrashAnalyzer);
   on('crash-copy-btn', copyCrashLog);
@@ -214,7 +217,7 @@ const PERF_HISTORY = 40;
 const PERF_POLL_OPEN_MS = 1200;
 const PERF_POLL_CLOSED_MS = 3000;
 const SPARK = { width: 320, height: 62, pad: 5 };
-const livePerf = { fps: [], ram: [], timer: 0, last: null };
+export const livePerf = { fps: [], ram: [], timer: 0, last: null };
 
 function formatPerfMemory(mb) {
   const value = Number(mb) || 0;
@@ -235,7 +238,7 @@ function pushHistory(history, value) {
 }
 
 // Right-aligned polyline of the history in the 320 x 62 sparkline box.
-function sparklinePoints(history, ceiling) {
+export function sparklinePoints(history, ceiling) {
   const step = SPARK.width / (PERF_HISTORY - 1);
   const span = SPARK.height - 2 * SPARK.pad;
   const offset = PERF_HISTORY - history.length;
@@ -298,7 +301,7 @@ function renderPerfDrawer(s, active, telemetry, fps) {
   drawSparkline('perf-ram-spark', livePerf.ram, Math.max(4096, Number(s.heapMaxMb) || 0, total, ...livePerf.ram));
 }
 
-function renderLivePerf(s) {
+export function renderLivePerf(s) {
   const active = !!s.gameRunning;
   const telemetry = active && !!s.inGameActive;
   const fps = telemetry ? Math.round(Number(s.inGameFps) || 0) : 0;
@@ -331,7 +334,7 @@ function setPerfDrawerOpen(open) {
   if (open) pollLivePerf();
 }
 
-function initPerformanceMonitor() {
+export function initPerformanceMonitor() {
   const drawer = $('perf-monitor-drawer');
   const pill = $('perf-header-pill');
   if (pill && drawer) {
@@ -355,8 +358,9 @@ function initPerformanceMonitor() {
 // ---- Play statistics ----
 
 const PLAY_STATS_POLL_MS = 30000;
+let lastPlayStats = null;
 
-function formatPlayDurationMinutes(minutes) {
+export function formatPlayDurationMinutes(minutes) {
   const value = Number(minutes);
   const total = Number.isFinite(value) && value > 0 ? Math.round(value) : 0;
   if (total < 60) return total + ' dk';
@@ -383,7 +387,7 @@ function isPlaytimeStatsOpen() {
   return !!overlay && overlay.style.display !== 'none';
 }
 
-async function updatePlayStatsUI() {
+export async function updatePlayStatsUI() {
   let stats;
   try {
     stats = await window.electronAPI.getPlayStats();
@@ -391,7 +395,7 @@ async function updatePlayStatsUI() {
     return;
   }
   if (!stats || typeof stats !== 'object') return;
-  window.__zarnoLastPlayStats = stats;
+  lastPlayStats = stats;
   const figures = playStatsFigures(stats);
   setText('home-stat-total-playtime', formatPlayDurationMinutes(figures.total));
   setText('stat-total-playtime', formatPlayDurationMinutes(figures.total));
@@ -440,7 +444,7 @@ async function openPlaytimeStatsModal() {
   const overlay = $('playtime-stats-overlay');
   if (!overlay) return;
   overlay.style.display = 'flex';
-  if (window.__zarnoLastPlayStats) renderPlaytimeStats(window.__zarnoLastPlayStats);
+  if (lastPlayStats) renderPlaytimeStats(lastPlayStats);
   await updatePlayStatsUI();
 }
 
@@ -449,7 +453,7 @@ function closePlaytimeStatsModal() {
   if (overlay) overlay.style.display = 'none';
 }
 
-function initPlayStats() {
+export function initPlayStats() {
   const overlay = $('playtime-stats-overlay');
   $('home-playtime-chip-btn')?.addEventListener('click', openPlaytimeStatsModal);
   $('playtime-stats-close-btn')?.addEventListener('click', closePlaytimeStatsModal);
