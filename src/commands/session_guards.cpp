@@ -1,8 +1,5 @@
 #include "commands/session_guards.h"
 
-#include <algorithm>
-#include <array>
-
 #include "common/text.h"
 #include "core/config_accounts.h"
 
@@ -28,46 +25,6 @@ Json denied(Json extra, std::string_view message) {
   extra["message"] = message;
   return extra;
 }
-
-Json social_empty() { return offline_social_denied(Json::object()); }
-Json social_friends() { return offline_social_denied({{"friends", Json::array()}, {"requests", Json::array()}}); }
-Json social_blocked() { return offline_social_denied({{"blockedUsers", Json::array()}}); }
-Json social_messages() { return offline_social_denied({{"messages", Json::array()}}); }
-Json profile_empty() { return offline_profile_denied(Json::object()); }
-Json profile_quests() { return offline_profile_denied({{"quests", Json::array()}}); }
-Json profile_server_stats() { return offline_profile_denied({{"servers", Json::array()}, {"summary", Json::object()}}); }
-Json profile_survival() {
-  return offline_profile_denied({{"synced", false},
-                                 {"survival", nullptr},
-                                 {"serverStats", Json::array()},
-                                 {"serverSummary", Json::object()},
-                                 {"loginHistory", Json::array()},
-                                 {"punishments", Json::array()}});
-}
-Json profile_leaderboards() { return offline_profile_denied({{"entries", Json::array()}, {"myRank", nullptr}}); }
-Json default_role() { return "Oyuncu"; }
-
-constexpr std::array<ChannelGuard, 19> kGuards{{
-    {"get-friends", GuardedUser::TextFirst, social_friends},
-    {"get-blocked-users", GuardedUser::TextFirst, social_blocked},
-    {"get-messages", GuardedUser::UsernameKey, social_messages},
-    {"add-friend", GuardedUser::UsernameKey, social_empty},
-    {"block-friend", GuardedUser::UsernameKey, social_empty},
-    {"remove-friend", GuardedUser::UsernameKey, social_empty},
-    {"send-message", GuardedUser::UsernameKey, social_empty},
-    {"respond-friend-request", GuardedUser::UsernameKey, social_empty},
-    {"presence-ping", GuardedUser::UsernameKey, social_empty},
-    {"invite-friend", GuardedUser::UsernameKey, social_empty},
-    {"set-friend-typing", GuardedUser::UsernameKey, social_empty},
-    {"react-to-message", GuardedUser::UsernameKey, social_empty},
-    {"get-quests", GuardedUser::UsernameKey, profile_quests},
-    {"claim-daily-reward", GuardedUser::UsernameKey, profile_empty},
-    {"redeem-promo-code", GuardedUser::UsernameKey, profile_empty},
-    {"get-server-stats", GuardedUser::UsernameKey, profile_server_stats},
-    {"get-survival-profile", GuardedUser::UsernameKey, profile_survival},
-    {"get-survival-leaderboards", GuardedUser::UsernameKeyOrActive, profile_leaderboards},
-    {"get-user-role", GuardedUser::ActiveSession, default_role},
-}};
 
 }  // namespace
 
@@ -105,12 +62,23 @@ Json offline_profile_denied(Json extra) {
   return denied(std::move(extra), "Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.");
 }
 
-std::span<const ChannelGuard> channel_guards() { return kGuards; }
-
-const ChannelGuard* find_channel_guard(std::string_view channel) {
-  auto found = std::find_if(kGuards.begin(), kGuards.end(), [&](const ChannelGuard& g) { return g.channel == channel; });
-  return found == kGuards.end() ? nullptr : &*found;
+Json social_empty() { return offline_social_denied(Json::object()); }
+Json social_friends() { return offline_social_denied({{"friends", Json::array()}, {"requests", Json::array()}}); }
+Json social_blocked() { return offline_social_denied({{"blockedUsers", Json::array()}}); }
+Json social_messages() { return offline_social_denied({{"messages", Json::array()}}); }
+Json profile_empty() { return offline_profile_denied(Json::object()); }
+Json profile_quests() { return offline_profile_denied({{"quests", Json::array()}}); }
+Json profile_server_stats() { return offline_profile_denied({{"servers", Json::array()}, {"summary", Json::object()}}); }
+Json profile_survival() {
+  return offline_profile_denied({{"synced", false},
+                                 {"survival", nullptr},
+                                 {"serverStats", Json::array()},
+                                 {"serverSummary", Json::object()},
+                                 {"loginHistory", Json::array()},
+                                 {"punishments", Json::array()}});
 }
+Json profile_leaderboards() { return offline_profile_denied({{"entries", Json::array()}, {"myRank", nullptr}}); }
+Json default_role() { return "Oyuncu"; }
 
 bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args) {
   switch (guard.user) {
