@@ -73,11 +73,17 @@ Json respond_friend_request(const AppBackend&, const InvokeArgs& args) {
   return proxy_post("/api/friends/respond", args.first());
 }
 
-Json presence_ping(const AppBackend&, const InvokeArgs& args) { return proxy_post("/api/presence/ping", args.first()); }
+Json presence_ping(const AppBackend&, const InvokeArgs& args) {
+  return proxy_post("/api/presence/ping", args.first());
+}
 
-Json invite_friend(const AppBackend&, const InvokeArgs& args) { return proxy_post("/api/friends/invite", args.first()); }
+Json invite_friend(const AppBackend&, const InvokeArgs& args) {
+  return proxy_post("/api/friends/invite", args.first());
+}
 
-Json set_friend_typing(const AppBackend&, const InvokeArgs& args) { return proxy_post("/api/friends/typing", args.first()); }
+Json set_friend_typing(const AppBackend&, const InvokeArgs& args) {
+  return proxy_post("/api/friends/typing", args.first());
+}
 
 Json react_to_message(const AppBackend&, const InvokeArgs& args) {
   return proxy_post("/api/friends/messages/react", args.first());

@@ -19,7 +19,9 @@ function expectedCall(row) {
   const form = row.arguments;
   if (form === '-') return { call: ['ignored'], payload: row.kind === 'send' ? null : [] };
   if (form === '...values') return { call: ['a', 'b', 'c'], payload: ['a', 'b', 'c'] };
-  if (/^\w+$/.test(form)) return { call: [{ value: form }, 'extra'], payload: row.kind === 'send' ? { value: form } : [{ value: form }] };
+  if (/^\w+$/.test(form)) {
+    return { call: [{ value: form }, 'extra'], payload: row.kind === 'send' ? { value: form } : [{ value: form }] };
+  }
   const parameters = form.replace(/^\{|\}$/g, '').split(',').map((item) => {
     const [, name, as] = item.trim().match(/^(\w+)(?: = .+?)?(?: as (bool|text))?$/);
     return { name, as };
@@ -35,7 +37,8 @@ test('every send and invoke posts on its channel in the form its row gives', () 
   const expected = rows.map((row) => {
     const { call, payload } = expectedCall(row);
     context.electronAPI[row.method](...call);
-    return row.kind === 'send' ? { kind: 'send', channel: row.channel, payload } : { kind: 'invoke', channel: row.channel, args: payload };
+    if (row.kind === 'send') return { kind: 'send', channel: row.channel, payload };
+    return { kind: 'invoke', channel: row.channel, args: payload };
   });
   const posted = plain(messages()).map(({ id, ...message }) => message);
   assert.deepEqual(posted, expected);
@@ -48,7 +51,8 @@ test('left-out and odd arguments post what the page has always sent', () => {
   const api = context.electronAPI;
   const cases = [
     [() => api.openExternal(), { kind: 'send', channel: 'open-external', payload: null }],
-    [() => api.setDiscordActivity('Ali'), { kind: 'send', channel: 'set-discord-activity', payload: { username: 'Ali' } }],
+    [() => api.setDiscordActivity('Ali'),
+      { kind: 'send', channel: 'set-discord-activity', payload: { username: 'Ali' } }],
     [() => api.getFriends(), { kind: 'invoke', channel: 'get-friends', args: [null] }],
     [() => api.deleteMod('mine'), { kind: 'invoke', channel: 'delete-mod', args: ['mine'] }],
     [() => api.addFriend('Ali'), { kind: 'invoke', channel: 'add-friend', args: [{ username: 'Ali' }] }],
