@@ -1,8 +1,15 @@
-# The page bridge script is kept as a JavaScript file and compiled into the launcher as a string.
+# The page bridge script is kept as a JavaScript file and compiled into the launcher as a string. Its
+# `api` object and the native channel table are made at build time from the one channel table.
+set(ZARNO_PAGE_CHANNELS_TABLE ${CMAKE_CURRENT_SOURCE_DIR}/src/commands/page_channels.table)
 set(ZARNO_BRIDGE_SCRIPT_FILE ${CMAKE_CURRENT_SOURCE_DIR}/src/core/bridge_script.js)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZARNO_BRIDGE_SCRIPT_FILE})
-file(READ ${ZARNO_BRIDGE_SCRIPT_FILE} ZARNO_BRIDGE_SCRIPT)
-if(ZARNO_BRIDGE_SCRIPT MATCHES "\\)zarno_js\"")
-  message(FATAL_ERROR "bridge_script.js must not contain the raw-string end marker")
-endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/bridge_script.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/bridge_script.h @ONLY)
+set(ZARNO_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
+set(ZARNO_PAGE_CHANNEL_SOURCES ${ZARNO_GENERATED_DIR}/bridge_script.js ${ZARNO_GENERATED_DIR}/bridge_script.h
+  ${ZARNO_GENERATED_DIR}/page_channel_commands.h ${ZARNO_GENERATED_DIR}/page_channels.cpp)
+add_custom_command(OUTPUT ${ZARNO_PAGE_CHANNEL_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -DTABLE=${ZARNO_PAGE_CHANNELS_TABLE} -DSCRIPT=${ZARNO_BRIDGE_SCRIPT_FILE}
+    -DHEADER_TEMPLATE=${CMAKE_CURRENT_LIST_DIR}/bridge_script.h.in -DOUT=${ZARNO_GENERATED_DIR}
+    -P ${CMAKE_CURRENT_LIST_DIR}/page_channels_generate.cmake
+  DEPENDS ${ZARNO_PAGE_CHANNELS_TABLE} ${ZARNO_BRIDGE_SCRIPT_FILE} ${CMAKE_CURRENT_LIST_DIR}/bridge_script.h.in
+    ${CMAKE_CURRENT_LIST_DIR}/page_channels_generate.cmake
+  COMMENT "Generating the page's api and the channel table from page_channels.table"
+  VERBATIM)

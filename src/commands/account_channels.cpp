@@ -20,35 +20,42 @@ Json live_perf(const RunningGameSlot& game) {
 
 }  // namespace
 
-void add_account_channels(ChannelTable& table) {
-  table.invokes["get-config"] = [](const AppBackend&, const InvokeArgs&) { return assets::load_config_json(); };
-  table.invokes["get-play-stats"] = [](const AppBackend&, const InvokeArgs&) {
-    return config::get_play_stats_snapshot();
-  };
-  table.invokes["get-saved-accounts"] = [](const AppBackend&, const InvokeArgs&) {
-    return config::load_saved_accounts();
-  };
-  table.invokes["sync-saved-accounts"] = [](const AppBackend&, const InvokeArgs& args) {
-    return status_answer(config::sync_saved_accounts(args.first()));
-  };
-  table.invokes["get-login-credentials"] = [](const AppBackend&, const InvokeArgs&) {
-    return config::get_login_credentials().value_or(nullptr);
-  };
-  table.invokes["save-login-credentials"] = [](const AppBackend&, const InvokeArgs& args) {
-    return status_answer(config::save_login_credentials(args.first()));
-  };
-  table.invokes["clear-login-credentials"] = [](const AppBackend&, const InvokeArgs&) {
-    return status_answer(config::clear_login_credentials());
-  };
-  table.invokes["get-custom-instances"] = [](const AppBackend&, const InvokeArgs&) {
-    return config::get_custom_instances();
-  };
-  // A list that is not an array never replaces the stored instances.
-  table.invokes["save-custom-instances"] = [](const AppBackend&, const InvokeArgs& args) {
-    if (!args.first().is_array()) return Json{{"success", false}, {"error", kNotAList}};
-    return status_answer(config::save_custom_instances(args.list_first()));
-  };
-  table.invokes["get-live-perf"] = [](const AppBackend& backend, const InvokeArgs&) { return live_perf(backend.game); };
+Json get_config(const AppBackend&, const InvokeArgs&) { return assets::load_config_json(); }
+
+Json get_play_stats(const AppBackend&, const InvokeArgs&) {
+  return config::get_play_stats_snapshot();
 }
+
+Json get_saved_accounts(const AppBackend&, const InvokeArgs&) {
+  return config::load_saved_accounts();
+}
+
+Json sync_saved_accounts(const AppBackend&, const InvokeArgs& args) {
+  return status_answer(config::sync_saved_accounts(args.first()));
+}
+
+Json get_login_credentials(const AppBackend&, const InvokeArgs&) {
+  return config::get_login_credentials().value_or(nullptr);
+}
+
+Json save_login_credentials(const AppBackend&, const InvokeArgs& args) {
+  return status_answer(config::save_login_credentials(args.first()));
+}
+
+Json clear_login_credentials(const AppBackend&, const InvokeArgs&) {
+  return status_answer(config::clear_login_credentials());
+}
+
+Json get_custom_instances(const AppBackend&, const InvokeArgs&) {
+  return config::get_custom_instances();
+}
+
+// A list that is not an array never replaces the stored instances.
+Json save_custom_instances(const AppBackend&, const InvokeArgs& args) {
+  if (!args.first().is_array()) return Json{{"success", false}, {"error", kNotAList}};
+  return status_answer(config::save_custom_instances(args.list_first()));
+}
+
+Json get_live_perf(const AppBackend& backend, const InvokeArgs&) { return live_perf(backend.game); }
 
 }  // namespace commands

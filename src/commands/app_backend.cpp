@@ -1,24 +1,10 @@
 #include "commands/app_backend.h"
 
 #include "commands/channels.h"
-#include "commands/session_guards.h"
 #include "core/config.h"
 #include "core/debug_log.h"
 
 namespace commands {
-
-const ChannelTable& channel_table() {
-  static const ChannelTable table = [] {
-    ChannelTable t;
-    for (auto add : {add_window_channels, add_launch_channels, add_desktop_channels, add_account_channels,
-                     add_web_channels, add_java_channels, add_mods_channels, add_assets_channels,
-                     add_files_channels, add_system_channels, add_social_channels}) {
-      add(t);
-    }
-    return t;
-  }();
-  return table;
-}
 
 Json status_answer(const Status& status, std::string_view error_key) {
   if (status) return Json{{"success", true}};
@@ -43,10 +29,9 @@ Json AppBackend::handle_invoke(const std::string& channel, const Json& args) con
     return nullptr;
   }
   InvokeArgs reader(args);
-  if (const ChannelGuard* guard = find_channel_guard(channel); guard && !guard_passes(*guard, reader)) {
-    return guard->offline_answer();
-  }
-  return found->second(*this, reader);
+  const InvokeChannel& row = found->second;
+  if (row.guard && !guard_passes(*row.guard, reader)) return row.guard->offline_answer();
+  return row.command(*this, reader);
 }
 
 WindowVisibilityCallback make_window_visibility_callback(WindowActionCallback window_action) {

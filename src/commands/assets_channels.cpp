@@ -29,29 +29,33 @@ std::string asset_type(const InvokeArgs& args) { return args.text("assetType", k
 
 }  // namespace
 
-void add_assets_channels(ChannelTable& table) {
-  table.invokes["get-instance-assets"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_get_instance_assets(instance_id(args), asset_type(args));
-  };
-  table.invokes["install-instance-asset"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_install_instance_asset(instance_id(args), asset_type(args), args.text("url"), args.text("filename"));
-  };
-  table.invokes["delete-instance-asset"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_delete_instance_asset(instance_id(args), asset_type(args), args.text("filename"));
-  };
-  table.invokes["toggle-instance-asset"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_toggle_instance_asset(instance_id(args), asset_type(args), args.text("filename"),
-                                        args.false_only("enable"));
-  };
-  table.invokes["open-asset-folder"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_open_asset_folder(instance_id(args), asset_type(args));
-  };
-  table.invokes["download-file"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_download_file(args.text("url"), args.text("filename", "download.jar"), args.text("type", "mod"));
-  };
-  table.invokes["install-custom-file"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_install_custom_file(args.text_first());
-  };
+Json get_instance_assets(const AppBackend&, const InvokeArgs& args) {
+  return handle_get_instance_assets(instance_id(args), asset_type(args));
+}
+
+Json install_instance_asset(const AppBackend&, const InvokeArgs& args) {
+  return handle_install_instance_asset(instance_id(args), asset_type(args), args.text("url"), args.text("filename"));
+}
+
+Json delete_instance_asset(const AppBackend&, const InvokeArgs& args) {
+  return handle_delete_instance_asset(instance_id(args), asset_type(args), args.text("filename"));
+}
+
+Json toggle_instance_asset(const AppBackend&, const InvokeArgs& args) {
+  return handle_toggle_instance_asset(instance_id(args), asset_type(args), args.text("filename"),
+                                      args.false_only("enable"));
+}
+
+Json open_asset_folder(const AppBackend&, const InvokeArgs& args) {
+  return handle_open_asset_folder(instance_id(args), asset_type(args));
+}
+
+Json download_file(const AppBackend&, const InvokeArgs& args) {
+  return handle_download_file(args.text("url"), args.text("filename", "download.jar"), args.text("type", "mod"));
+}
+
+Json install_custom_file(const AppBackend&, const InvokeArgs& args) {
+  return handle_install_custom_file(args.text_first());
 }
 
 }  // namespace commands

@@ -1,40 +1,42 @@
-// The channel table behind AppBackend; each family of channels adds its rows in its own file.
-// An invoke row reads its arguments with InvokeArgs and calls the command that serves it; the
-// session guard of a row comes from the guard table (session_guards.h) and runs before the row.
+// The channel table behind AppBackend, generated from page_channels.table: each row names its
+// channel, its session guard and the command that serves it. The commands are plain functions in
+// the family files of their channels (page_channel_commands.h declares them); a guard runs before
+// its command and answers in its place when the session does not pass.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "commands/app_backend.h"
 #include "commands/invoke_args.h"
+#include "commands/session_guards.h"
+#include "page_channel_commands.h"
 
 namespace commands {
 
-using SendHandler = std::function<void(const AppBackend&, const Json& payload)>;
-using InvokeHandler = std::function<Json(const AppBackend&, const InvokeArgs& args)>;
+using SendCommand = void (*)(const AppBackend& backend, const Json& payload);
+using InvokeCommand = Json (*)(const AppBackend& backend, const InvokeArgs& args);
+
+struct InvokeChannel {
+  InvokeCommand command;
+  std::optional<ChannelGuard> guard;
+};
 
 struct ChannelTable {
-  std::map<std::string, SendHandler, std::less<>> sends;
-  std::map<std::string, InvokeHandler, std::less<>> invokes;
+  std::map<std::string, SendCommand, std::less<>> sends;
+  std::map<std::string, InvokeChannel, std::less<>> invokes;
 };
 
 const ChannelTable& channel_table();
 
-// Families of channels.
-void add_window_channels(ChannelTable& table);
-void add_launch_channels(ChannelTable& table);
-void add_desktop_channels(ChannelTable& table);
-void add_account_channels(ChannelTable& table);
-void add_web_channels(ChannelTable& table);
-void add_java_channels(ChannelTable& table);
-void add_mods_channels(ChannelTable& table);
-void add_assets_channels(ChannelTable& table);
-void add_files_channels(ChannelTable& table);
-void add_system_channels(ChannelTable& table);
-void add_social_channels(ChannelTable& table);
+// The window buttons, drag areas and ready report: one window command each, for the UI thread.
+template <WindowAction action>
+void window_command(const AppBackend& backend, const Json&) {
+  backend.window_action(action);
+}
 
 // {"success": true}, or {"success": false, "<key>": the failure}.
 Json status_answer(const Status& status, std::string_view error_key = "error");

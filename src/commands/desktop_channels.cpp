@@ -39,7 +39,7 @@ std::optional<fs::path> sub_folder(const Json& payload) {
   return *joined;
 }
 
-void open_mods_folder(const Json& payload) {
+void open_instance_mods_folder(const Json& payload) {
   std::string id = payload.is_string() ? payload.get<std::string>() : "default";
   if (config::is_protected_instance_folder(id)) {
     debug_log::info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
@@ -68,7 +68,7 @@ std::optional<fs::path> folder_inside_data_root(const std::string& named) {
   return folder;
 }
 
-Json open_directory(const std::string& named) {
+Json open_folder_inside_data_root(const std::string& named) {
   if (config::is_protected_zarno_instance(named)) return Json{{"success", false}, {"message", kProtectedFolder}};
   auto folder = folder_inside_data_root(named);
   if (!folder) return Json{{"success", false}, {"message", kOutsideDataRoot}};
@@ -77,7 +77,7 @@ Json open_directory(const std::string& named) {
   return Json{{"success", true}, {"path", text::to_valid_utf8(folder->string())}};
 }
 
-void open_latest_log_folder() {
+void open_folder_of_latest_log() {
   fs::path root = config::game_root_dir();
   auto logs = crash_analyzer::find_latest_log_files(root);
   fs::path folder = logs.game_log && logs.game_log->has_parent_path() ? logs.game_log->parent_path() : root / "logs";
@@ -86,30 +86,33 @@ void open_latest_log_folder() {
 
 }  // namespace
 
-void add_desktop_channels(ChannelTable& table) {
-  table.sends["open-external"] = [](const AppBackend&, const Json& payload) { open_link(payload); };
-  table.sends["open-external-link"] = [](const AppBackend&, const Json& payload) { open_link(payload); };
-  table.sends["open-game-folder"] = [](const AppBackend&, const Json&) {
-    (void)config::open_folder_in_explorer(config::game_root_dir());
-  };
-  table.sends["open-sub-folder"] = [](const AppBackend&, const Json& payload) {
-    if (auto folder = sub_folder(payload)) (void)config::open_folder_in_explorer(*folder);
-  };
-  table.sends["open-mods-folder"] = [](const AppBackend&, const Json& payload) { open_mods_folder(payload); };
-  table.sends["set-discord-activity"] = [](const AppBackend& backend, const Json& payload) {
-    backend.rpc.set_activity(filled_payload_text(payload, "username"), filled_payload_text(payload, "details"));
-  };
+void open_external(const AppBackend&, const Json& payload) { open_link(payload); }
 
-  table.invokes["open-directory"] = [](const AppBackend&, const InvokeArgs& args) {
-    return open_directory(args.text_first());
-  };
-  table.invokes["open-screenshots-folder"] = [](const AppBackend&, const InvokeArgs&) {
-    return status_answer(config::open_folder_in_explorer(config::game_root_dir() / "screenshots"), "message");
-  };
-  table.invokes["open-latest-log-folder"] = [](const AppBackend&, const InvokeArgs&) {
-    open_latest_log_folder();
-    return Json{{"success", true}};
-  };
+void open_game_folder(const AppBackend&, const Json&) {
+  (void)config::open_folder_in_explorer(config::game_root_dir());
+}
+
+void open_sub_folder(const AppBackend&, const Json& payload) {
+  if (auto folder = sub_folder(payload)) (void)config::open_folder_in_explorer(*folder);
+}
+
+void open_mods_folder(const AppBackend&, const Json& payload) { open_instance_mods_folder(payload); }
+
+void set_discord_activity(const AppBackend& backend, const Json& payload) {
+  backend.rpc.set_activity(filled_payload_text(payload, "username"), filled_payload_text(payload, "details"));
+}
+
+Json open_directory(const AppBackend&, const InvokeArgs& args) {
+  return open_folder_inside_data_root(args.text_first());
+}
+
+Json open_screenshots_folder(const AppBackend&, const InvokeArgs&) {
+  return status_answer(config::open_folder_in_explorer(config::game_root_dir() / "screenshots"), "message");
+}
+
+Json open_latest_log_folder(const AppBackend&, const InvokeArgs&) {
+  open_folder_of_latest_log();
+  return Json{{"success", true}};
 }
 
 }  // namespace commands

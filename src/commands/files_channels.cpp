@@ -38,44 +38,49 @@ std::string_view clean_kind(const InvokeArgs& args) {
 
 }  // namespace
 
-void add_files_channels(ChannelTable& table) {
-  table.invokes["get-screenshots"] = [](const AppBackend&, const InvokeArgs&) {
-    return handle_get_screenshots(config::game_root_dir());
-  };
-  table.invokes["delete-screenshot"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_delete_screenshot(config::game_root_dir(), args.text_first());
-  };
-  table.invokes["update-skin"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_update_skin(config::game_root_dir(), args.text_first());
-  };
-  table.invokes["get-saved-skin"] = [](const AppBackend&, const InvokeArgs&) { return saved_skin_url(); };
-  table.invokes["upload-mclogs"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_upload_mclogs(args.text_first());
-  };
-  table.invokes["read-crash-log"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_read_crash_log(args.exit_code());
-  };
-  table.invokes["analyze-crash-log"] = [](const AppBackend&, const InvokeArgs& args) {
-    return handle_read_crash_log(args.exit_code());
-  };
-  // No service takes crash reports: the page hears so, and what the user can do instead.
-  table.invokes["submit-crash-report"] = [](const AppBackend&, const InvokeArgs&) {
-    return Json{{"success", false},
-                {"error", "Destek ekibine rapor gönderme hizmeti yok. Günlüğü kopyalayıp paylaşabilir ya da "
-                          "canlı konsoldaki Yükle düğmesiyle bir bağlantı alabilirsiniz."}};
-  };
-  table.invokes["get-storage-stats"] = [](const AppBackend&, const InvokeArgs&) {
-    return compute_storage_stats_in_dir(config::game_root_dir());
-  };
-  table.invokes["clean-storage-cache"] = [](const AppBackend&, const InvokeArgs& args) {
-    return clean_storage(config::game_root_dir(), clean_kind(args));
-  };
-  table.invokes["clear-cache"] = [](const AppBackend&, const InvokeArgs&) {
-    return clean_storage(config::game_root_dir(), "cache");
-  };
-  table.invokes["start-update-download"] = [](const AppBackend& backend, const InvokeArgs& args) {
-    return handle_start_update_download(args.text_first(), backend.emit);
-  };
+Json get_screenshots(const AppBackend&, const InvokeArgs&) {
+  return handle_get_screenshots(config::game_root_dir());
+}
+
+Json delete_screenshot(const AppBackend&, const InvokeArgs& args) {
+  return handle_delete_screenshot(config::game_root_dir(), args.text_first());
+}
+
+Json update_skin(const AppBackend&, const InvokeArgs& args) {
+  return handle_update_skin(config::game_root_dir(), args.text_first());
+}
+
+Json get_saved_skin(const AppBackend&, const InvokeArgs&) { return saved_skin_url(); }
+
+Json upload_mclogs(const AppBackend&, const InvokeArgs& args) {
+  return handle_upload_mclogs(args.text_first());
+}
+
+Json read_crash_log(const AppBackend&, const InvokeArgs& args) {
+  return handle_read_crash_log(args.exit_code());
+}
+
+// No service takes crash reports: the page hears so, and what the user can do instead.
+Json submit_crash_report(const AppBackend&, const InvokeArgs&) {
+  return Json{{"success", false},
+              {"error", "Destek ekibine rapor gönderme hizmeti yok. Günlüğü kopyalayıp paylaşabilir ya da "
+                        "canlı konsoldaki Yükle düğmesiyle bir bağlantı alabilirsiniz."}};
+}
+
+Json get_storage_stats(const AppBackend&, const InvokeArgs&) {
+  return compute_storage_stats_in_dir(config::game_root_dir());
+}
+
+Json clean_storage_cache(const AppBackend&, const InvokeArgs& args) {
+  return clean_storage(config::game_root_dir(), clean_kind(args));
+}
+
+Json clear_cache(const AppBackend&, const InvokeArgs&) {
+  return clean_storage(config::game_root_dir(), "cache");
+}
+
+Json start_update_download(const AppBackend& backend, const InvokeArgs& args) {
+  return handle_start_update_download(args.text_first(), backend.emit);
 }
 
 }  // namespace commands

@@ -48,28 +48,31 @@ Json install_java(const std::string& game_version) {
   return Json{{"success", true}, {"javaPath", path_text(*installed)}};
 }
 
-Json apply_game_tweak(const std::string& mode) {
+Json apply_pack_tweak(const std::string& mode) {
   auto applied = pack::apply_game_tweak(config::game_root_dir(), mode);
   return Json{{"success", applied.ok()}, {"message", applied ? *applied : applied.error()}};
 }
 
 }  // namespace
 
-void add_java_channels(ChannelTable& table) {
-  table.invokes["detect-java-path"] = [](const AppBackend&, const InvokeArgs&) {
-    return Json(java::detect_java_path_string(config::game_root_dir()));
-  };
-  table.invokes["list-java-runtimes"] = [](const AppBackend&, const InvokeArgs&) { return handle_list_java_runtimes(); };
-  table.invokes["check-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return check_java(args.text("mcVersion", config::kDefaultGameVersion));
-  };
-  table.invokes["install-java-for-version"] = [](const AppBackend&, const InvokeArgs& args) {
-    return install_java(args.text("mcVersion", config::kDefaultGameVersion));
-  };
-  table.invokes["browse-java-exe"] = [](const AppBackend&, const InvokeArgs&) { return handle_browse_java_exe(); };
-  table.invokes["apply-game-tweak"] = [](const AppBackend&, const InvokeArgs& args) {
-    return apply_game_tweak(args.text_first());
-  };
+Json detect_java_path(const AppBackend&, const InvokeArgs&) {
+  return Json(java::detect_java_path_string(config::game_root_dir()));
+}
+
+Json list_java_runtimes(const AppBackend&, const InvokeArgs&) { return handle_list_java_runtimes(); }
+
+Json check_java_for_version(const AppBackend&, const InvokeArgs& args) {
+  return check_java(args.text("mcVersion", config::kDefaultGameVersion));
+}
+
+Json install_java_for_version(const AppBackend&, const InvokeArgs& args) {
+  return install_java(args.text("mcVersion", config::kDefaultGameVersion));
+}
+
+Json browse_java_exe(const AppBackend&, const InvokeArgs&) { return handle_browse_java_exe(); }
+
+Json apply_game_tweak(const AppBackend&, const InvokeArgs& args) {
+  return apply_pack_tweak(args.text_first());
 }
 
 }  // namespace commands

@@ -1,8 +1,5 @@
 #include "commands/session_guards.h"
 
-#include <algorithm>
-#include <array>
-
 #include "server_api/session_checks.h"
 
 namespace commands {
@@ -15,6 +12,16 @@ Json denied(Json extra, std::string_view message) {
   extra["offlineBlocked"] = true;
   extra["message"] = message;
   return extra;
+}
+
+}  // namespace
+
+Json offline_social_denied(Json extra) {
+  return denied(std::move(extra), "Arkadaşlık sistemi çevrimdışı modda kullanılamaz.");
+}
+
+Json offline_profile_denied(Json extra) {
+  return denied(std::move(extra), server_api::kOfflineProfileText);
 }
 
 Json social_empty() { return offline_social_denied(Json::object()); }
@@ -34,45 +41,6 @@ Json profile_survival() {
 }
 Json profile_leaderboards() { return offline_profile_denied({{"entries", Json::array()}, {"myRank", nullptr}}); }
 Json default_role() { return "Oyuncu"; }
-
-constexpr std::array<ChannelGuard, 19> kGuards{{
-    {"get-friends", GuardedUser::TextFirst, social_friends},
-    {"get-blocked-users", GuardedUser::TextFirst, social_blocked},
-    {"get-messages", GuardedUser::UsernameKey, social_messages},
-    {"add-friend", GuardedUser::UsernameKey, social_empty},
-    {"block-friend", GuardedUser::UsernameKey, social_empty},
-    {"remove-friend", GuardedUser::UsernameKey, social_empty},
-    {"send-message", GuardedUser::UsernameKey, social_empty},
-    {"respond-friend-request", GuardedUser::UsernameKey, social_empty},
-    {"presence-ping", GuardedUser::UsernameKey, social_empty},
-    {"invite-friend", GuardedUser::UsernameKey, social_empty},
-    {"set-friend-typing", GuardedUser::UsernameKey, social_empty},
-    {"react-to-message", GuardedUser::UsernameKey, social_empty},
-    {"get-quests", GuardedUser::UsernameKey, profile_quests},
-    {"claim-daily-reward", GuardedUser::UsernameKey, profile_empty},
-    {"redeem-promo-code", GuardedUser::UsernameKey, profile_empty},
-    {"get-server-stats", GuardedUser::UsernameKey, profile_server_stats},
-    {"get-survival-profile", GuardedUser::UsernameKey, profile_survival},
-    {"get-survival-leaderboards", GuardedUser::UsernameKeyOrActive, profile_leaderboards},
-    {"get-user-role", GuardedUser::ActiveSession, default_role},
-}};
-
-}  // namespace
-
-Json offline_social_denied(Json extra) {
-  return denied(std::move(extra), "Arkadaşlık sistemi çevrimdışı modda kullanılamaz.");
-}
-
-Json offline_profile_denied(Json extra) {
-  return denied(std::move(extra), server_api::kOfflineProfileText);
-}
-
-std::span<const ChannelGuard> channel_guards() { return kGuards; }
-
-const ChannelGuard* find_channel_guard(std::string_view channel) {
-  auto found = std::find_if(kGuards.begin(), kGuards.end(), [&](const ChannelGuard& g) { return g.channel == channel; });
-  return found == kGuards.end() ? nullptr : &*found;
-}
 
 bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args) {
   switch (guard.user) {

@@ -2,7 +2,6 @@
 // rule (server_api/session_checks.h).
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "commands/invoke_args.h"
@@ -24,13 +23,22 @@ enum class GuardedUser {
 };
 
 struct ChannelGuard {
-  std::string_view channel;
   GuardedUser user;
   Json (*offline_answer)();
 };
 
-std::span<const ChannelGuard> channel_guards();
-const ChannelGuard* find_channel_guard(std::string_view channel);
 bool guard_passes(const ChannelGuard& guard, const InvokeArgs& args);
+
+// The answers of guarded channels without an online session, named by the channel table.
+Json social_empty();
+Json social_friends();
+Json social_blocked();
+Json social_messages();
+Json profile_empty();
+Json profile_quests();
+Json profile_server_stats();
+Json profile_survival();
+Json profile_leaderboards();
+Json default_role();
 
 }  // namespace commands

@@ -15,26 +15,30 @@ constexpr std::string_view kNotAServerList = "Geçersiz sunucu listesi.";
 
 }  // namespace
 
-void add_system_channels(ChannelTable& table) {
-  table.invokes["get-system-info"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); };
-  table.invokes["get-system-optimization"] = [](const AppBackend&, const InvokeArgs&) {
-    return handle_get_system_optimization();
-  };
-  table.invokes["apply-system-optimization"] = [](const AppBackend&, const InvokeArgs&) {
-    return handle_apply_system_optimization();
-  };
-  table.invokes["get-favorite-servers"] = [](const AppBackend&, const InvokeArgs&) {
-    return handle_get_favorite_servers(config::game_root_dir());
-  };
-  // A list that is not an array never replaces the saved favourites.
-  table.invokes["save-favorite-servers"] = [](const AppBackend&, const InvokeArgs& args) {
-    if (!args.first().is_array()) return Json{{"success", false}, {"error", kNotAServerList}};
-    return handle_save_favorite_servers(config::game_root_dir(), args.list_first());
-  };
-  table.invokes["get-mc-versions"] = [](const AppBackend&, const InvokeArgs&) { return handle_get_mc_versions(); };
-  table.invokes["ping-server"] = [](const AppBackend&, const InvokeArgs& args) {
-    return Json(handle_ping_server(args.text("host"), args.port()));
-  };
+Json get_system_info(const AppBackend&, const InvokeArgs&) { return handle_get_system_info(); }
+
+Json get_system_optimization(const AppBackend&, const InvokeArgs&) {
+  return handle_get_system_optimization();
+}
+
+Json apply_system_optimization(const AppBackend&, const InvokeArgs&) {
+  return handle_apply_system_optimization();
+}
+
+Json get_favorite_servers(const AppBackend&, const InvokeArgs&) {
+  return handle_get_favorite_servers(config::game_root_dir());
+}
+
+// A list that is not an array never replaces the saved favourites.
+Json save_favorite_servers(const AppBackend&, const InvokeArgs& args) {
+  if (!args.first().is_array()) return Json{{"success", false}, {"error", kNotAServerList}};
+  return handle_save_favorite_servers(config::game_root_dir(), args.list_first());
+}
+
+Json get_mc_versions(const AppBackend&, const InvokeArgs&) { return handle_get_mc_versions(); }
+
+Json ping_server(const AppBackend&, const InvokeArgs& args) {
+  return Json(handle_ping_server(args.text("host"), args.port()));
 }
 
 }  // namespace commands

@@ -1,140 +1,85 @@
-// The injected bridge script against the channel list kept as data, in a bare script context.
+// The injected bridge script as the build makes it from the channel table, in a bare script context.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import vm from 'node:vm';
+import { loadBridge, tableRows } from './bridge_sandbox.mjs';
 
-const source = fs.readFileSync(new URL('../../src/core/bridge_script.js', import.meta.url), 'utf8');
-const channels = JSON.parse(fs.readFileSync(new URL('../../src/core/bridge_channels.json', import.meta.url), 'utf8'));
-const KEY = 'k3y';
+const plain = (value) => JSON.parse(JSON.stringify(value));
 
-function camel(channel) {
-  return channel.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
-}
-function methodName(channel) {
-  return channels.methodNameExceptions[channel] ?? camel(channel);
-}
-function eventMethod(event) {
-  const c = camel(event);
-  return 'on' + c[0].toUpperCase() + c.slice(1);
-}
-
-function loadBridge({ protocol = 'zarevuvo:', inFrame = false, readyState = 'complete', runTwice = false } = {}) {
-  const posted = [];
-  const timers = [];
-  const frames = [];
-  const documentListeners = {};
-  const errors = [];
-  const sandbox = {
-    console: { error: (...args) => errors.push(args), log() {} },
-    setTimeout: (fn, ms) => timers.push({ fn, ms }),
-    requestAnimationFrame: (fn) => frames.push(fn),
-    URL,
-    Element: class {},
-  };
-  const context = vm.createContext(sandbox);
-  context.window = context;
-  context.top = inFrame ? {} : context;
-  context.location = { protocol, href: `${protocol}//localhost/index.html` };
-  context.webkit = { messageHandlers: { ipc: { postMessage: (text) => posted.push(text) } } };
-  context.document = {
-    readyState,
-    addEventListener: (type, fn) => (documentListeners[type] ||= []).push(fn),
-  };
-  const host = JSON.stringify({ protocol: 'zarevuvo:', key: KEY, webMapAddress: 'map.example:8123' });
-  vm.runInContext(`${source}(${host});`, context);
-  if (runTwice) vm.runInContext(`${source}(${host});`, context);
-  const messages = () =>
-    posted.map((text) => {
-      assert.ok(text.startsWith(KEY + ':'), 'every message carries the key');
-      return JSON.parse(text.slice(KEY.length + 1));
-    });
-  return { context, posted, messages, timers, frames, documentListeners, errors };
-}
-
-function expectedMethods() {
-  const names = [];
-  for (const form of ['none', 'single']) names.push(...channels.send[form].map(methodName));
-  names.push(...Object.keys(channels.send.packed).map(methodName));
-  names.push(...channels.events.map(eventMethod));
-  names.push(...channels.invoke.none.map(methodName), ...channels.invoke.single.map(methodName));
-  for (const form of ['positional', 'packed', 'withDefaults']) names.push(...Object.keys(channels.invoke[form]).map(methodName));
-  return names;
-}
-
-test('electronAPI has exactly the methods of the channel list', () => {
+test('electronAPI has one method for each row of the channel table that names one', () => {
   const { context } = loadBridge();
-  const expected = expectedMethods();
-  assert.equal(expected.length, 111);
-  assert.equal(new Set(expected).size, 111);
-  assert.deepEqual(Object.keys(context.electronAPI).sort(), [...expected].sort());
+  const methods = tableRows().filter((row) => row.method !== '-').map((row) => row.method);
+  assert.equal(new Set(methods).size, methods.length);
+  assert.deepEqual(Object.keys(context.electronAPI).sort(), [...methods].sort());
 });
 
-test('send methods post their channel and payload form', () => {
+// What each row's argument form means, read independently of the build's generator: a value for
+// each parameter goes in, the message the form describes comes out.
+function expectedCall(row) {
+  const form = row.arguments;
+  if (form === '-') return { call: ['ignored'], payload: row.kind === 'send' ? null : [] };
+  if (form === '...values') return { call: ['a', 'b', 'c'], payload: ['a', 'b', 'c'] };
+  if (/^\w+$/.test(form)) {
+    return { call: [{ value: form }, 'extra'], payload: row.kind === 'send' ? { value: form } : [{ value: form }] };
+  }
+  const parameters = form.replace(/^\{|\}$/g, '').split(',').map((item) => {
+    const [, name, as] = item.trim().match(/^(\w+)(?: = .+?)?(?: as (bool|text))?$/);
+    return { name, as };
+  });
+  const packed = Object.fromEntries(parameters.map(({ name, as }) => [name, as === 'bool' ? true : `v-${name}`]));
+  const call = parameters.map(({ name, as }) => (as === 'bool' ? 'yes' : `v-${name}`));
+  return { call, payload: row.kind === 'send' ? packed : [packed] };
+}
+
+test('every send and invoke posts on its channel in the form its row gives', () => {
   const { context, messages } = loadBridge();
-  const api = context.electronAPI;
-  const expected = [];
-  for (const channel of channels.send.none) {
-    api[methodName(channel)]('ignored');
-    expected.push({ kind: 'send', channel, payload: null });
-  }
-  for (const channel of channels.send.single) {
-    api[methodName(channel)]({ value: channel });
-    expected.push({ kind: 'send', channel, payload: { value: channel } });
-  }
-  for (const [channel, names] of Object.entries(channels.send.packed)) {
-    api[methodName(channel)](...names.map((n) => `v-${n}`));
-    expected.push({ kind: 'send', channel, payload: Object.fromEntries(names.map((n) => [n, `v-${n}`])) });
-  }
-  const sent = messages().filter((m) => m.channel !== 'app-ready');
-  assert.deepEqual(JSON.parse(JSON.stringify(sent)), expected);
+  const rows = tableRows().filter((row) => row.kind !== 'event' && row.method !== '-');
+  const expected = rows.map((row) => {
+    const { call, payload } = expectedCall(row);
+    context.electronAPI[row.method](...call);
+    if (row.kind === 'send') return { kind: 'send', channel: row.channel, payload };
+    return { kind: 'invoke', channel: row.channel, args: payload };
+  });
+  const posted = plain(messages()).map(({ id, ...message }) => message);
+  assert.deepEqual(posted, expected);
+  const ids = messages().filter((m) => m.kind === 'invoke').map((m) => m.id);
+  assert.deepEqual(ids, ids.map((_, i) => i + 1));
 });
 
-test('invoke methods post their channel, a fresh id and their argument form', () => {
+test('left-out and odd arguments post what the page has always sent', () => {
   const { context, messages } = loadBridge();
   const api = context.electronAPI;
-  const expected = [];
-  const call = (channel, callArgs, args) => {
-    api[methodName(channel)](...callArgs);
-    expected.push({ channel, args });
-  };
-  for (const channel of channels.invoke.none) call(channel, [], []);
-  for (const channel of channels.invoke.single) call(channel, [{ x: 1 }], [{ x: 1 }]);
-  for (const [channel, count] of Object.entries(channels.invoke.positional)) {
-    const values = Array.from({ length: count }, (_, i) => `a${i}`);
-    call(channel, values, values);
-  }
-  for (const [channel, names] of Object.entries(channels.invoke.packed)) {
-    call(channel, names.map((n) => `v-${n}`), [Object.fromEntries(names.map((n) => [n, `v-${n}`]))]);
-  }
-  for (const [channel, spec] of Object.entries(channels.invoke.withDefaults)) {
-    const required = spec.params.filter((p) => !(p in spec.defaults));
-    call(channel, required.map((p) => `v-${p}`),
-      [Object.fromEntries(spec.params.map((p) => [p, p in spec.defaults ? spec.defaults[p] : `v-${p}`]))]);
-  }
-  const invokes = messages().filter((m) => m.kind === 'invoke');
-  assert.deepEqual(invokes.map((m) => m.id), invokes.map((_, i) => i + 1));
-  assert.deepEqual(JSON.parse(JSON.stringify(invokes.map(({ channel, args }) => ({ channel, args })))), expected);
+  const cases = [
+    [() => api.openExternal(), { kind: 'send', channel: 'open-external', payload: null }],
+    [() => api.setDiscordActivity('Ali'),
+      { kind: 'send', channel: 'set-discord-activity', payload: { username: 'Ali' } }],
+    [() => api.getFriends(), { kind: 'invoke', channel: 'get-friends', args: [null] }],
+    [() => api.deleteMod('mine'), { kind: 'invoke', channel: 'delete-mod', args: ['mine'] }],
+    [() => api.addFriend('Ali'), { kind: 'invoke', channel: 'add-friend', args: [{ username: 'Ali' }] }],
+    [() => api.checkForUpdates(1, null), { kind: 'invoke', channel: 'check-for-updates', args: [{ force: true, customUrl: '' }] }],
+    [() => api.checkForUpdates(), { kind: 'invoke', channel: 'check-for-updates', args: [{ force: false, customUrl: '' }] }],
+    [() => api.getSurvivalProfile('ali', 'yes'), { kind: 'invoke', channel: 'get-survival-profile', args: [{ username: 'ali', force: true }] }],
+    [() => api.getServerStats('ali', 0), { kind: 'invoke', channel: 'get-server-stats', args: [{ username: 'ali', force: false }] }],
+    [() => api.getSurvivalLeaderboards('kills'),
+      { kind: 'invoke', channel: 'get-survival-leaderboards', args: [{ category: 'kills', username: '', force: false }] }],
+    [() => api.pingMcServer('play.example'), { kind: 'invoke', channel: 'ping-mc-server', args: [{ host: 'play.example', port: 25565 }] }],
+    [() => api.pingMcServer('play.example', null), { kind: 'invoke', channel: 'ping-mc-server', args: [{ host: 'play.example', port: null }] }],
+    [() => api.cleanStorageCache(), { kind: 'invoke', channel: 'clean-storage-cache', args: [{ kind: 'cache' }] }],
+  ];
+  for (const [call] of cases) call();
+  assert.deepEqual(plain(messages()).map(({ id, ...message }) => message), cases.map(([, message]) => message));
 });
 
-test('defaults coerce flags to booleans and a falsy custom address to the empty text', () => {
-  const { context, messages } = loadBridge();
-  const api = context.electronAPI;
-  api.checkForUpdates(1, null);
-  api.getSurvivalProfile('ali', 'yes');
-  api.getServerStats('ali', 0);
-  api.getSurvivalLeaderboards('kills');
-  api.pingMcServer('play.example', 25570);
-  api.cleanStorageCache('logs');
-  const args = messages().filter((m) => m.kind === 'invoke').map((m) => m.args[0]);
-  assert.deepEqual(JSON.parse(JSON.stringify(args)), [
-    { force: true, customUrl: '' },
-    { username: 'ali', force: true },
-    { username: 'ali', force: false },
-    { category: 'kills', username: '', force: false },
-    { host: 'play.example', port: 25570 },
-    { kind: 'logs' },
-  ]);
+test('an event method adds a listener for its channel only', () => {
+  const { context } = loadBridge();
+  const events = tableRows().filter((row) => row.kind === 'event');
+  const seen = [];
+  for (const row of events) {
+    context.electronAPI[row.method]((data) => seen.push([row.channel, data]));
+    context.__zarnoEmit(row.channel, row.method);
+  }
+  assert.ok(events.length > 0);
+  assert.deepEqual(seen, events.map((row) => [row.channel, row.method]));
 });
 
 test('answers settle the pending promise once; unknown ids are ignored', async () => {

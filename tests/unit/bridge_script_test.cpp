@@ -1,4 +1,4 @@
-// Runs the node tests of the injected bridge script.
+// Runs the node tests of the injected bridge script the build generated.
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
@@ -6,9 +6,10 @@
 
 namespace {
 
-TEST(BridgeScript, MethodsMatchTheChannelListInNode) {
+TEST(BridgeScript, TheGeneratedApiPostsWhatTheChannelTableSaysInNode) {
   platform::SpawnOptions options;
   options.argv = {"node", "--test", (testkit::source_dir() / "tests/unit/bridge_script.test.mjs").string()};
+  options.env_set = {{"ZARNO_BRIDGE_SCRIPT", (testkit::binary_dir() / "generated/bridge_script.js").string()}};
   auto run = platform::run_captured(options, std::chrono::seconds(60));
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run->status.code, 0) << run->out << run->err;

@@ -17,6 +17,7 @@
 #include "core/assets.h"
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "platform/process.h"
 #include "support/recording_program.h"
 #include "support/test_support.h"
 
@@ -27,28 +28,31 @@ using commands::AppBackend;
 using commands::InvokeArgs;
 using Argv = std::vector<std::string>;
 
-std::set<std::string> keys_of(const commands::ChannelTable& table, bool sends) {
-  std::set<std::string> names;
-  if (sends) {
-    for (const auto& [name, handler] : table.sends) names.insert(name);
-  } else {
-    for (const auto& [name, handler] : table.invokes) names.insert(name);
+// The messages the page's api (the script the build generated) posts for calls [method, ...arguments].
+Json page_messages(const Json& calls) {
+  platform::SpawnOptions options;
+  options.argv = {"node", (testkit::source_dir() / "tests/unit/page_api_calls.mjs").string(), calls.dump()};
+  options.env_set = {{"ZARNO_BRIDGE_SCRIPT", (testkit::binary_dir() / "generated/bridge_script.js").string()}};
+  auto run = platform::run_captured(options, std::chrono::seconds(60));
+  if (!run || run->status.code != 0) {
+    ADD_FAILURE() << (run ? run->err : run.error());
+    return Json::array();
   }
-  return names;
+  return Json::parse(run->out);
 }
 
-// Every channel name of one kind ("send" or "invoke") that the page's bridge carries.
-std::set<std::string> bridge_channels(const std::string& kind) {
-  Json bridge = Json::parse(testkit::read_file(testkit::source_dir() / "src/core/bridge_channels.json"));
-  std::set<std::string> names;
-  for (const auto& [form, group] : bridge[kind].items()) {
-    if (group.is_array()) {
-      for (const Json& name : group) names.insert(name.get<std::string>());
+// Hands each posted message to the backend as the host does; an invoke's answer, null for a send.
+std::vector<Json> deliver(const AppBackend& backend, const Json& messages) {
+  std::vector<Json> answers;
+  for (const Json& message : messages) {
+    if (message["kind"] == "send") {
+      backend.handle_send(message["channel"], message["payload"]);
+      answers.emplace_back(nullptr);
     } else {
-      for (const auto& [name, shape] : group.items()) names.insert(name);
+      answers.push_back(backend.handle_invoke(message["channel"], message["args"]));
     }
   }
-  return names;
+  return answers;
 }
 
 struct ChannelRecorder {
@@ -90,13 +94,43 @@ struct NoDatabase {
 
 constexpr const char* kNoDatabase = "MySQL bağlantısı başarısız.";
 
-TEST(PageChannels, TheTableHoldsExactlyTheBridgesChannels) {
-  const auto& table = commands::channel_table();
-  EXPECT_EQ(keys_of(table, false), bridge_channels("invoke"));
-  // The bridge script itself sends the drag and ready reports; "open-devtools" also has a send form.
-  std::set<std::string> sends = bridge_channels("send");
-  sends.insert({"drag-window", "app-ready", "open-devtools"});
-  EXPECT_EQ(keys_of(table, true), sends);
+// What the page's generated methods post is what the commands read: each answer shows the command
+// got the values the page passed.
+TEST(PageChannels, TheCommandsReadWhatThePagesMethodsSend) {
+  testkit::ScopedHome home;
+  auto recorder = std::make_shared<ChannelRecorder>();
+  auto backend = recording_backend(recorder);
+  const fs::path instance = config::instance_dir("mine");
+  testkit::write_file(instance / "mods" / "a.jar", "a");
+  testkit::write_file(instance / "shaderpacks" / "s.zip", "s");
+  testkit::write_file(home.data_root() / "temp" / "x.tmp", "12");
+  write_accounts(home, online_store("Ali"));
+
+  const Json calls = Json::parse(R"([
+    ["toggleModState", "mine", "a.jar", false],
+    ["getInstanceAssets", "mine", "shader"],
+    ["toggleInstanceAsset", "mine", "shader", "s.zip", false],
+    ["pingMcServer", "  ", 70000],
+    ["cleanStorageCache", "undefined"],
+    ["getInstalledMods", "mine"],
+    ["setDiscordActivity", "Ali", "Menüde"],
+    ["maximizeApp"]
+  ])");
+  std::vector<Json> answers = deliver(backend, page_messages(calls));
+  ASSERT_EQ(answers.size(), calls.size());
+  EXPECT_EQ(answers[0], (Json{{"success", true}, {"newFilename", "a.jar.disabled"}}));
+  EXPECT_EQ(answers[1], Json({"s.zip"}));
+  EXPECT_EQ(answers[2], (Json{{"success", true}, {"newFilename", "s.zip.disabled"}}));
+  EXPECT_EQ(answers[3]["port"], 4464);
+  EXPECT_EQ(answers[4]["kind"], "cache");
+  EXPECT_EQ(answers[4]["freedBytes"], 2);
+  EXPECT_EQ(answers[5], Json({"a.jar.disabled"}));
+
+  std::unique_lock lock(recorder->mutex);
+  ASSERT_TRUE(recorder->changed.wait_for(lock, std::chrono::seconds(10), [&] { return recorder->presence.size() == 1; }));
+  EXPECT_EQ(recorder->presence[0].username, "Ali");
+  EXPECT_EQ(recorder->presence[0].state, "Menüde");
+  EXPECT_EQ(recorder->actions, std::vector<WindowAction>{WindowAction::ToggleMaximize});
 }
 
 TEST(PageChannels, ArgumentsAreReadByTheSharedRules) {
@@ -232,9 +266,19 @@ Json guarded_args(const commands::ChannelGuard& guard, const std::string& user) 
 TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) {
   testkit::ScopedHome home;
   auto backend = recording_backend(std::make_shared<ChannelRecorder>());
-  const auto guards = commands::channel_guards();
-  EXPECT_EQ(guards.size(), 19u);
-  const auto& invokes = commands::channel_table().invokes;
+  std::vector<std::pair<std::string, commands::ChannelGuard>> guards;
+  for (const auto& [channel, row] : commands::channel_table().invokes) {
+    if (row.guard) guards.emplace_back(channel, *row.guard);
+  }
+  // The friends, messages, presence and profile channels need an online session; no other does.
+  std::set<std::string> guarded;
+  for (const auto& [channel, guard] : guards) guarded.insert(channel);
+  EXPECT_EQ(guarded, (std::set<std::string>{
+                         "get-friends", "get-blocked-users", "get-messages", "add-friend", "block-friend",
+                         "remove-friend", "send-message", "respond-friend-request", "presence-ping", "invite-friend",
+                         "set-friend-typing", "react-to-message", "get-quests", "claim-daily-reward",
+                         "redeem-promo-code", "get-server-stats", "get-survival-profile",
+                         "get-survival-leaderboards", "get-user-role"}));
   NoDatabase no_database;
 
   Json offline_store = online_store("Ali");
@@ -245,10 +289,8 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
     } else {
       write_accounts(home, store);
     }
-    for (const auto& guard : guards) {
-      ASSERT_TRUE(invokes.contains(guard.channel)) << guard.channel;
-      Json answer = backend.handle_invoke(std::string(guard.channel), guarded_args(guard, "Ali"));
-      EXPECT_EQ(answer, guard.offline_answer()) << guard.channel;
+    for (const auto& [channel, guard] : guards) {
+      EXPECT_EQ(backend.handle_invoke(channel, guarded_args(guard, "Ali")), guard.offline_answer()) << channel;
     }
   }
   EXPECT_EQ(backend.handle_invoke("get-user-role", Json::array()), "Oyuncu");
@@ -257,9 +299,9 @@ TEST(SessionGuards, EveryGuardedChannelAnswersOfflineWithoutReachingItsCommand) 
 
   // Online: the same calls reach the server; a name that only differs in case and blanks still matches.
   write_accounts(home, online_store("Ali"));
-  for (const auto& guard : guards) {
-    Json answer = backend.handle_invoke(std::string(guard.channel), guarded_args(guard, " aLI "));
-    EXPECT_FALSE(answer.is_object() && answer.contains("offlineBlocked")) << guard.channel << answer;
+  for (const auto& [channel, guard] : guards) {
+    Json answer = backend.handle_invoke(channel, guarded_args(guard, " aLI "));
+    EXPECT_FALSE(answer.is_object() && answer.contains("offlineBlocked")) << channel << answer;
   }
   // A saved online account that is not the active one stays offline.
   Json other = online_store("Ali");

@@ -56,10 +56,12 @@ const MIME = {
 
 function mimeOf(file) { return MIME[path.extname(file).toLowerCase()] || 'application/octet-stream'; }
 
-// The launcher's bridge script, called the way the host calls it (the test host's ipc channel is in
-// place first, so the script uses it).
+// The launcher's bridge script as the build generates it (its api comes from the channel table),
+// called the way the host calls it (the test host's ipc channel is in place first, so the script uses it).
+const BRIDGE_SCRIPT = process.env.ZARNO_BRIDGE_SCRIPT || path.join(REPO, 'build', 'generated', 'bridge_script.js');
+
 function bridgeScriptSource() {
-  const script = fs.readFileSync(path.join(REPO, 'src', 'core', 'bridge_script.js'), 'utf8').trim().replace(/;$/, '');
+  const script = fs.readFileSync(BRIDGE_SCRIPT, 'utf8').trim().replace(/;$/, '');
   const host = { protocol: new URL(ORIGIN).protocol, key: 'page-tests', webMapAddress: new URL(NETWORK.ZARNO_MAP_ORIGIN).host + ':8123' };
   return script + '(' + JSON.stringify(host) + ');\n';
 }
