@@ -9,7 +9,7 @@
 #include "server_api/schema.h"
 
 int main() {
-  auto pool = server_api::launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) {
     std::cerr << "database: " << pool.error() << "\n";
     return 1;

@@ -205,7 +205,7 @@ void run(const std::vector<std::string>& arguments) {
   // The page draws its own maximise button, which turns into a restore button.
   (*window)->on_maximize_change([emit](bool maximized) { emit("window-maximized", maximized); });
   const int exit_code = loop->run([&handler](ui_loop::EventBatch& batch) { handler.handle(batch); });
-  server_api::close_kept_pools();
+  database::close_kept_pools();
   platform::exit_process_now(exit_code);
 }
 

@@ -18,7 +18,7 @@
 #include "common/network_config.h"
 #include "common/text.h"
 
-namespace server_api {
+namespace database {
 
 namespace {
 
@@ -861,4 +861,4 @@ Result<DbPoolHandle> launcher_pool() { return launcher_pool_holder().get(); }
 
 void reset_launcher_pool_for_tests() { launcher_pool_holder().reset(); }
 
-}  // namespace server_api
+}  // namespace database

@@ -14,7 +14,7 @@
 
 #include "common/result.h"
 
-namespace server_api {
+namespace database {
 
 // A DATE, DATETIME or TIMESTAMP value as the server gives it (no time-zone conversion).
 struct DbDate {
@@ -208,4 +208,4 @@ DbSettings launcher_db_settings_from_env();
 Result<DbPoolHandle> launcher_pool();
 void reset_launcher_pool_for_tests();
 
-}  // namespace server_api
+}  // namespace database

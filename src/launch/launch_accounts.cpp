@@ -95,10 +95,10 @@ void guarded(const char* what, Body body) {
 
 }  // namespace
 
-server_api::DbSettings nw_db_settings() {
-  server_api::DbSettings settings;
+database::DbSettings nw_db_settings() {
+  database::DbSettings settings;
   settings.host = environment::text_or("ZARNO_NW_DB_HOST", std::string(network_config::database_host()));
-  settings.port = server_api::parse_port_setting(environment::text("ZARNO_NW_DB_PORT"), 3306);
+  settings.port = database::parse_port_setting(environment::text("ZARNO_NW_DB_PORT"), 3306);
   settings.user = environment::text_or("ZARNO_NW_DB_USER", kNwDbUser);
   settings.password = environment::text_or("ZARNO_NW_DB_PASSWORD", kNwDbPassword);
   settings.database = environment::text_or("ZARNO_NW_DB_NAME", kNwDbName);
@@ -111,14 +111,14 @@ std::string launch_ticket_secret() { return environment::text_or("ZARNO_LAUNCH_T
 
 namespace {
 
-server_api::KeptPool& nw_pool_holder() {
-  static server_api::KeptPool holder(nw_db_settings);
+database::KeptPool& nw_pool_holder() {
+  static database::KeptPool holder(nw_db_settings);
   return holder;
 }
 
 }  // namespace
 
-Result<server_api::DbPoolHandle> zarno_nw_pool() { return nw_pool_holder().get(); }
+Result<database::DbPoolHandle> zarno_nw_pool() { return nw_pool_holder().get(); }
 
 void reset_network_db_for_tests() {
   nw_pool_holder().reset();

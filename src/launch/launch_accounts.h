@@ -21,12 +21,12 @@ namespace launch_pipeline {
 // The network database: host, user, password and name are settings (ZARNO_NW_DB_HOST, ZARNO_NW_DB_PORT,
 // ZARNO_NW_DB_USER, ZARNO_NW_DB_PASSWORD, ZARNO_NW_DB_NAME, ZARNO_NW_DB_SSL_CA) whose defaults are the
 // built-in values; TLS is always on.
-server_api::DbSettings nw_db_settings();
+database::DbSettings nw_db_settings();
 // The launch ticket's shared value (ZARNO_LAUNCH_TICKET_SECRET, else the built-in one).
 std::string launch_ticket_secret();
 
-// The network database's pool, built on first use and kept (a server_api::KeptPool).
-Result<server_api::DbPoolHandle> zarno_nw_pool();
+// The network database's pool, built on first use and kept (a database::KeptPool).
+Result<database::DbPoolHandle> zarno_nw_pool();
 // Forgets the pool and that the skin table was made sure of, as at process start.
 void reset_network_db_for_tests();
 

@@ -51,7 +51,7 @@ std::optional<std::string> row_opt_str(const DbRow& row, std::size_t column) {
 std::optional<std::string> sql_val_to_opt_string(const DbValue& value) { return value.as_text(); }
 
 Result<DbConnection> launcher_connection(const std::string& no_pool_text) {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return fail(no_pool_text);
   auto connection = (*pool)->get();
   if (!connection) return fail("MySQL bağlantısı başarısız.");

@@ -1,3 +1,4 @@
+#include "server_api/db_helpers.h"
 #include "server_api/embedded_server.h"
 
 #include <httplib.h>
@@ -20,7 +21,6 @@
 #include "core/threads.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
-#include "database/database.h"
 #include "server_api/schema.h"
 
 namespace server_api {
@@ -361,7 +361,7 @@ void configure(httplib::Server& server, std::shared_ptr<const SharedValues> shar
 
 }  // namespace
 
-std::uint16_t port_from_env() { return parse_port_setting(environment::text("PORT"), kDefaultPort); }
+std::uint16_t port_from_env() { return database::parse_port_setting(environment::text("PORT"), kDefaultPort); }
 
 Audience audience_of(std::string_view path) {
   if (path.starts_with("/api/client/") || path == "/api/presence/discord") return Audience::Program;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "database/database.h"
+#include "server_api/db_helpers.h"
 
 namespace server_api {
 

@@ -117,7 +117,7 @@ void count_rank(TolerantReads& reads, const LeaderboardCategory& category, const
 // nullopt without a connection; otherwise whether every statement ran.
 std::optional<bool> read_board(const LeaderboardCategory& category, const std::optional<std::string>& name,
                                Board& board) {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return std::nullopt;
   auto connection = (*pool)->get();
   if (!connection) return std::nullopt;

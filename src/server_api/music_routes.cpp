@@ -2,7 +2,6 @@
 
 #include "platform/app_location.h"
 #include "server_api/body_fields.h"
-#include "database/database.h"
 #include "server_api/db_helpers.h"
 
 namespace server_api {
@@ -104,7 +103,7 @@ bool video_id_char(char c) {
 }  // namespace
 
 Json music_list() {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return {{"success", false}, {"musics", Json::array()}};
   auto connection = (*pool)->get();
   if (!connection) return {{"success", false}, {"musics", Json::array()}};

@@ -225,7 +225,7 @@ void add_ban_entry(Profile& profile) {
 // nullopt without a connection; otherwise whether every statement ran. The connection is back in the
 // pool when this returns.
 std::optional<bool> read_profile(const std::string& name, Profile& profile) {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return std::nullopt;
   auto connection = (*pool)->get();
   if (!connection) return std::nullopt;

@@ -1,3 +1,4 @@
+#include "server_api/db_helpers.h"
 #include "server_api/schema.h"
 
 #include <span>
@@ -5,7 +6,6 @@
 
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "database/database.h"
 
 namespace server_api {
 
@@ -186,7 +186,7 @@ void run_ignoring_failures(DbConnection& connection, std::span<const std::string
 }  // namespace
 
 void init_database_schema() {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return;
   auto connection = (*pool)->get();
   if (!connection) return;

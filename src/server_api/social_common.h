@@ -12,7 +12,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
-#include "database/database.h"
+#include "server_api/db_helpers.h"
 #include "server_api/request_parts.h"
 
 namespace server_api {

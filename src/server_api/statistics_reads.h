@@ -9,7 +9,7 @@
 
 #include "common/json.h"
 #include "server_api/answer_cache.h"
-#include "database/database.h"
+#include "server_api/db_helpers.h"
 #include "server_api/request_parts.h"
 
 namespace server_api {

@@ -3,7 +3,6 @@
 #include "common/network_config.h"
 #include "common/text.h"
 #include "core/config_accounts.h"
-#include "database/database.h"
 #include "server_api/db_helpers.h"
 
 namespace server_api {
@@ -59,7 +58,7 @@ HttpAnswer route_web_status(const RouteRequest& request) {
 }
 
 HttpAnswer route_news(const RouteRequest&) {
-  auto pool = launcher_pool();
+  auto pool = database::launcher_pool();
   if (!pool) return failure_answer(500, "MySQL bağlantısı başarısız.");
   auto connection = (*pool)->get();
   if (!connection) return failure_answer(500, "MySQL bağlantısı başarısız.");

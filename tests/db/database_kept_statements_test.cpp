@@ -10,8 +10,8 @@
 
 namespace {
 
-using server_api::DbConnection;
-using server_api::DbValue;
+using database::DbConnection;
+using database::DbValue;
 
 // A pool of one scoped database holding `names` (id, name) with ids 1, 2, 3.
 class KeptStatements : public ::testing::Test {
@@ -22,7 +22,7 @@ class KeptStatements : public ::testing::Test {
     auto settings = db_.settings();
     settings.initial_connections = 1;
     settings.max_connections = 2;
-    auto pool = server_api::build_mysql_pool(settings);
+    auto pool = database::build_mysql_pool(settings);
     ASSERT_TRUE(pool.ok()) << pool.error();
     pool_ = *pool;
   }
@@ -41,7 +41,7 @@ class KeptStatements : public ::testing::Test {
   }
 
   // The text of each row's first column.
-  static std::vector<std::string> texts(const Result<server_api::DbResult>& result) {
+  static std::vector<std::string> texts(const Result<database::DbResult>& result) {
     EXPECT_TRUE(result.ok()) << result.error();
     std::vector<std::string> out;
     if (result.ok()) {
@@ -51,7 +51,7 @@ class KeptStatements : public ::testing::Test {
   }
 
   testkit::ScopedDatabase db_;
-  server_api::DbPoolHandle pool_;
+  database::DbPoolHandle pool_;
 
  private:
   static std::int64_t session_status(DbConnection& connection, const std::string& name) {
@@ -101,18 +101,18 @@ TEST_F(KeptStatements, AFullConnectionClosesTheLeastRecentlyUsedStatement) {
     EXPECT_EQ(connection.execute(statement(n), {DbValue(1)})->rows.at(0).integer(0), static_cast<std::int64_t>(n + 1));
   };
   const std::int64_t held_before = held(connection);
-  for (std::size_t n = 0; n < server_api::kKeptStatementsPerConnection; ++n) run(n);
-  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(server_api::kKeptStatementsPerConnection));
+  for (std::size_t n = 0; n < database::kKeptStatementsPerConnection; ++n) run(n);
+  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(database::kKeptStatementsPerConnection));
   run(0);  // the oldest becomes the newest, so the next new statement closes statement 1
-  run(server_api::kKeptStatementsPerConnection);
-  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(server_api::kKeptStatementsPerConnection));
+  run(database::kKeptStatementsPerConnection);
+  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(database::kKeptStatementsPerConnection));
   const std::int64_t before = prepared(connection);
   run(0);
   EXPECT_EQ(prepared(connection) - before, 0);
   run(1);
   EXPECT_EQ(prepared(connection) - before, 1);
-  for (std::size_t n = 0; n < 3 * server_api::kKeptStatementsPerConnection; ++n) run(n);
-  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(server_api::kKeptStatementsPerConnection));
+  for (std::size_t n = 0; n < 3 * database::kKeptStatementsPerConnection; ++n) run(n);
+  EXPECT_EQ(held(connection) - held_before, static_cast<std::int64_t>(database::kKeptStatementsPerConnection));
 }
 
 TEST_F(KeptStatements, AStatementTheServerLostIsPreparedAnewAndRunsOnce) {

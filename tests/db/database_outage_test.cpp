@@ -48,14 +48,14 @@ class SpareServer {
   std::map<std::string, std::string> env_;
 };
 
-std::string first_value(server_api::DbConnection& connection, const std::string& sql) {
+std::string first_value(database::DbConnection& connection, const std::string& sql) {
   auto result = connection.query(sql);
   return result ? server_api::row_str(result->rows.at(0), 0) : "error: " + result.error();
 }
 
 // What every request does first: the kept pool, then one connection of it.
-Result<server_api::DbConnection> request_connection() {
-  auto pool = server_api::launcher_pool();
+Result<database::DbConnection> request_connection() {
+  auto pool = database::launcher_pool();
   if (!pool) return pool.take_error();
   return (*pool)->get();
 }
@@ -78,13 +78,13 @@ TEST(LauncherPoolOutage, SessionsAreUtcAndThePoolRecoversFromAStoppedServer) {
   SpareServer spare;
   ScopedEnv host("DB_HOST", spare["DB_HOST"]), port("DB_PORT", spare["DB_PORT"]), user("DB_USER", spare["DB_USER"]),
       password("DB_PASSWORD", spare["DB_PASSWORD"]), name("DB_NAME", spare["DB_NAME"]), ssl("DB_SSL", "false");
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
 
   // The server's own zone is not UTC; the launcher's sessions are.
   {
-    auto admin_settings = server_api::launcher_db_settings_from_env();
+    auto admin_settings = database::launcher_db_settings_from_env();
     admin_settings.initial_connections = 1;
-    auto admin = server_api::build_mysql_pool(admin_settings);
+    auto admin = database::build_mysql_pool(admin_settings);
     ASSERT_TRUE(admin.ok()) << admin.error();
     ASSERT_TRUE((*admin)->get()->query("SET GLOBAL time_zone = '+03:00'").ok());
   }
@@ -117,13 +117,13 @@ TEST(LauncherPoolOutage, SessionsAreUtcAndThePoolRecoversFromAStoppedServer) {
   // moment after the server is back, then the next request builds the pool.
   testkit::ScopedClocks clocks(clocks::WallTime{});
   spare.halt();
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   EXPECT_EQ(concurrent_request_errors(), std::vector<std::string>(8, kUnreachable));
   spare.resume();
   EXPECT_EQ(concurrent_request_errors(), std::vector<std::string>(8, kUnreachable));
   clocks.advance(std::chrono::seconds(3));
   EXPECT_EQ(concurrent_request_errors(), std::vector<std::string>(8, ""));
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
 }
 
 }  // namespace

@@ -14,15 +14,15 @@
 
 namespace {
 
-using server_api::DbValue;
+using database::DbValue;
 
-server_api::DbPoolHandle build(const server_api::DbSettings& settings) {
-  auto pool = server_api::build_mysql_pool(settings);
+database::DbPoolHandle build(const database::DbSettings& settings) {
+  auto pool = database::build_mysql_pool(settings);
   EXPECT_TRUE(pool.ok()) << pool.error();
   return pool.ok() ? *pool : nullptr;
 }
 
-std::string session_value(server_api::DbConnection& connection, const std::string& sql) {
+std::string session_value(database::DbConnection& connection, const std::string& sql) {
   auto result = connection.query(sql);
   EXPECT_TRUE(result.ok()) << result.error();
   return result.ok() && !result->rows.empty() ? result->rows[0].text(result->rows[0].values.size() - 1) : "";
@@ -31,7 +31,7 @@ std::string session_value(server_api::DbConnection& connection, const std::strin
 TEST(DbPool, BuildOpensTheInitialConnectionsOverTcp) {
   auto settings = testkit::test_db_settings();
   settings.initial_connections = 10;
-  auto pool = server_api::build_mysql_pool(settings.host, settings.port, settings.user, settings.password,
+  auto pool = database::build_mysql_pool(settings.host, settings.port, settings.user, settings.password,
                                            settings.database, false);
   ASSERT_TRUE(pool.ok()) << pool.error();
   EXPECT_EQ((*pool)->open_connections(), 10u);
@@ -55,18 +55,18 @@ TEST(DbPool, TlsIsRequiredAndTheServerCertificateChecked) {
 
   // The private test CA is not among the system's: an unverifiable certificate is refused.
   settings.tls_ca_file.clear();
-  EXPECT_FALSE(server_api::build_mysql_pool(settings).ok());
+  EXPECT_FALSE(database::build_mysql_pool(settings).ok());
 }
 
 TEST(DbPool, WrongPasswordOrDatabaseFailsWithTheClientsText) {
   auto settings = testkit::test_db_settings();
   settings.password = "wrong";
-  auto refused = server_api::build_mysql_pool(settings);
+  auto refused = database::build_mysql_pool(settings);
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("Access denied"), std::string::npos) << refused.error();
   settings = testkit::test_db_settings();
   settings.database = "no_such_database_here";
-  EXPECT_FALSE(server_api::build_mysql_pool(settings).ok());
+  EXPECT_FALSE(database::build_mysql_pool(settings).ok());
 }
 
 TEST(DbConnection, PreparedStatementsBindAndReadTypedValues) {
@@ -199,8 +199,8 @@ TEST(DbPool, AConnectionThatDiedWhileIdleIsReplaced) {
 // Each test starts as the process would, without a pool kept from an earlier test.
 class LauncherPool : public ::testing::Test {
  protected:
-  void SetUp() override { server_api::reset_launcher_pool_for_tests(); }
-  void TearDown() override { server_api::reset_launcher_pool_for_tests(); }
+  void SetUp() override { database::reset_launcher_pool_for_tests(); }
+  void TearDown() override { database::reset_launcher_pool_for_tests(); }
 };
 
 TEST_F(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) {
@@ -208,13 +208,13 @@ TEST_F(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) 
   testkit::ScopedEnv ssl("DB_SSL", "false");
   {
     testkit::ScopedEnv port("DB_PORT", "1");
-    auto refused = server_api::launcher_pool();
+    auto refused = database::launcher_pool();
     ASSERT_FALSE(refused.ok());
     EXPECT_FALSE(refused.error().empty());
   }
-  auto first = server_api::launcher_pool();
+  auto first = database::launcher_pool();
   ASSERT_TRUE(first.ok()) << first.error();
-  auto again = server_api::launcher_pool();
+  auto again = database::launcher_pool();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(first->get(), again->get());
   EXPECT_EQ((*first)->settings().port, real.port);
@@ -222,11 +222,11 @@ TEST_F(LauncherPool, AClosedPortFailsAndALaterCallSucceedsOnceTheServerAnswers) 
 
 TEST_F(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
   testkit::ScopedEnv ssl("DB_SSL", "false");
-  std::vector<std::future<server_api::DbPoolHandle>> calls;
+  std::vector<std::future<database::DbPoolHandle>> calls;
   for (int i = 0; i < 6; ++i) {
-    calls.push_back(std::async(std::launch::async, [] { return server_api::launcher_pool().value_or(nullptr); }));
+    calls.push_back(std::async(std::launch::async, [] { return database::launcher_pool().value_or(nullptr); }));
   }
-  server_api::DbPoolHandle first;
+  database::DbPoolHandle first;
   for (auto& call : calls) {
     auto pool = call.get();
     ASSERT_TRUE(pool);
@@ -237,7 +237,7 @@ TEST_F(LauncherPool, ConcurrentFirstCallsBuildOnePool) {
 
 // Lines the server logged for connections to one database that ended without a goodbye. Read from the
 // server's own log, they cannot be disturbed by other tests' connections, as a server-wide counter can.
-std::int64_t aborted_connections_to(server_api::DbConnection& connection, const std::string& database) {
+std::int64_t aborted_connections_to(database::DbConnection& connection, const std::string& database) {
   const auto log = files::read_all(session_value(connection, "SELECT @@log_error"));
   EXPECT_TRUE(log.ok()) << log.error();
   if (!log.ok()) return -1;
@@ -261,16 +261,16 @@ TEST(KeptPools, ClosedAtExitTheyLeaveTheServerNoAbortedConnections) {
   for (bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed" : "left open");
     testkit::ScopedDatabase database;
-    const server_api::DbSettings settings = database.settings();
+    const database::DbSettings settings = database.settings();
     auto connections_to_database = [&] {
       return std::stoll(session_value(*observer, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
                                                      database.name() + "'"));
     };
     EXPECT_EXIT(
         {
-          server_api::KeptPool kept([&settings] { return settings; });
+          database::KeptPool kept([&settings] { return settings; });
           if (!kept.get()) platform::exit_process_now(2);
-          if (close) server_api::close_kept_pools();
+          if (close) database::close_kept_pools();
           platform::exit_process_now(0);
         },
         ::testing::ExitedWithCode(0), "");

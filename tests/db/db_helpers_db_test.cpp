@@ -13,7 +13,7 @@
 
 namespace {
 
-using server_api::DbValue;
+using database::DbValue;
 using testkit::ScopedEnv;
 
 using testkit::LauncherDatabase;
@@ -149,9 +149,9 @@ TEST(DatabaseSchema, NewAndOlderTablesGetTheLookupKeysOnceAndKeepTheirRows) {
 TEST(DatabaseSchema, AnUnreachableServerEndsTheCheckWithoutALogLine) {
   testkit::ScopedHome home;
   ScopedEnv port("DB_PORT", "1");
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   server_api::init_database_schema();
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   EXPECT_EQ(testkit::read_file(debug_log::path()).find(kSchemaLogLine), std::string::npos);
 }
 

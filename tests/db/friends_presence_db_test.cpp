@@ -135,7 +135,7 @@ TEST(FriendsState, FailedQueriesAndAStoppedDatabaseAnswer500) {
   EXPECT_FALSE(blocked.body.contains("blockedUsers"));
 
   testkit::ScopedEnv stopped("DB_PORT", "1");
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   for (const char* target : {"/api/friends/state?username=Ana", "/api/friends/blocked?username=Ana"}) {
     auto answer = api.get(target);
     EXPECT_EQ(answer.status, 500) << target;

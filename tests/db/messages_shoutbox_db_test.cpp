@@ -223,7 +223,7 @@ TEST(DirectMessages, AFailedConversationReadIsReported) {
     EXPECT_EQ(answer.body["success"], false) << target;
   }
   testkit::ScopedEnv stopped("DB_PORT", "1");
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   EXPECT_EQ(api.get(conversation("Ana", "Cem")).body,
             (Json{{"success", false}, {"message", "MySQL bağlantısı başarısız."}, {"messages", Json::array()}}));
 }

@@ -93,7 +93,7 @@ struct StatisticsDatabase : ::testing::Test {
   testkit::ScopedClocks clock{clocks::WallTime(std::chrono::milliseconds(kNowMs))};
 
   void SetUp() override {
-    server_api::reset_launcher_pool_for_tests();
+    database::reset_launcher_pool_for_tests();
     server_api::clear_statistics_caches_for_tests();
     server_api::init_database_schema();
     for (const auto& statement : script_statements(testkit::read_file(testkit::fixture_path("statistics-tables.sql")))) {
@@ -102,7 +102,7 @@ struct StatisticsDatabase : ::testing::Test {
     for (const char* statement : kSeed) db.run(statement);
   }
   void TearDown() override {
-    server_api::reset_launcher_pool_for_tests();
+    database::reset_launcher_pool_for_tests();
     server_api::clear_statistics_caches_for_tests();
   }
 
@@ -279,7 +279,7 @@ TEST_F(StatisticsDatabase, AnswersWithoutTheGameServersTablesAreCached) {
 TEST_F(StatisticsDatabase, WithoutADatabaseAnswersAreBuiltFromNothingAndNotCached) {
   ScopedEnv host("DB_HOST", "127.0.0.1");
   ScopedEnv port("DB_PORT", "1");
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   for (int call = 0; call < 2; ++call) {
     Json answer = profile("Ali");
     EXPECT_EQ(answer["dbConnected"], false);

@@ -459,7 +459,7 @@ TEST_F(LaunchPipeline, EditionLaunchUsesTheCoreFolderTicketAndNetworkDatabase) {
 
   EXPECT_EQ(config::load_play_stats().last_played_version, "Zarno Pack");
   auto rows = [&](const std::string& sql) {
-    auto pool = server_api::build_mysql_pool(db.settings());
+    auto pool = database::build_mysql_pool(db.settings());
     EXPECT_TRUE(pool.ok()) << pool.error();
     auto result = (*pool)->get()->query(sql);
     EXPECT_TRUE(result.ok()) << result.error();

@@ -8,11 +8,11 @@
 
 namespace testkit {
 
-LauncherDatabase::LauncherDatabase() { server_api::reset_launcher_pool_for_tests(); }
-LauncherDatabase::~LauncherDatabase() { server_api::reset_launcher_pool_for_tests(); }
+LauncherDatabase::LauncherDatabase() { database::reset_launcher_pool_for_tests(); }
+LauncherDatabase::~LauncherDatabase() { database::reset_launcher_pool_for_tests(); }
 
-server_api::DbConnection LauncherDatabase::connection() const {
-  auto pool = server_api::launcher_pool();
+database::DbConnection LauncherDatabase::connection() const {
+  auto pool = database::launcher_pool();
   if (!pool) throw std::runtime_error(pool.error());
   auto connection = (*pool)->get();
   if (!connection) throw std::runtime_error(connection.error());

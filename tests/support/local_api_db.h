@@ -24,7 +24,7 @@ struct LauncherDatabase {
   LauncherDatabase();
   ~LauncherDatabase();
 
-  server_api::DbConnection connection() const;
+  database::DbConnection connection() const;
   // The first column of the first row as text; "(no row)" without one.
   std::string scalar(const std::string& sql) const;
 };

@@ -22,7 +22,7 @@ ApiAnswer answer_of(const httplib::Result& result, const std::string& what) {
 }  // namespace
 
 SocialApi::SocialApi() {
-  server_api::reset_launcher_pool_for_tests();
+  database::reset_launcher_pool_for_tests();
   server_api::init_database_schema();
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
@@ -30,7 +30,7 @@ SocialApi::SocialApi() {
   port_ = *port;
 }
 
-SocialApi::~SocialApi() { server_api::reset_launcher_pool_for_tests(); }
+SocialApi::~SocialApi() { database::reset_launcher_pool_for_tests(); }
 
 ApiAnswer SocialApi::get(const std::string& target) const {
   return get_signed_in_as(acting_player(target, nullptr), target);
@@ -53,8 +53,8 @@ ApiAnswer SocialApi::post_signed_in_as(const std::string& signed_in, const std::
   return answer_of(client.Post(path, json_io::dump(body), "application/json"), "POST " + path);
 }
 
-server_api::DbConnection SocialApi::connection() const {
-  auto pool = server_api::build_mysql_pool(db_.settings());
+database::DbConnection SocialApi::connection() const {
+  auto pool = database::build_mysql_pool(db_.settings());
   if (!pool) throw std::runtime_error(pool.error());
   auto connection = (*pool)->get();
   if (!connection) throw std::runtime_error(connection.error());

@@ -40,7 +40,7 @@ class SocialApi {
   void run(const std::string& sql) const { db_.run(sql); }
 
  private:
-  server_api::DbConnection connection() const;
+  database::DbConnection connection() const;
 
   ScopedHome home_;
   ScopedDatabase db_;

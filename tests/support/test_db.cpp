@@ -17,16 +17,16 @@ std::string required_env(const char* name) {
   return value;
 }
 
-Result<server_api::DbConnection> admin_connection(const server_api::DbSettings& settings) {
-  auto pool = server_api::build_mysql_pool(settings);
+Result<database::DbConnection> admin_connection(const database::DbSettings& settings) {
+  auto pool = database::build_mysql_pool(settings);
   if (!pool) return pool.take_error();
   return (*pool)->get();
 }
 
 }  // namespace
 
-server_api::DbSettings test_db_settings() {
-  server_api::DbSettings settings;
+database::DbSettings test_db_settings() {
+  database::DbSettings settings;
   settings.host = required_env("DB_HOST");
   settings.port = static_cast<std::uint16_t>(std::stoi(required_env("DB_PORT")));
   settings.user = required_env("DB_USER");
@@ -48,7 +48,7 @@ ScopedDatabase::~ScopedDatabase() {
   if (auto connection = admin_connection(test_db_settings())) (void)connection->query("DROP DATABASE `" + name_ + "`");
 }
 
-server_api::DbSettings ScopedDatabase::settings() const {
+database::DbSettings ScopedDatabase::settings() const {
   auto settings = test_db_settings();
   settings.database = name_;
   return settings;

@@ -8,7 +8,7 @@
 namespace testkit {
 
 // The exported settings (TLS off, as the test server is reached in plain TCP by default).
-server_api::DbSettings test_db_settings();
+database::DbSettings test_db_settings();
 
 // A database of its own for one test, dropped again at the end of the scope; tests in parallel
 // processes never see each other's tables.
@@ -21,7 +21,7 @@ class ScopedDatabase {
 
   const std::string& name() const { return name_; }
   // The test settings pointing at this database.
-  server_api::DbSettings settings() const;
+  database::DbSettings settings() const;
   // Runs one plain statement in this database; fails the test when it fails.
   void run(const std::string& sql) const;
 

@@ -14,10 +14,10 @@
 
 namespace {
 
-using server_api::DbDate;
-using server_api::DbRow;
-using server_api::DbTime;
-using server_api::DbValue;
+using database::DbDate;
+using database::DbRow;
+using database::DbTime;
+using database::DbValue;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -194,11 +194,11 @@ struct FakeBuilds {
   std::shared_future<void> released = release.get_future().share();
   bool succeed = false;
 
-  server_api::KeptPool::Builder builder() {
-    return [this](const server_api::DbSettings&) -> Result<server_api::DbPoolHandle> {
+  database::KeptPool::Builder builder() {
+    return [this](const database::DbSettings&) -> Result<database::DbPoolHandle> {
       ++attempts;
       released.wait();
-      if (succeed) return server_api::DbPoolHandle(nullptr);
+      if (succeed) return database::DbPoolHandle(nullptr);
       return fail("Can't connect to server on '10.0.0.1' (110)");
     };
   }
@@ -208,15 +208,15 @@ TEST(KeptPool, WaitersShareOneFailedAttemptAndTheFailureIsReusedBriefly) {
   testkit::ScopedClocks clocks(clocks::WallTime{});
   FakeBuilds builds;
   std::string host = "10.0.0.1";
-  server_api::KeptPool kept(
+  database::KeptPool kept(
       [&] {
-        server_api::DbSettings settings;
+        database::DbSettings settings;
         settings.host = host;
         return settings;
       },
       builds.builder());
 
-  std::vector<std::future<Result<server_api::DbPoolHandle>>> callers;
+  std::vector<std::future<Result<database::DbPoolHandle>>> callers;
   for (int i = 0; i < 8; ++i) callers.push_back(std::async(std::launch::async, [&] { return kept.get(); }));
   while (builds.attempts.load() == 0) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the others queue behind the attempt
@@ -249,10 +249,10 @@ TEST(KeptPool, WaitersShareOneFailedAttemptAndTheFailureIsReusedBriefly) {
 
 TEST(KeptPool, ABuildThatThrowsIsAFailedAttemptNotAStuckOne) {
   int attempts = 0;
-  server_api::KeptPool kept([] { return server_api::DbSettings{}; },
-                            [&](const server_api::DbSettings&) -> Result<server_api::DbPoolHandle> {
+  database::KeptPool kept([] { return database::DbSettings{}; },
+                            [&](const database::DbSettings&) -> Result<database::DbPoolHandle> {
                               if (++attempts == 1) throw std::runtime_error("out of memory");
-                              return server_api::DbPoolHandle(nullptr);
+                              return database::DbPoolHandle(nullptr);
                             });
   auto first = kept.get();
   ASSERT_FALSE(first.ok());
