@@ -34,7 +34,7 @@ Generated generate(const testkit::TempDir& dir, const std::string& rows) {
   platform::SpawnOptions options;
   options.argv = {"cmake",
                   "-DTABLE=" + (dir.path() / "channels.table").string(),
-                  "-DSCRIPT=" + (testkit::source_dir() / "src/core/bridge_script.js").string(),
+                  "-DSCRIPT=" + (testkit::source_dir() / "src/app/bridge_script.js").string(),
                   "-DHEADER_TEMPLATE=" + (testkit::source_dir() / "cmake/bridge_script.h.in").string(),
                   "-DOUT=" + dir.path().string(),
                   "-P",

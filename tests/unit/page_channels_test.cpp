@@ -32,7 +32,7 @@ using Argv = std::vector<std::string>;
 Json page_messages(const Json& calls) {
   platform::SpawnOptions options;
   options.argv = {"node", (testkit::source_dir() / "tests/unit/page_api_calls.mjs").string(), calls.dump()};
-  options.env_set = {{"ZARNO_BRIDGE_SCRIPT", (testkit::binary_dir() / "generated/bridge_script.js").string()}};
+  options.env_set = {{"ZARNO_BRIDGE_SCRIPT", (testkit::binary_dir() / "generated/page_channels/bridge_script.js").string()}};
   auto run = platform::run_captured(options, std::chrono::seconds(60));
   if (!run || run->status.code != 0) {
     ADD_FAILURE() << (run ? run->err : run.error());

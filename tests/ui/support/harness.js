@@ -58,7 +58,7 @@ function mimeOf(file) { return MIME[path.extname(file).toLowerCase()] || 'applic
 
 // The launcher's bridge script as the build generates it (its api comes from the channel table),
 // called the way the host calls it (the test host's ipc channel is in place first, so the script uses it).
-const BRIDGE_SCRIPT = process.env.ZARNO_BRIDGE_SCRIPT || path.join(REPO, 'build', 'generated', 'bridge_script.js');
+const BRIDGE_SCRIPT = process.env.ZARNO_BRIDGE_SCRIPT || path.join(REPO, 'build', 'generated', 'page_channels', 'bridge_script.js');
 
 function bridgeScriptSource() {
   const script = fs.readFileSync(BRIDGE_SCRIPT, 'utf8').trim().replace(/;$/, '');
