@@ -1,6 +1,5 @@
 #include "app/ui_events.h"
 
-#include "core/config.h"
 #include "core/debug_log.h"
 #include "app/webview_bridge.h"
 #include "app/webview_host.h"

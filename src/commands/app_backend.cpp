@@ -1,7 +1,6 @@
 #include "commands/app_backend.h"
 
 #include "commands/channels.h"
-#include "core/config.h"
 #include "core/debug_log.h"
 
 namespace commands {

@@ -1,16 +1,11 @@
 #include "core/config.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <system_error>
 
-#include "common/clock.h"
 #include "common/digest.h"
-#include "common/redact.h"
 #include "common/text.h"
-#include "platform/file_system.h"
 
 namespace config {
 

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "common/result.h"
-#include "core/config.h"
 #include "core/debug_log.h"
 
 namespace threads {
