@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,12 @@ const char* const kUnreadQuery =
     "WHERE m.receiver_id = ? AND m.is_read = 0 ORDER BY m.created_at ASC, m.id ASC";
 const char* const kMarkListedRead = "UPDATE messages SET is_read = 1 WHERE receiver_id = ? AND id IN (";
 
-std::string placeholders(std::size_t count) {
+// The "?,?,..." of an IN list made of params[first..]. The list is padded to a power of two by repeating its
+// last value, which matches the same rows: a handful of statement texts, which the connection keeps,
+// instead of one per list length.
+std::string in_list(std::vector<DbValue>& params, std::size_t first) {
+  std::size_t count = std::bit_ceil(params.size() - first);
+  params.resize(first + count, params.back());
   std::string out;
   for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ",?";
   return out;
@@ -68,7 +74,8 @@ std::map<std::int64_t, Json> reactions_of(DbConnection& connection, std::uint64_
   }
   std::map<std::int64_t, Json> out;
   if (params.size() == 1) return out;
-  auto found = connection.execute(std::string(kReactionsHead) + placeholders(params.size() - 1) + kReactionsTail, params);
+  const std::string sql = std::string(kReactionsHead) + in_list(params, 1) + kReactionsTail;
+  auto found = connection.execute(sql, params);
   if (!found) return out;
   for (const DbRow& row : found->rows) {
     Json& list = out.try_emplace(row_i64(row, 0), Json::array()).first->second;
@@ -94,7 +101,8 @@ void mark_listed_read(DbConnection& connection, std::uint64_t me, const std::vec
     const std::size_t count = std::min(kIdsPerStatement, ids.size() - start);
     std::vector<DbValue> params{me};
     for (std::size_t i = start; i < start + count; ++i) params.emplace_back(ids[i]);
-    (void)connection.execute(std::string(kMarkListedRead) + placeholders(count) + ")", params);
+    const std::string sql = std::string(kMarkListedRead) + in_list(params, 1) + ")";
+    (void)connection.execute(sql, params);
   }
 }
 
