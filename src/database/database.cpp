@@ -279,9 +279,10 @@ struct DbConnection::Handle {
   bool keeps_statements = true;  // off once the server refused another prepared statement
   unsigned last_error = 0;       // the client's code of the last error
 
+  // The server drops a session's statements with it: closed after the connection, they only free memory.
   ~Handle() {
-    release_statements();
     if (mysql) mysql_close(mysql);
+    release_statements();
   }
 
   Error error_from(unsigned code, const char* message) {
@@ -293,7 +294,7 @@ struct DbConnection::Handle {
 
   MYSQL_STMT* kept_statement(std::string_view sql) {
     for (KeptStatement& entry : kept) {
-      if (entry.sql.size() == sql.size() && entry.sql == sql) {
+      if (entry.sql == sql) {
         entry.last_use = ++uses;
         return entry.statement;
       }

@@ -15,15 +15,9 @@ namespace server_api {
 
 // The routes are written against the database client's types.
 using database::DbConnection;
-using database::DbDate;
-using database::DbPool;
-using database::DbPoolHandle;
 using database::DbResult;
 using database::DbRow;
-using database::DbSettings;
-using database::DbTime;
 using database::DbValue;
-using database::KeptPool;
 
 // Column readers by position; a column past the end, NULL and unusable values give 0, 0.0 or "".
 std::int64_t row_i64(const DbRow& row, std::size_t column);

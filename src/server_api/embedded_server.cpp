@@ -1,4 +1,3 @@
-#include "server_api/db_helpers.h"
 #include "server_api/embedded_server.h"
 
 #include <httplib.h>
@@ -19,6 +18,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/threads.h"
+#include "database/database.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
 #include "server_api/schema.h"
