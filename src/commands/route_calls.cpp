@@ -69,11 +69,7 @@ Json read_route(RouteCall route, Json fallback) {
   return fallback;
 }
 
-Json change_route(RouteCall route) {
-  auto answer = answer_within_limit(std::move(route));
-  if (answer) return std::move(answer->value);
-  return Json{{"success", false}, {"message", answer.error()}};
-}
+Json change_route(RouteCall route) { return read_route(std::move(route), {{"success", false}}); }
 
 void set_route_time_limit_for_tests(std::optional<std::chrono::milliseconds> limit) {
   limit_for_tests.store(limit ? limit->count() : 0);

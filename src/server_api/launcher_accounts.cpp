@@ -2,7 +2,6 @@
 
 #include "server_api/account_routes.h"
 #include "server_api/json_answer.h"
-#include "server_api/request_parts.h"
 #include "server_api/web_profile.h"
 #include "server_api/web_sign_on.h"
 
@@ -12,13 +11,6 @@ namespace {
 
 zarno_api::LocalAnswer local_answer(JsonAnswer answer) { return {answer.status, std::move(answer.value)}; }
 
-// The profile without the route's session guard: the role lookup asks about any user.
-zarno_api::LocalAnswer any_profile(const std::string& name) {
-  auto checked = user_name(name);
-  if (!checked) return local_answer(json_failure(400, "Geçersiz kullanıcı adı."));
-  return local_answer(route_leaderos_profile(*checked));
-}
-
 }  // namespace
 
 zarno_api::LocalAccounts launcher_accounts() {
@@ -26,7 +18,8 @@ zarno_api::LocalAccounts launcher_accounts() {
       .login = [](const Json& body) { return local_answer(route_auth_login(body, "127.0.0.1")); },
       .enroll = [](const Json& body) { return local_answer(route_auth_register(body)); },
       .redeem_sso_code = [](const std::string& code) { return local_answer(redeem_web_sso_code(code)); },
-      .profile = any_profile,
+      // Without the route's session guard: the role lookup asks about any user.
+      .profile = [](const std::string& name) { return local_answer(route_leaderos_profile(name)); },
   };
 }
 

@@ -66,17 +66,17 @@ std::optional<Json> web_api_profile(const std::string& name) {
 
 }  // namespace
 
-JsonAnswer route_leaderos_profile(const std::string& name) {
-  if (auto profile = database_profile(name)) return {200, std::move(*profile)};
-  if (auto profile = web_api_profile(name)) return {200, std::move(*profile)};
+JsonAnswer route_leaderos_profile(const std::optional<std::string>& raw_name) {
+  auto name = user_name(raw_name);
+  if (!name) return json_failure(400, "Geçersiz kullanıcı adı.");
+  if (auto profile = database_profile(*name)) return {200, std::move(*profile)};
+  if (auto profile = web_api_profile(*name)) return {200, std::move(*profile)};
   return {200,
-          {{"success", true}, {"username", name}, {"credits", "0.00"}, {"rawCredits", 0}, {"role", kProfileDefaultRole}}};
+          {{"success", true}, {"username", *name}, {"credits", "0.00"}, {"rawCredits", 0}, {"role", kProfileDefaultRole}}};
 }
 
 HttpAnswer route_leaderos_profile(const RouteRequest& request) {
-  auto name = user_name(query_value(request.target.query, "username"));
-  if (!name) return failure_answer(400, "Geçersiz kullanıcı adı.");
-  return respond_json(route_leaderos_profile(*name));
+  return respond_json(route_leaderos_profile(query_value(request.target.query, "username")));
 }
 
 }  // namespace server_api
