@@ -39,15 +39,6 @@ std::optional<fs::path> sub_folder(const Json& payload) {
   return *joined;
 }
 
-void open_instance_mods_folder(const Json& payload) {
-  std::string id = payload.is_string() ? payload.get<std::string>() : "default";
-  if (config::is_protected_instance_folder(id)) {
-    debug_log::info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
-    return;
-  }
-  (void)config::open_folder_in_explorer(config::instance_dir(id) / "mods");
-}
-
 std::optional<std::string> filled_payload_text(const Json& payload, std::string_view key) {
   if (!payload.is_object()) return std::nullopt;
   auto value = payload.find(key);
@@ -68,22 +59,6 @@ std::optional<fs::path> folder_inside_data_root(const std::string& named) {
   return folder;
 }
 
-Json open_folder_inside_data_root(const std::string& named) {
-  if (config::is_protected_zarno_instance(named)) return Json{{"success", false}, {"message", kProtectedFolder}};
-  auto folder = folder_inside_data_root(named);
-  if (!folder) return Json{{"success", false}, {"message", kOutsideDataRoot}};
-  Status opened = config::open_folder_in_explorer(*folder);
-  if (!opened) return Json{{"success", false}, {"message", opened.error()}};
-  return Json{{"success", true}, {"path", text::to_valid_utf8(folder->string())}};
-}
-
-void open_folder_of_latest_log() {
-  fs::path root = config::game_root_dir();
-  auto logs = crash_analyzer::find_latest_log_files(root);
-  fs::path folder = logs.game_log && logs.game_log->has_parent_path() ? logs.game_log->parent_path() : root / "logs";
-  (void)config::open_folder_in_explorer(folder);
-}
-
 }  // namespace
 
 void open_external(const AppBackend&, const Json& payload) { open_link(payload); }
@@ -96,14 +71,27 @@ void open_sub_folder(const AppBackend&, const Json& payload) {
   if (auto folder = sub_folder(payload)) (void)config::open_folder_in_explorer(*folder);
 }
 
-void open_mods_folder(const AppBackend&, const Json& payload) { open_instance_mods_folder(payload); }
+void open_mods_folder(const AppBackend&, const Json& payload) {
+  std::string id = payload.is_string() ? payload.get<std::string>() : "default";
+  if (config::is_protected_instance_folder(id)) {
+    debug_log::info("[ZarnoLock] Blocked open-mods-folder on protected Zarno Pack.");
+    return;
+  }
+  (void)config::open_folder_in_explorer(config::instance_dir(id) / "mods");
+}
 
 void set_discord_activity(const AppBackend& backend, const Json& payload) {
   backend.rpc.set_activity(filled_payload_text(payload, "username"), filled_payload_text(payload, "details"));
 }
 
 Json open_directory(const AppBackend&, const InvokeArgs& args) {
-  return open_folder_inside_data_root(args.text_first());
+  const std::string named = args.text_first();
+  if (config::is_protected_zarno_instance(named)) return Json{{"success", false}, {"message", kProtectedFolder}};
+  auto folder = folder_inside_data_root(named);
+  if (!folder) return Json{{"success", false}, {"message", kOutsideDataRoot}};
+  Status opened = config::open_folder_in_explorer(*folder);
+  if (!opened) return Json{{"success", false}, {"message", opened.error()}};
+  return Json{{"success", true}, {"path", text::to_valid_utf8(folder->string())}};
 }
 
 Json open_screenshots_folder(const AppBackend&, const InvokeArgs&) {
@@ -111,7 +99,10 @@ Json open_screenshots_folder(const AppBackend&, const InvokeArgs&) {
 }
 
 Json open_latest_log_folder(const AppBackend&, const InvokeArgs&) {
-  open_folder_of_latest_log();
+  fs::path root = config::game_root_dir();
+  auto logs = crash_analyzer::find_latest_log_files(root);
+  fs::path folder = logs.game_log && logs.game_log->has_parent_path() ? logs.game_log->parent_path() : root / "logs";
+  (void)config::open_folder_in_explorer(folder);
   return Json{{"success", true}};
 }
 

@@ -17,20 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json handle_read_crash_log(std::optional<std::int32_t> exit_code) {
-  auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);
-  if (!diagnosis) return Json{{"success", false}, {"error", diagnosis.error()}};
-  Json whole = json_io::parse_lenient(json_io::dump(crash_analyzer::to_json(*diagnosis))).value_or(Json::object());
-  return Json{{"success", true}, {"log", whole.value("logTail", "")}, {"diagnosis", whole}};
-}
-
-Json saved_skin_url() {
-  fs::path skin = config::game_root_dir() / "skin.png";
-  std::error_code ec;
-  if (!fs::is_regular_file(skin, ec)) return nullptr;
-  return assets::local_file_url(skin);
-}
-
 // "leftovers" only for that exact text; every other kind cleans the cache.
 std::string_view clean_kind(const InvokeArgs& args) {
   return args.text("kind") == "leftovers" ? "leftovers" : "cache";
@@ -50,14 +36,23 @@ Json update_skin(const AppBackend&, const InvokeArgs& args) {
   return handle_update_skin(config::game_root_dir(), args.text_first());
 }
 
-Json get_saved_skin(const AppBackend&, const InvokeArgs&) { return saved_skin_url(); }
+Json get_saved_skin(const AppBackend&, const InvokeArgs&) {
+  fs::path skin = config::game_root_dir() / "skin.png";
+  std::error_code ec;
+  if (!fs::is_regular_file(skin, ec)) return nullptr;
+  return assets::local_file_url(skin);
+}
 
 Json upload_mclogs(const AppBackend&, const InvokeArgs& args) {
   return handle_upload_mclogs(args.text_first());
 }
 
 Json read_crash_log(const AppBackend&, const InvokeArgs& args) {
-  return handle_read_crash_log(args.exit_code());
+  const std::optional<std::int32_t> exit_code = args.exit_code();
+  auto diagnosis = crash_analyzer::inspect_latest_crash(config::game_root_dir(), exit_code);
+  if (!diagnosis) return Json{{"success", false}, {"error", diagnosis.error()}};
+  Json whole = json_io::parse_lenient(json_io::dump(crash_analyzer::to_json(*diagnosis))).value_or(Json::object());
+  return Json{{"success", true}, {"log", whole.value("logTail", "")}, {"diagnosis", whole}};
 }
 
 // No service takes crash reports: the page hears so, and what the user can do instead.

@@ -48,11 +48,6 @@ Json install_java(const std::string& game_version) {
   return Json{{"success", true}, {"javaPath", path_text(*installed)}};
 }
 
-Json apply_pack_tweak(const std::string& mode) {
-  auto applied = pack::apply_game_tweak(config::game_root_dir(), mode);
-  return Json{{"success", applied.ok()}, {"message", applied ? *applied : applied.error()}};
-}
-
 }  // namespace
 
 Json detect_java_path(const AppBackend&, const InvokeArgs&) {
@@ -72,7 +67,9 @@ Json install_java_for_version(const AppBackend&, const InvokeArgs& args) {
 Json browse_java_exe(const AppBackend&, const InvokeArgs&) { return handle_browse_java_exe(); }
 
 Json apply_game_tweak(const AppBackend&, const InvokeArgs& args) {
-  return apply_pack_tweak(args.text_first());
+  const std::string mode = args.text_first();
+  auto applied = pack::apply_game_tweak(config::game_root_dir(), mode);
+  return Json{{"success", applied.ok()}, {"message", applied ? *applied : applied.error()}};
 }
 
 }  // namespace commands
