@@ -1,10 +1,8 @@
 // Leaderboards: top 10 per category.
 
-import { avatarUrl, html, sameName, setHtml } from './core.js';
+import { avatarUrl, html, isOfflineSession, sameName, setHtml } from './core.js';
 import { api, byId, compact, num } from './formatters.js';
-import {
-  clearProfileStateOnOffline, currentUser, ensureProfileSkeleton, offline, setDisplay, state,
-} from './profile.js';
+import { clearProfileStateOnOffline, currentUser, ensureProfileSkeleton, setDisplay, state } from './profile.js';
 import { setText } from './session-store.js';
 
 export const LB_CATEGORIES = [['money', 'Para ($)'], ['survival_level', 'Maceracı Lv.'], ['player_kills', 'PvP Öldürme'],
@@ -20,7 +18,7 @@ export async function loadSurvivalLeaderboard(category, force) {
   ensureProfileSkeleton();
   state.lbCategory = LB_CATEGORIES.some(([key]) => key === category) ? category : 'money';
   document.querySelectorAll('#sp-lb-categories [data-lb-cat]').forEach((chip) => chip.classList.toggle('active', chip.dataset.lbCat === state.lbCategory));
-  if (state.locked || offline()) {
+  if (state.locked || isOfflineSession()) {
     setHtml(byId('sp-lb-podium'), '');
     setHtml(byId('sp-lb-list'), '');
     return;

@@ -41,8 +41,6 @@ export function currentUser() {
   return '';
 }
 
-export const offline = () => typeof isOfflineSession === 'function' && isOfflineSession();
-
 export function ensureProfileSkeleton() {
   const root = byId('survival-profile-root');
   if (!root || byId('sp-main')) return root;
@@ -179,11 +177,11 @@ export function clearProfileStateOnOffline() {
   FIGURE_IDS.forEach((id) => setText(id, '—'));
   ['sp-overview-list', 'sp-skills', 'sp-punishments', 'sp-history', 'sp-realm-chips', 'sp-realm-body', 'sp-lb-podium', 'sp-lb-list', 'sp-lb-myrank']
     .forEach((id) => setHtml(byId(id), ''));
-  if (byId('view-profile')?.classList.contains('active') && typeof clickTab === 'function') clickTab('home');
+  if (byId('view-profile')?.classList.contains('active')) clickTab('home');
 }
 
 export function syncProfileAccess(shouldFetch) {
-  if (offline()) {
+  if (isOfflineSession()) {
     clearProfileStateOnOffline();
     return false;
   }
@@ -220,11 +218,11 @@ export async function loadSurvivalProfile(force) {
 }
 
 export function openSurvivalProfileModal(tab) {
-  if (offline()) { lockWithToast(); return; }
+  if (isOfflineSession()) { lockWithToast(); return; }
   // The opener is a nav tab: clicking it shows the view; its own listener must not load a second time.
   state.opening = true;
   try {
-    if (typeof clickTab === 'function') clickTab('profile');
+    clickTab('profile');
   } finally {
     state.opening = false;
   }
@@ -407,7 +405,7 @@ function lockWithToast() {
 }
 
 export async function refreshProfile() {
-  if (offline()) { lockWithToast(); return; }
+  if (isOfflineSession()) { lockWithToast(); return; }
   await loadSurvivalProfile(true);
   if (state.tab === 'leaderboards') await loadSurvivalLeaderboard(state.lbCategory, true);
   else renderRealms();
@@ -424,7 +422,7 @@ function onProfileClick(e) {
   const realm = e.target.closest('[data-realm]');
   if (realm) { selectServerStatsRealm(realm.dataset.realm); return; }
   if (e.target.closest('#sp-lock-login-btn')) { openAccountManagerModal(); return; }
-  if (e.target.closest('#sp-lock-home-btn') && typeof clickTab === 'function') clickTab('home');
+  if (e.target.closest('#sp-lock-home-btn')) clickTab('home');
 }
 
 function onRealmKey(e) {

@@ -27,7 +27,7 @@ const pingClass = (ms) => (ms <= 60 ? 'is-good' : ms <= 130 ? 'is-medium' : 'is-
 export function quickPlayConnect(host, port) {
   const target = String(host) + (num(port) && num(port) !== DEFAULT_PORT ? ':' + num(port) : '');
   setPendingJoinServer(target);
-  if (typeof clickTab === 'function') clickTab('home');
+  clickTab('home');
   showToast(target + ' sunucusuna Quick Play ile bağlanılıyor...');
   byId('play-btn')?.click();
 }
