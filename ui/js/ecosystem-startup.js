@@ -1,8 +1,7 @@
 // Start-up of the profile, servers hub, optimiser and asset store: controls, observers and timers.
 
 import { initAssetStore } from './asset-store.js';
-import { isOfflineSession, sameName } from './core.js';
-import { byId } from './formatters.js';
+import { $, isOfflineSession, sameName } from './core.js';
 import { applySystemOptimization, loadSystemOptimizerPreview } from './optimizer.js';
 import {
   clearProfileStateOnOffline, currentUser, ensureEconomyStrip, ensureProfileSkeleton, loadSurvivalProfile,
@@ -13,7 +12,7 @@ import { clickTab } from './shell.js';
 import { runStartupStep } from './startup.js';
 
 function observeSpotlightName() {
-  const el = byId('home-spotlight-username');
+  const el = $('home-spotlight-username');
   if (!el || typeof MutationObserver !== 'function') return;
   let timer = 0;
   new MutationObserver(() => {
@@ -37,14 +36,14 @@ function bindControls() {
   ensureProfileSkeleton();
   ensureEconomyStrip();
   ensureHubSkeleton();
-  byId('sp-refresh-btn')?.addEventListener('click', refreshProfile);
+  $('sp-refresh-btn')?.addEventListener('click', refreshProfile);
   // The opener is a nav tab too: the shell shows the view, this loads it.
-  byId('survival-profile-toggle-btn')?.addEventListener('click', () => { if (!isOfflineSession() && !state.opening) onProfileOpened('overview'); });
-  byId('account-dropdown-btn')?.addEventListener('click', () => setTimeout(onAccountPopoverOpen, 0));
-  byId('servers-hub-toggle-btn')?.addEventListener('click', () => loadAndPingServers());
-  byId('home-qp-all-btn')?.addEventListener('click', () => clickTab('servers'));
-  byId('home-qp-join-btn')?.addEventListener('click', () => { const t = homeTarget(); quickPlayConnect(t.host, t.port); });
-  byId('btn-apply-sys-optimize')?.addEventListener('click', applySystemOptimization);
+  $('survival-profile-toggle-btn')?.addEventListener('click', () => { if (!isOfflineSession() && !state.opening) onProfileOpened('overview'); });
+  $('account-dropdown-btn')?.addEventListener('click', () => setTimeout(onAccountPopoverOpen, 0));
+  $('servers-hub-toggle-btn')?.addEventListener('click', () => loadAndPingServers());
+  $('home-qp-all-btn')?.addEventListener('click', () => clickTab('servers'));
+  $('home-qp-join-btn')?.addEventListener('click', () => { const t = homeTarget(); quickPlayConnect(t.host, t.port); });
+  $('btn-apply-sys-optimize')?.addEventListener('click', applySystemOptimization);
 }
 
 // Run by the page's start-up after its own DOMContentLoaded steps.

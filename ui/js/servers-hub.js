@@ -1,8 +1,8 @@
 // Servers hub: favourite servers, parallel pings, quick connect, home strip.
 
-import { getNetworkGameHost, html, rawHtml, safeUrl, setHtml, showToast } from './core.js';
-import { api, byId, DEFAULT_PORT, num } from './formatters.js';
-import { setPendingJoinServer } from './launch.js';
+import { $, getNetworkGameHost, html, rawHtml, safeUrl, setHtml, showToast } from './core.js';
+import { api, num } from './formatters.js';
+import { DEFAULT_GAME_PORT, setPendingJoinServer } from './launch.js';
 import { state } from './profile.js';
 import { setText } from './session-store.js';
 import { clickTab } from './shell.js';
@@ -17,19 +17,19 @@ export function parseServerAddress(raw) {
     const port = /^\d+$/.test(tail) ? Number(tail) : 0;
     if (port >= 1 && port <= 65535) return { host: text.slice(0, colon), port };
   }
-  return { host: text, port: DEFAULT_PORT };
+  return { host: text, port: DEFAULT_GAME_PORT };
 }
 
 const serverKey = (host, port) => host + ':' + port;
-const displayAddress = (server) => server.host + (num(server.port) && num(server.port) !== DEFAULT_PORT ? ':' + num(server.port) : '');
+const displayAddress = (server) => server.host + (num(server.port) && num(server.port) !== DEFAULT_GAME_PORT ? ':' + num(server.port) : '');
 const pingClass = (ms) => (ms <= 60 ? 'is-good' : ms <= 130 ? 'is-medium' : 'is-bad');
 
 export function quickPlayConnect(host, port) {
-  const target = String(host) + (num(port) && num(port) !== DEFAULT_PORT ? ':' + num(port) : '');
+  const target = displayAddress({ host, port });
   setPendingJoinServer(target);
   clickTab('home');
   showToast(target + ' sunucusuna Quick Play ile bağlanılıyor...');
-  byId('play-btn')?.click();
+  $('play-btn')?.click();
 }
 
 const listOf = (answer) => {
@@ -38,8 +38,8 @@ const listOf = (answer) => {
 };
 
 export function ensureHubSkeleton() {
-  const root = byId('servers-hub-root');
-  if (!root || byId('servers-hub-list')) return root;
+  const root = $('servers-hub-root');
+  if (!root || $('servers-hub-list')) return root;
   root.innerHTML = html`
     <form id="servers-hub-add-form" class="hub-add" autocomplete="off">
       <input id="servers-hub-name" class="zarno-input" type="text" placeholder="Sunucu adı (isteğe bağlı)" maxlength="48">
@@ -48,9 +48,9 @@ export function ensureHubSkeleton() {
       <button id="servers-hub-refresh-btn" class="ghost-btn" type="button" title="Yeniden ölç"><i class="fa-solid fa-rotate"></i></button>
     </form>
     <div id="servers-hub-list" class="hub-list"></div>`.toString();
-  byId('servers-hub-add-form').addEventListener('submit', (e) => { e.preventDefault(); addFavoriteServer(); });
-  byId('servers-hub-refresh-btn').addEventListener('click', () => { state.pings.clear(); renderServers(); pingAllServers(); });
-  byId('servers-hub-list').addEventListener('click', onHubClick);
+  $('servers-hub-add-form').addEventListener('submit', (e) => { e.preventDefault(); addFavoriteServer(); });
+  $('servers-hub-refresh-btn').addEventListener('click', () => { state.pings.clear(); renderServers(); pingAllServers(); });
+  $('servers-hub-list').addEventListener('click', onHubClick);
   return root;
 }
 
@@ -82,7 +82,7 @@ function serverCard(server) {
 
 function renderServers() {
   ensureHubSkeleton();
-  const list = byId('servers-hub-list');
+  const list = $('servers-hub-list');
   if (list) {
     setHtml(list, state.servers.length ? state.servers.map(serverCard)
       : html`<div class="sp-empty"><i class="fa-solid fa-server"></i> Henüz favori sunucu eklenmedi.</div>`);
@@ -91,17 +91,17 @@ function renderServers() {
 }
 
 export function homeTarget() {
-  return state.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_PORT };
+  return state.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_GAME_PORT };
 }
 
 function renderHomeStrip() {
   const target = homeTarget();
   const ping = state.pings.get(serverKey(target.host, target.port));
   setText('home-qp-server', target.name || target.host);
-  const dot = byId('home-qp-dot');
+  const dot = $('home-qp-dot');
   if (dot) dot.classList.toggle('is-live', !!(ping && ping.online));
   setText('home-qp-players', ping && ping.online ? num(ping.playersOnline) + '/' + num(ping.playersMax) : '0/0');
-  const pingEl = byId('home-qp-ping');
+  const pingEl = $('home-qp-ping');
   if (pingEl) {
     pingEl.textContent = ping && ping.online ? num(ping.latencyMs) + ' ms' : ping ? 'Çevrimdışı' : '—';
     pingEl.className = 'quickplay-capsule__ping ' + (ping ? (ping.online ? pingClass(num(ping.latencyMs)) : 'is-offline') : '');
@@ -111,7 +111,7 @@ function renderHomeStrip() {
 async function pingOne(server) {
   let result;
   try {
-    result = await api().pingMcServer(server.host, num(server.port) || DEFAULT_PORT);
+    result = await api().pingMcServer(server.host, num(server.port) || DEFAULT_GAME_PORT);
   } catch (err) {
     result = null;
   }
@@ -149,8 +149,8 @@ async function saveServers(list) {
 }
 
 async function addFavoriteServer() {
-  const nameInput = byId('servers-hub-name');
-  const addressInput = byId('servers-hub-address');
+  const nameInput = $('servers-hub-name');
+  const addressInput = $('servers-hub-address');
   const parsed = parseServerAddress(addressInput?.value);
   if (!parsed || !parsed.host) {
     showToast('Geçerli bir sunucu adresi girin (ör. ' + getNetworkGameHost() + ').', 'warning');
