@@ -29,8 +29,6 @@ export const state = {
   pendingUser: '',
   locked: false,
   opening: false,
-  servers: [],
-  pings: new Map(),
 };
 
 export function currentUser() {

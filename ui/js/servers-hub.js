@@ -3,7 +3,6 @@
 import { $, getNetworkGameHost, html, rawHtml, safeUrl, setHtml, showToast } from './core.js';
 import { api, num } from './formatters.js';
 import { DEFAULT_GAME_PORT, setPendingJoinServer } from './launch.js';
-import { state } from './profile.js';
 import { setText } from './session-store.js';
 import { clickTab } from './shell.js';
 
@@ -19,6 +18,9 @@ export function parseServerAddress(raw) {
   }
   return { host: text, port: DEFAULT_GAME_PORT };
 }
+
+// The favourites as last loaded or saved, and the latest ping answer per "host:port".
+const hub = { servers: [], pings: new Map() };
 
 const serverKey = (host, port) => host + ':' + port;
 const displayAddress = (server) => server.host + (num(server.port) && num(server.port) !== DEFAULT_GAME_PORT ? ':' + num(server.port) : '');
@@ -49,13 +51,13 @@ export function ensureHubSkeleton() {
     </form>
     <div id="servers-hub-list" class="hub-list"></div>`.toString();
   $('servers-hub-add-form').addEventListener('submit', (e) => { e.preventDefault(); addFavoriteServer(); });
-  $('servers-hub-refresh-btn').addEventListener('click', () => { state.pings.clear(); renderServers(); pingAllServers(); });
+  $('servers-hub-refresh-btn').addEventListener('click', () => { hub.pings.clear(); renderServers(); pingAllServers(); });
   $('servers-hub-list').addEventListener('click', onHubClick);
   return root;
 }
 
 function serverCard(server) {
-  const ping = state.pings.get(serverKey(server.host, server.port));
+  const ping = hub.pings.get(serverKey(server.host, server.port));
   const pending = !ping;
   const favicon = ping && ping.online ? safeUrl(ping.favicon) : '';
   const motd = pending ? 'Sunucu durumu sorgulanıyor...' : ping.online ? (ping.motd || 'Çevrimiçi Minecraft Sunucusu') : (ping.error || 'Sunucuya ulaşılamadı');
@@ -84,19 +86,19 @@ function renderServers() {
   ensureHubSkeleton();
   const list = $('servers-hub-list');
   if (list) {
-    setHtml(list, state.servers.length ? state.servers.map(serverCard)
+    setHtml(list, hub.servers.length ? hub.servers.map(serverCard)
       : html`<div class="sp-empty"><i class="fa-solid fa-server"></i> Henüz favori sunucu eklenmedi.</div>`);
   }
   renderHomeStrip();
 }
 
 export function homeTarget() {
-  return state.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_GAME_PORT };
+  return hub.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_GAME_PORT };
 }
 
 function renderHomeStrip() {
   const target = homeTarget();
-  const ping = state.pings.get(serverKey(target.host, target.port));
+  const ping = hub.pings.get(serverKey(target.host, target.port));
   setText('home-qp-server', target.name || target.host);
   const dot = $('home-qp-dot');
   if (dot) dot.classList.toggle('is-live', !!(ping && ping.online));
@@ -116,12 +118,12 @@ async function pingOne(server) {
     result = null;
   }
   if (!result || typeof result !== 'object') result = { online: false, latencyMs: -1, error: 'Zaman aşımı' };
-  state.pings.set(serverKey(server.host, server.port), result);
+  hub.pings.set(serverKey(server.host, server.port), result);
   renderServers();
 }
 
 function pingAllServers() {
-  const targets = state.servers.length ? state.servers : [homeTarget()];
+  const targets = hub.servers.length ? hub.servers : [homeTarget()];
   return Promise.all(targets.map(pingOne));
 }
 
@@ -132,7 +134,7 @@ export async function loadAndPingServers() {
   } catch (err) {
     console.error('[Zarno] favourite servers failed:', err);
   }
-  state.servers = listOf(answer);
+  hub.servers = listOf(answer);
   renderServers();
   await pingAllServers();
 }
@@ -145,7 +147,7 @@ async function saveServers(list) {
     console.error('[Zarno] saving favourite servers failed:', err);
   }
   // The host's cleaned list when it sent one; else the list as asked, never an empty page.
-  state.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
+  hub.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
 }
 
 async function addFavoriteServer() {
@@ -157,7 +159,7 @@ async function addFavoriteServer() {
     return;
   }
   const name = (nameInput?.value || '').trim() || parsed.host;
-  await saveServers(state.servers.concat([{ id: 'srv-' + Date.now(), name, host: parsed.host, port: parsed.port, pinned: false }]));
+  await saveServers(hub.servers.concat([{ id: 'srv-' + Date.now(), name, host: parsed.host, port: parsed.port, pinned: false }]));
   if (nameInput) nameInput.value = '';
   if (addressInput) addressInput.value = '';
   renderServers();
@@ -168,10 +170,10 @@ async function addFavoriteServer() {
 async function onHubClick(e) {
   const join = e.target.closest('[data-hub-join]');
   const del = e.target.closest('[data-hub-delete]');
-  const server = state.servers.find((s) => String(s.id) === String((join || del)?.dataset.hubJoin ?? (join || del)?.dataset.hubDelete));
+  const server = hub.servers.find((s) => String(s.id) === String((join || del)?.dataset.hubJoin ?? (join || del)?.dataset.hubDelete));
   if (!server) return;
   if (join) { quickPlayConnect(server.host, server.port); return; }
   if (server.pinned) return;
-  await saveServers(state.servers.filter((s) => s !== server));
+  await saveServers(hub.servers.filter((s) => s !== server));
   renderServers();
 }
