@@ -145,10 +145,7 @@ export function bindAccountManager() {
   $('account-manager-close-btn')?.addEventListener('click', closeAccountManagerModal);
   $('am-tab-list')?.addEventListener('click', () => switchAccountManagerTab('list'));
   $('am-tab-add')?.addEventListener('click', () => switchAccountManagerTab('add'));
-  $('am-logout-btn')?.addEventListener('click', () => {
-    if (typeof performLogout === 'function') performLogout();
-    else location.reload();
-  });
+  $('am-logout-btn')?.addEventListener('click', performLogout);
   $('am-web-profile-btn')?.addEventListener('click', openActiveUserWebProfile);
   $('am-web-store-btn')?.addEventListener('click', () => openWebSitePage('/store'));
   $('am-add-btn')?.addEventListener('click', addAccountFromManager);

@@ -1,11 +1,10 @@
 // Start-up of the profile, servers hub, optimiser and asset store: controls, observers and timers.
 
 import { initAssetStore } from './asset-store.js';
-import { sameName } from './core.js';
-import { byId } from './formatters.js';
+import { $, isOfflineSession, sameName } from './core.js';
 import { applySystemOptimization, loadSystemOptimizerPreview } from './optimizer.js';
 import {
-  clearProfileStateOnOffline, currentUser, ensureEconomyStrip, ensureProfileSkeleton, loadSurvivalProfile, offline,
+  clearProfileStateOnOffline, currentUser, ensureEconomyStrip, ensureProfileSkeleton, loadSurvivalProfile,
   onProfileOpened, refreshProfile, state, tickCountdowns,
 } from './profile.js';
 import { ensureHubSkeleton, homeTarget, loadAndPingServers, quickPlayConnect } from './servers-hub.js';
@@ -13,7 +12,7 @@ import { clickTab } from './shell.js';
 import { runStartupStep } from './startup.js';
 
 function observeSpotlightName() {
-  const el = byId('home-spotlight-username');
+  const el = $('home-spotlight-username');
   if (!el || typeof MutationObserver !== 'function') return;
   let timer = 0;
   new MutationObserver(() => {
@@ -21,14 +20,14 @@ function observeSpotlightName() {
     timer = setTimeout(() => {
       const user = currentUser();
       if (!user || sameName(user, state.lastUser) || sameName(user, state.pendingUser)) return;
-      if (offline()) { clearProfileStateOnOffline(); return; }
+      if (isOfflineSession()) { clearProfileStateOnOffline(); return; }
       loadSurvivalProfile(true);
     }, 200);
   }).observe(el, { childList: true, characterData: true, subtree: true });
 }
 
 function onAccountPopoverOpen() {
-  if (offline()) { clearProfileStateOnOffline(); return; }
+  if (isOfflineSession()) { clearProfileStateOnOffline(); return; }
   const user = currentUser();
   if (user && !sameName(user, state.lastUser)) loadSurvivalProfile(false);
 }
@@ -37,26 +36,25 @@ function bindControls() {
   ensureProfileSkeleton();
   ensureEconomyStrip();
   ensureHubSkeleton();
-  byId('sp-refresh-btn')?.addEventListener('click', refreshProfile);
+  $('sp-refresh-btn')?.addEventListener('click', refreshProfile);
   // The opener is a nav tab too: the shell shows the view, this loads it.
-  byId('survival-profile-toggle-btn')?.addEventListener('click', () => { if (!offline() && !state.opening) onProfileOpened('overview'); });
-  byId('account-dropdown-btn')?.addEventListener('click', () => setTimeout(onAccountPopoverOpen, 0));
-  byId('servers-hub-toggle-btn')?.addEventListener('click', () => loadAndPingServers());
-  byId('home-qp-all-btn')?.addEventListener('click', () => { if (typeof clickTab === 'function') clickTab('servers'); });
-  byId('home-qp-join-btn')?.addEventListener('click', () => { const t = homeTarget(); quickPlayConnect(t.host, t.port); });
-  byId('btn-apply-sys-optimize')?.addEventListener('click', applySystemOptimization);
+  $('survival-profile-toggle-btn')?.addEventListener('click', () => { if (!isOfflineSession() && !state.opening) onProfileOpened('overview'); });
+  $('account-dropdown-btn')?.addEventListener('click', () => setTimeout(onAccountPopoverOpen, 0));
+  $('servers-hub-toggle-btn')?.addEventListener('click', () => loadAndPingServers());
+  $('home-qp-all-btn')?.addEventListener('click', () => clickTab('servers'));
+  $('home-qp-join-btn')?.addEventListener('click', () => { const t = homeTarget(); quickPlayConnect(t.host, t.port); });
+  $('btn-apply-sys-optimize')?.addEventListener('click', applySystemOptimization);
 }
 
 // Run by the page's start-up after its own DOMContentLoaded steps.
 export function initEcosystem() {
-  const step = (name, fn) => (typeof runStartupStep === 'function' ? runStartupStep(name, fn) : fn());
-  step('ecosystem-assets', initAssetStore);
-  step('ecosystem-controls', bindControls);
-  step('ecosystem-spotlight', observeSpotlightName);
-  step('ecosystem-optimizer', loadSystemOptimizerPreview);
-  setInterval(() => step('ecosystem-countdowns', tickCountdowns), 1000);
+  runStartupStep('ecosystem-assets', initAssetStore);
+  runStartupStep('ecosystem-controls', bindControls);
+  runStartupStep('ecosystem-spotlight', observeSpotlightName);
+  runStartupStep('ecosystem-optimizer', loadSystemOptimizerPreview);
+  setInterval(() => runStartupStep('ecosystem-countdowns', tickCountdowns), 1000);
   setTimeout(() => {
-    step('ecosystem-profile', () => (offline() ? clearProfileStateOnOffline() : loadSurvivalProfile(false)));
-    step('ecosystem-servers', loadAndPingServers);
+    runStartupStep('ecosystem-profile', () => (isOfflineSession() ? clearProfileStateOnOffline() : loadSurvivalProfile(false)));
+    runStartupStep('ecosystem-servers', loadAndPingServers);
   }, 900);
 }

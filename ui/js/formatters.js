@@ -1,9 +1,7 @@
 // Profile, servers hub and optimiser: shared helpers and the pure number and time texts.
 
 export const api = () => window.electronAPI || {};
-export const byId = (id) => document.getElementById(id);
 export const num = (value) => { const n = Number(value); return Number.isFinite(n) ? n : 0; };
-export const DEFAULT_PORT = 25565;
 export const OFFLINE_TOAST = 'Profil sistemi çevrimdışı modda devre dışıdır. Zarno Resmi Hesabı ile giriş yapın.';
 
 /* ---------------- A. Formatters ---------------- */

@@ -340,7 +340,10 @@ function onSkinViewReady() {
   initHomeSkinShowcase();
   initAuthSkinViewer(localStorage.getItem('zarno-last-username') || 'Steve');
 }
-$('skinview3d-lib')?.addEventListener('load', onSkinViewReady);
+// It may have loaded before this module ran. The start waits until every module has run: the viewers
+// use modules that come after this one.
+if (skinLibrary()) queueMicrotask(onSkinViewReady);
+else $('skinview3d-lib')?.addEventListener('load', onSkinViewReady, { once: true });
 onSessionChange(() => initHomeSkinShowcase());
 
 export function initHomeDashboard() {

@@ -24,7 +24,7 @@ const SESSION_RECHECK_MS = 2500;
 const DEFAULT_CONSOLE_DESC = 'Minecraft sürümü başlatıldı. Canlı oyun çıktıları, mod yükleme süreçleri ve loglar gerçek zamanlı olarak izleniyor.';
 const PACK_BLOCK_TITLE = 'ZARNO PACK GÜVENLİK ENGELİ';
 const LOG_PASTE_SERVICE = 'mclo.gs';
-const DEFAULT_GAME_PORT = 25565;
+export const DEFAULT_GAME_PORT = 25565;
 
 // What the game is doing, for the friends feature's presence.
 let currentPresenceActivity = 'menu';

@@ -1,7 +1,7 @@
 // System optimiser: hardware preview and the one-click RAM and JVM recommendation.
 
-import { html, setHtml, showToast } from './core.js';
-import { api, byId, num } from './formatters.js';
+import { $, html, setHtml, showToast } from './core.js';
+import { api, num } from './formatters.js';
 import { callNative } from './mods.js';
 import { setText } from './session-store.js';
 import { gigabyteLabel, gigabytes, RAM_SLIDER_MIN_MB, saveSettings, setRamControls } from './settings.js';
@@ -19,7 +19,7 @@ function renderOptimizerPreview(answer) {
     + ' GB RAM (' + orDash(hw.availableRamGb) + ' GB boş)');
   const chips = [['fa-memory', 'Önerilen RAM: ' + gigabytes(mb) + ' GB (' + mb + ' MB)'], ['fa-recycle', 'Optimize G1GC Bayrakları'],
     ['fa-gauge-high', 'Alt+Tab 15 FPS + Lobi Optimizasyonu']];
-  setHtml(byId('sys-optimize-chips'), chips.map(([icon, label]) => html`<span class="sp-pill sp-pill--accent"><i class="fa-solid ${icon}"></i> ${label}</span>`));
+  setHtml($('sys-optimize-chips'), chips.map(([icon, label]) => html`<span class="sp-pill sp-pill--accent"><i class="fa-solid ${icon}"></i> ${label}</span>`));
 }
 
 export async function loadSystemOptimizerPreview() {
@@ -30,13 +30,13 @@ export async function loadSystemOptimizerPreview() {
 
 // Puts the recommended memory on the RAM controls (the slider may need a wider range).
 function applyRecommendedRam(mb) {
-  const slider = byId('set-ram-slider');
+  const slider = $('set-ram-slider');
   if (slider && num(slider.min) > RAM_SLIDER_MIN_MB) slider.min = String(RAM_SLIDER_MIN_MB);
   setRamControls(mb, gigabyteLabel(mb) + ' (Önerilen)');
 }
 
 export async function applySystemOptimization() {
-  const button = byId('btn-apply-sys-optimize');
+  const button = $('btn-apply-sys-optimize');
   if (button) button.disabled = true;
   try {
     const answer = await api().applySystemOptimization();
@@ -47,7 +47,7 @@ export async function applySystemOptimization() {
     const mb = recommendedRamMb(answer);
     applyRecommendedRam(mb);
     const jvmArgs = Array.isArray(answer.recommendedJvmArgs) ? answer.recommendedJvmArgs.join(' ') : String(answer.recommendedJvmArgs ?? '');
-    const jvmField = byId('set-jvm-args');
+    const jvmField = $('set-jvm-args');
     if (jvmArgs.trim() && jvmField) jvmField.value = jvmArgs.trim();
     saveSettings();
     showToast('Sisteminize göre optimize edildi! (' + gigabytes(mb) + ' GB RAM + G1GC bayrakları + performans ayarları)');

@@ -1,9 +1,9 @@
 // Player profile: access lock, loading, header, figures, overview, history, countdowns, tabs.
 
 import { openAccountManagerModal } from './accounts.js';
-import { avatarUrl, html, isOfflineSession, sameName, setHtml, showToast } from './core.js';
+import { $, avatarUrl, html, isOfflineSession, sameName, setHtml, showToast } from './core.js';
 import {
-  api, byId, compact, dateTime, grouped, kd, num, OFFLINE_TOAST, playtime, sessionLength, shortLeft, timeLeft,
+  api, compact, dateTime, grouped, kd, num, OFFLINE_TOAST, playtime, sessionLength, shortLeft, timeLeft,
   winRate,
 } from './formatters.js';
 import { syncSkinViewersActiveState } from './home.js';
@@ -29,23 +29,19 @@ export const state = {
   pendingUser: '',
   locked: false,
   opening: false,
-  servers: [],
-  pings: new Map(),
 };
 
 export function currentUser() {
   for (const id of ['home-spotlight-username', 'profile-card-name-home']) {
-    const name = (byId(id)?.textContent || '').trim();
+    const name = ($(id)?.textContent || '').trim();
     if (name && !['oyuncu', 'misafir', 'mi̇safi̇r'].includes(name.toLocaleLowerCase('tr-TR'))) return name;
   }
   return '';
 }
 
-export const offline = () => typeof isOfflineSession === 'function' && isOfflineSession();
-
 export function ensureProfileSkeleton() {
-  const root = byId('survival-profile-root');
-  if (!root || byId('sp-main')) return root;
+  const root = $('survival-profile-root');
+  if (!root || $('sp-main')) return root;
   root.innerHTML = html`
     <div id="sp-lock-card" class="sp-lock-card" style="display: none;">
       <i class="fa-solid fa-lock sp-lock-card__icon"></i>
@@ -117,8 +113,8 @@ function figureCard(label, valueId, subId, icon) {
 }
 
 export function ensureEconomyStrip() {
-  const box = byId('account-popover-economy');
-  if (!box || byId('acc-econ-open-profile')) return;
+  const box = $('account-popover-economy');
+  if (!box || $('acc-econ-open-profile')) return;
   box.innerHTML = html`
     <button id="acc-econ-open-profile" class="eco-strip" type="button" style="display: none;">
       <img id="acc-econ-avatar" class="eco-strip__avatar" src="logo.png" alt="">
@@ -134,7 +130,7 @@ export function ensureEconomyStrip() {
         <span id="acc-chip-claim" class="eco-chip eco-chip--warn" style="display: none;"></span>
       </span>
     </button>`.toString();
-  byId('acc-econ-open-profile').addEventListener('click', () => openSurvivalProfileModal('overview'));
+  $('acc-econ-open-profile').addEventListener('click', () => openSurvivalProfileModal('overview'));
 }
 
 function setLockedUi(locked) {
@@ -142,7 +138,7 @@ function setLockedUi(locked) {
   ensureEconomyStrip();
   setDisplay('sp-lock-card', locked ? '' : 'none');
   setDisplay('sp-main', locked ? 'none' : '');
-  const opener = byId('survival-profile-toggle-btn');
+  const opener = $('survival-profile-toggle-btn');
   if (opener) {
     opener.classList.toggle('is-offline-locked', locked);
     if (locked) {
@@ -157,7 +153,7 @@ function setLockedUi(locked) {
   }
 }
 
-export function setDisplay(id, value) { const el = byId(id); if (el) el.style.display = value; }
+export function setDisplay(id, value) { const el = $(id); if (el) el.style.display = value; }
 
 const FIGURE_IDS = ['acc-econ-credits', 'acc-econ-money', 'acc-econ-shards',
   'sp-credits', 'sp-money', 'sp-worth', 'sp-shards', 'sp-bounty', 'sp-level', 'sp-skill-avg'];
@@ -178,12 +174,12 @@ export function clearProfileStateOnOffline() {
   setTexts(LOCKED_HEADER);
   FIGURE_IDS.forEach((id) => setText(id, '—'));
   ['sp-overview-list', 'sp-skills', 'sp-punishments', 'sp-history', 'sp-realm-chips', 'sp-realm-body', 'sp-lb-podium', 'sp-lb-list', 'sp-lb-myrank']
-    .forEach((id) => setHtml(byId(id), ''));
-  if (byId('view-profile')?.classList.contains('active') && typeof clickTab === 'function') clickTab('home');
+    .forEach((id) => setHtml($(id), ''));
+  if ($('view-profile')?.classList.contains('active')) clickTab('home');
 }
 
 export function syncProfileAccess(shouldFetch) {
-  if (offline()) {
+  if (isOfflineSession()) {
     clearProfileStateOnOffline();
     return false;
   }
@@ -220,11 +216,11 @@ export async function loadSurvivalProfile(force) {
 }
 
 export function openSurvivalProfileModal(tab) {
-  if (offline()) { lockWithToast(); return; }
+  if (isOfflineSession()) { lockWithToast(); return; }
   // The opener is a nav tab: clicking it shows the view; its own listener must not load a second time.
   state.opening = true;
   try {
-    if (typeof clickTab === 'function') clickTab('profile');
+    clickTab('profile');
   } finally {
     state.opening = false;
   }
@@ -262,7 +258,7 @@ function renderProfile() {
   // Account popover.
   ensureEconomyStrip();
   setDisplay('acc-econ-open-profile', '');
-  const avatar48 = byId('acc-econ-avatar');
+  const avatar48 = $('acc-econ-avatar');
   if (avatar48) avatar48.src = avatarUrl('avatar', name, 48);
   setText('acc-econ-credits', grouped(w.rawCredits) + ' Kr');
   setText('acc-econ-money', '$' + compact(s.balanceMoney));
@@ -272,11 +268,11 @@ function renderProfile() {
   setDisplay('acc-chip-level', '');
 
   // Header.
-  const avatar64 = byId('sp-avatar');
+  const avatar64 = $('sp-avatar');
   if (avatar64) avatar64.src = avatarUrl('avatar', name, 64);
   setText('sp-name', name);
   setText('sp-online-pill', s.online ? "Survival 26.2'de Çevrimiçi" : 'Çevrimdışı');
-  byId('sp-online-pill')?.classList.toggle('sp-pill--online', !!s.online);
+  $('sp-online-pill')?.classList.toggle('sp-pill--online', !!s.online);
   setText('sp-rank-pill', s.rankDisplay || w.role || 'Oyuncu');
   setText('sp-prog-pill', s.progressionRank || '');
   setDisplay('sp-prog-pill', s.progressionRank ? '' : 'none');
@@ -317,14 +313,14 @@ function renderOverview(p, s, w) {
     ['Dünya & Süre', (s.lastWorld || 'Orman') + ' · ' + playtime(s.playtimeMinutes || w.launcherPlaytimeMinutes), ''],
     ['Bloklar', 'Kırılan: ' + grouped(s.blocksBroken) + ' · Koyulan: ' + grouped(s.blocksPlaced) + ' · Yaratık: ' + grouped(s.mobKills), ''],
   ];
-  setHtml(byId('sp-overview-list'), rows.map(([label, value, lineId, extra]) => html`
+  setHtml($('sp-overview-list'), rows.map(([label, value, lineId, extra]) => html`
     <div class="sp-list__row"><span class="sp-list__label">${label}</span>
       <span class="sp-list__value">${value}${extra ? html`<small>${extra}</small>` : ''}${lineId ? html`<small id="${lineId}"></small>` : ''}</span></div>`));
 }
 
 function renderSkills(s) {
   const levels = (s.skills && typeof s.skills === 'object') ? s.skills : {};
-  setHtml(byId('sp-skills'), SKILLS.map(([key, label]) => {
+  setHtml($('sp-skills'), SKILLS.map(([key, label]) => {
     const level = num(levels[key]);
     const pct = Math.min(100, Math.max(4, Math.round(level / 50 * 100)));
     return html`<div class="sp-skill" data-skill="${key}"><div class="sp-skill__head"><span>${label}</span><b>Lv. ${level}</b></div>
@@ -335,11 +331,11 @@ function renderSkills(s) {
 function renderPunishments(list) {
   const items = Array.isArray(list) ? list : [];
   if (!items.length) {
-    setHtml(byId('sp-punishments'), html`<div class="sp-empty sp-empty--ok"><i class="fa-solid fa-shield-halved"></i>
+    setHtml($('sp-punishments'), html`<div class="sp-empty sp-empty--ok"><i class="fa-solid fa-shield-halved"></i>
       Sicil Temiz — Aktif Ban, Mute veya Jail Cezası Bulunmuyor</div>`);
     return;
   }
-  setHtml(byId('sp-punishments'), items.map((item) => html`
+  setHtml($('sp-punishments'), items.map((item) => html`
     <div class="sp-row"><div class="sp-row__main"><b>${item.type} · ${item.source}</b>
       <span>${item.reason || 'Sebep belirtilmedi'}</span>
       <small>Yetkili: ${item.staff || 'Console'} · Tarih: ${dateTime(item.issuedAt)}</small></div>
@@ -349,10 +345,10 @@ function renderPunishments(list) {
 function renderHistory(list) {
   const items = Array.isArray(list) ? list : [];
   if (!items.length) {
-    setHtml(byId('sp-history'), html`<div class="sp-empty">Henüz kaydedilmiş giriş geçmişi yok.</div>`);
+    setHtml($('sp-history'), html`<div class="sp-empty">Henüz kaydedilmiş giriş geçmişi yok.</div>`);
     return;
   }
-  setHtml(byId('sp-history'), items.map((item) => html`
+  setHtml($('sp-history'), items.map((item) => html`
     <div class="sp-row"><div class="sp-row__main"><b>${dateTime(item.loginAt)}</b>
       <span><i class="fa-solid fa-earth-europe"></i> ${item.worldName || 'world'}
         ${item.usedZarnoLauncher ? html`<span class="sp-pill sp-pill--accent">Zarno Launcher</span>` : ''}</span></div>
@@ -366,7 +362,7 @@ export function tickCountdowns() {
   const s = survivalOf(state.profile);
   const w = webOf(state.profile);
   const vipExpiry = num(s.vipExpiresAt) || num(w.roleExpiryAt);
-  const vipChip = byId('acc-chip-vip');
+  const vipChip = $('acc-chip-vip');
   if (vipExpiry) {
     setText('sp-vip-line', timeLeft(vipExpiry, now) === 'Süresi Doldu' ? 'Süresi Doldu' : timeLeft(vipExpiry, now) + ' kaldı');
     setText('acc-chip-vip', (s.vipTier || 'VIP') + ' · ' + shortLeft(vipExpiry, now));
@@ -382,7 +378,7 @@ export function tickCountdowns() {
     setDisplay('acc-chip-vip', 'none');
   }
   const claimAt = num(s.nearestClaimExpireAt);
-  const claimLine = byId('sp-claim-line');
+  const claimLine = $('sp-claim-line');
   const hours = (claimAt - now) / 3600000;
   if (claimAt) {
     setText('sp-claim-line', timeLeft(claimAt, now) === 'Süresi Doldu' ? 'Süresi Doldu' : timeLeft(claimAt, now) + ' kaldı');
@@ -407,7 +403,7 @@ function lockWithToast() {
 }
 
 export async function refreshProfile() {
-  if (offline()) { lockWithToast(); return; }
+  if (isOfflineSession()) { lockWithToast(); return; }
   await loadSurvivalProfile(true);
   if (state.tab === 'leaderboards') await loadSurvivalLeaderboard(state.lbCategory, true);
   else renderRealms();
@@ -424,7 +420,7 @@ function onProfileClick(e) {
   const realm = e.target.closest('[data-realm]');
   if (realm) { selectServerStatsRealm(realm.dataset.realm); return; }
   if (e.target.closest('#sp-lock-login-btn')) { openAccountManagerModal(); return; }
-  if (e.target.closest('#sp-lock-home-btn') && typeof clickTab === 'function') clickTab('home');
+  if (e.target.closest('#sp-lock-home-btn')) clickTab('home');
 }
 
 function onRealmKey(e) {

@@ -1,7 +1,8 @@
 // Realms: per-server statistics of the profile and their comparison.
 
-import { getNetworkGameHost, html, setHtml } from './core.js';
-import { byId, compact, dateTime, DEFAULT_PORT, grouped, kd, num, playtime, winRate } from './formatters.js';
+import { $, getNetworkGameHost, html, setHtml } from './core.js';
+import { compact, dateTime, grouped, kd, num, playtime, winRate } from './formatters.js';
+import { DEFAULT_GAME_PORT } from './launch.js';
 import { state, survivalOf } from './profile.js';
 import { parseServerAddress, quickPlayConnect } from './servers-hub.js';
 import { setText } from './session-store.js';
@@ -81,7 +82,7 @@ export function selectServerStatsRealm(key) {
 }
 
 export function renderRealms() {
-  const body = byId('sp-realm-body');
+  const body = $('sp-realm-body');
   if (!body || !state.profile || state.locked) return;
   const { realms, summary } = realmBundle(state.profile);
   const total = num(summary.totalServers) || realms.length;
@@ -90,7 +91,7 @@ export function renderRealms() {
   const chosen = realms.find((r) => r.key === state.realm);
   if (!chosen) state.realm = 'all';
   const all = { key: 'all', online: false, synced: true };
-  setHtml(byId('sp-realm-chips'), [all, ...realms].map((realm) => html`
+  setHtml($('sp-realm-chips'), [all, ...realms].map((realm) => html`
     <button class="sp-chip ${state.realm === realm.key ? 'active' : ''}" data-realm="${realm.key}" type="button"
       style="--realm-color: ${lookOf(realm).color}"><span class="sp-dot ${realm.key === 'all' ? 'is-synced' : dotClass(realm)}"></span>${
 realm.key === 'all' ? REALM_LOOKS.all.name : realmName(realm)}</button>`));
@@ -284,6 +285,6 @@ function realmPage(realm, summary) {
 }
 
 export function joinRealm(address) {
-  const target = parseServerAddress(address) || { host: getNetworkGameHost(), port: DEFAULT_PORT };
+  const target = parseServerAddress(address) || { host: getNetworkGameHost(), port: DEFAULT_GAME_PORT };
   quickPlayConnect(target.host, target.port);
 }

@@ -1,9 +1,8 @@
 // Servers hub: favourite servers, parallel pings, quick connect, home strip.
 
-import { getNetworkGameHost, html, rawHtml, safeUrl, setHtml, showToast } from './core.js';
-import { api, byId, DEFAULT_PORT, num } from './formatters.js';
-import { setPendingJoinServer } from './launch.js';
-import { state } from './profile.js';
+import { $, getNetworkGameHost, html, rawHtml, safeUrl, setHtml, showToast } from './core.js';
+import { api, num } from './formatters.js';
+import { DEFAULT_GAME_PORT, setPendingJoinServer } from './launch.js';
 import { setText } from './session-store.js';
 import { clickTab } from './shell.js';
 
@@ -17,19 +16,22 @@ export function parseServerAddress(raw) {
     const port = /^\d+$/.test(tail) ? Number(tail) : 0;
     if (port >= 1 && port <= 65535) return { host: text.slice(0, colon), port };
   }
-  return { host: text, port: DEFAULT_PORT };
+  return { host: text, port: DEFAULT_GAME_PORT };
 }
 
+// The favourites as last loaded or saved, and the latest ping answer per "host:port".
+const hub = { servers: [], pings: new Map() };
+
 const serverKey = (host, port) => host + ':' + port;
-const displayAddress = (server) => server.host + (num(server.port) && num(server.port) !== DEFAULT_PORT ? ':' + num(server.port) : '');
+const displayAddress = (server) => server.host + (num(server.port) && num(server.port) !== DEFAULT_GAME_PORT ? ':' + num(server.port) : '');
 const pingClass = (ms) => (ms <= 60 ? 'is-good' : ms <= 130 ? 'is-medium' : 'is-bad');
 
 export function quickPlayConnect(host, port) {
-  const target = String(host) + (num(port) && num(port) !== DEFAULT_PORT ? ':' + num(port) : '');
+  const target = displayAddress({ host, port });
   setPendingJoinServer(target);
-  if (typeof clickTab === 'function') clickTab('home');
+  clickTab('home');
   showToast(target + ' sunucusuna Quick Play ile bağlanılıyor...');
-  byId('play-btn')?.click();
+  $('play-btn')?.click();
 }
 
 const listOf = (answer) => {
@@ -38,8 +40,8 @@ const listOf = (answer) => {
 };
 
 export function ensureHubSkeleton() {
-  const root = byId('servers-hub-root');
-  if (!root || byId('servers-hub-list')) return root;
+  const root = $('servers-hub-root');
+  if (!root || $('servers-hub-list')) return root;
   root.innerHTML = html`
     <form id="servers-hub-add-form" class="hub-add" autocomplete="off">
       <input id="servers-hub-name" class="zarno-input" type="text" placeholder="Sunucu adı (isteğe bağlı)" maxlength="48">
@@ -48,14 +50,14 @@ export function ensureHubSkeleton() {
       <button id="servers-hub-refresh-btn" class="ghost-btn" type="button" title="Yeniden ölç"><i class="fa-solid fa-rotate"></i></button>
     </form>
     <div id="servers-hub-list" class="hub-list"></div>`.toString();
-  byId('servers-hub-add-form').addEventListener('submit', (e) => { e.preventDefault(); addFavoriteServer(); });
-  byId('servers-hub-refresh-btn').addEventListener('click', () => { state.pings.clear(); renderServers(); pingAllServers(); });
-  byId('servers-hub-list').addEventListener('click', onHubClick);
+  $('servers-hub-add-form').addEventListener('submit', (e) => { e.preventDefault(); addFavoriteServer(); });
+  $('servers-hub-refresh-btn').addEventListener('click', () => { hub.pings.clear(); renderServers(); pingAllServers(); });
+  $('servers-hub-list').addEventListener('click', onHubClick);
   return root;
 }
 
 function serverCard(server) {
-  const ping = state.pings.get(serverKey(server.host, server.port));
+  const ping = hub.pings.get(serverKey(server.host, server.port));
   const pending = !ping;
   const favicon = ping && ping.online ? safeUrl(ping.favicon) : '';
   const motd = pending ? 'Sunucu durumu sorgulanıyor...' : ping.online ? (ping.motd || 'Çevrimiçi Minecraft Sunucusu') : (ping.error || 'Sunucuya ulaşılamadı');
@@ -82,26 +84,26 @@ function serverCard(server) {
 
 function renderServers() {
   ensureHubSkeleton();
-  const list = byId('servers-hub-list');
+  const list = $('servers-hub-list');
   if (list) {
-    setHtml(list, state.servers.length ? state.servers.map(serverCard)
+    setHtml(list, hub.servers.length ? hub.servers.map(serverCard)
       : html`<div class="sp-empty"><i class="fa-solid fa-server"></i> Henüz favori sunucu eklenmedi.</div>`);
   }
   renderHomeStrip();
 }
 
 export function homeTarget() {
-  return state.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_PORT };
+  return hub.servers[0] || { name: 'Zarno Network', host: getNetworkGameHost(), port: DEFAULT_GAME_PORT };
 }
 
 function renderHomeStrip() {
   const target = homeTarget();
-  const ping = state.pings.get(serverKey(target.host, target.port));
+  const ping = hub.pings.get(serverKey(target.host, target.port));
   setText('home-qp-server', target.name || target.host);
-  const dot = byId('home-qp-dot');
+  const dot = $('home-qp-dot');
   if (dot) dot.classList.toggle('is-live', !!(ping && ping.online));
   setText('home-qp-players', ping && ping.online ? num(ping.playersOnline) + '/' + num(ping.playersMax) : '0/0');
-  const pingEl = byId('home-qp-ping');
+  const pingEl = $('home-qp-ping');
   if (pingEl) {
     pingEl.textContent = ping && ping.online ? num(ping.latencyMs) + ' ms' : ping ? 'Çevrimdışı' : '—';
     pingEl.className = 'quickplay-capsule__ping ' + (ping ? (ping.online ? pingClass(num(ping.latencyMs)) : 'is-offline') : '');
@@ -111,17 +113,17 @@ function renderHomeStrip() {
 async function pingOne(server) {
   let result;
   try {
-    result = await api().pingMcServer(server.host, num(server.port) || DEFAULT_PORT);
+    result = await api().pingMcServer(server.host, num(server.port) || DEFAULT_GAME_PORT);
   } catch (err) {
     result = null;
   }
   if (!result || typeof result !== 'object') result = { online: false, latencyMs: -1, error: 'Zaman aşımı' };
-  state.pings.set(serverKey(server.host, server.port), result);
+  hub.pings.set(serverKey(server.host, server.port), result);
   renderServers();
 }
 
 function pingAllServers() {
-  const targets = state.servers.length ? state.servers : [homeTarget()];
+  const targets = hub.servers.length ? hub.servers : [homeTarget()];
   return Promise.all(targets.map(pingOne));
 }
 
@@ -132,7 +134,7 @@ export async function loadAndPingServers() {
   } catch (err) {
     console.error('[Zarno] favourite servers failed:', err);
   }
-  state.servers = listOf(answer);
+  hub.servers = listOf(answer);
   renderServers();
   await pingAllServers();
 }
@@ -145,19 +147,19 @@ async function saveServers(list) {
     console.error('[Zarno] saving favourite servers failed:', err);
   }
   // The host's cleaned list when it sent one; else the list as asked, never an empty page.
-  state.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
+  hub.servers = Array.isArray(answer) || Array.isArray(answer?.servers) ? listOf(answer) : list;
 }
 
 async function addFavoriteServer() {
-  const nameInput = byId('servers-hub-name');
-  const addressInput = byId('servers-hub-address');
+  const nameInput = $('servers-hub-name');
+  const addressInput = $('servers-hub-address');
   const parsed = parseServerAddress(addressInput?.value);
   if (!parsed || !parsed.host) {
     showToast('Geçerli bir sunucu adresi girin (ör. ' + getNetworkGameHost() + ').', 'warning');
     return;
   }
   const name = (nameInput?.value || '').trim() || parsed.host;
-  await saveServers(state.servers.concat([{ id: 'srv-' + Date.now(), name, host: parsed.host, port: parsed.port, pinned: false }]));
+  await saveServers(hub.servers.concat([{ id: 'srv-' + Date.now(), name, host: parsed.host, port: parsed.port, pinned: false }]));
   if (nameInput) nameInput.value = '';
   if (addressInput) addressInput.value = '';
   renderServers();
@@ -168,10 +170,10 @@ async function addFavoriteServer() {
 async function onHubClick(e) {
   const join = e.target.closest('[data-hub-join]');
   const del = e.target.closest('[data-hub-delete]');
-  const server = state.servers.find((s) => String(s.id) === String((join || del)?.dataset.hubJoin ?? (join || del)?.dataset.hubDelete));
+  const server = hub.servers.find((s) => String(s.id) === String((join || del)?.dataset.hubJoin ?? (join || del)?.dataset.hubDelete));
   if (!server) return;
   if (join) { quickPlayConnect(server.host, server.port); return; }
   if (server.pinned) return;
-  await saveServers(state.servers.filter((s) => s !== server));
+  await saveServers(hub.servers.filter((s) => s !== server));
   renderServers();
 }
