@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "database/database.h"
 #include "support/test_db.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -27,9 +29,10 @@ class KeptStatements : public ::testing::Test {
     pool_ = *pool;
   }
 
+  // Throws when the pool gives none, which fails the test.
   DbConnection connection() {
     auto taken = pool_->get();
-    EXPECT_TRUE(taken.ok()) << taken.error();
+    if (!taken) throw std::runtime_error(taken.error());
     return std::move(*taken);
   }
 
@@ -150,12 +153,14 @@ TEST_F(KeptStatements, AKilledConnectionFailsItsCallAndThePoolAnswersTheNextRigh
     const auto kill = [&] {
       if (during_call) {
         // Waits until the victim's call is running on the server.
-        for (int i = 0; i < 500; ++i) {
-          auto running = killer.execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ? AND "
-                                        "INFO LIKE 'SELECT SLEEP%'", {DbValue(static_cast<long long>(victim_id))});
-          if (running.ok() && running->rows.at(0).integer(0) == 1) break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        testkit::wait_until(
+            [&] {
+              auto running = killer.execute("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ? AND "
+                                            "INFO LIKE 'SELECT SLEEP%'",
+                                            {DbValue(static_cast<long long>(victim_id))});
+              return running.ok() && running->rows.at(0).integer(0) == 1;
+            },
+            std::chrono::seconds(5));
       }
       EXPECT_TRUE(killer.execute("KILL CONNECTION ?", {DbValue(static_cast<long long>(victim_id))}).ok());
     };

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -458,9 +457,9 @@ TEST_F(LaunchPipeline, EditionLaunchUsesTheCoreFolderTicketAndNetworkDatabase) {
   EXPECT_EQ(tickets[0].json()["edition"], "zarno-26.1");
 
   EXPECT_EQ(config::load_play_stats().last_played_version, "Zarno Pack");
+  auto pool = database::build_mysql_pool(db.settings());
+  ASSERT_TRUE(pool.ok()) << pool.error();
   auto rows = [&](const std::string& sql) {
-    auto pool = database::build_mysql_pool(db.settings());
-    EXPECT_TRUE(pool.ok()) << pool.error();
     auto result = (*pool)->get()->query(sql);
     EXPECT_TRUE(result.ok()) << result.error();
     std::vector<std::string> out;
@@ -468,16 +467,18 @@ TEST_F(LaunchPipeline, EditionLaunchUsesTheCoreFolderTicketAndNetworkDatabase) {
     return out;
   };
   EXPECT_EQ(rows("SELECT username FROM zarno_pack_active"), std::vector<std::string>{"steve"});
-  const auto deadline = std::chrono::steady_clock::now() + kLaunchWait;
   std::vector<std::string> skins;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto tables = rows(
-        "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = "
-        "'zarno_user_skins'");
-    if (tables == std::vector<std::string>{"1"}) skins = rows("SELECT CONCAT(username, ' ', texture_value) FROM zarno_user_skins");
-    if (!skins.empty()) break;
-    std::this_thread::sleep_for(100ms);
-  }
+  testkit::wait_until(
+      [&] {
+        const auto tables = rows(
+            "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = "
+            "'zarno_user_skins'");
+        if (tables == std::vector<std::string>{"1"}) {
+          skins = rows("SELECT CONCAT(username, ' ', texture_value) FROM zarno_user_skins");
+        }
+        return !skins.empty();
+      },
+      kLaunchWait);
   EXPECT_EQ(skins, std::vector<std::string>{"steve skin-value"});
 }
 

@@ -141,21 +141,14 @@ struct LauncherE2e : ::testing::Test {
     return started.back();
   }
 
-  std::string run_tool(std::vector<std::string> argv) {
-    platform::SpawnOptions options;
-    options.argv = std::move(argv);
-    auto run = platform::run_captured(options, 30s);
-    return run.ok() ? run->out : "";
-  }
-
   // The id of the launcher's visible main window, or "".
   // Mapped and on the screen: the launcher maps its window off-screen while the page paints.
   std::string visible_window(int pid) {
-    std::string out = run_tool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                                "^Zarno Launcher$"});
+    std::string out = testkit::tool_output(
+        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Zarno Launcher$"});
     std::string id = out.substr(0, out.find('\n'));
     if (id.empty()) return id;
-    std::string where = run_tool({"xdotool", "getwindowgeometry", "--shell", id});
+    std::string where = testkit::tool_output({"xdotool", "getwindowgeometry", "--shell", id});
     auto x_at = where.find("X=");
     auto y_at = where.find("Y=");
     if (x_at == std::string::npos || y_at == std::string::npos) return "";
@@ -164,36 +157,36 @@ struct LauncherE2e : ::testing::Test {
   }
 
   std::string wait_for_visible_window(int pid, std::chrono::seconds timeout = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string id = visible_window(pid);
-      if (!id.empty()) return id;
-      std::this_thread::sleep_for(100ms);
-    }
-    return "";
+    std::string id;
+    testkit::wait_until([&] { return !(id = visible_window(pid)).empty(); }, timeout);
+    return id;
   }
 
   // A screenshot of the window has the test page's colour in its middle (the first paint may lag).
   bool shows_the_page(const std::string& window) {
     fs::path shot = root / "shot.png";
     std::string centre;
-    for (int attempt = 0; attempt < 100 && centre != "42,157,79"; ++attempt) {
-      if (attempt > 0) std::this_thread::sleep_for(200ms);
-      run_tool({"import", "-window", window, shot.string()});
-      centre = run_tool({"convert", shot.string(), "-gravity", "center", "-crop", "1x1+0+0", "-format",
-                         "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"});
-    }
+    testkit::wait_until(
+        [&] {
+          testkit::tool_output({"import", "-window", window, shot.string()});
+          centre = testkit::tool_output({"convert", shot.string(), "-gravity", "center", "-crop", "1x1+0+0",
+                                         "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"});
+          return centre == "42,157,79";
+        },
+        20s);
     EXPECT_EQ(centre, "42,157,79");
     return centre == "42,157,79";
   }
 
   static std::optional<int> exit_code_within(platform::ChildProcess& child, std::chrono::seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto status = child.try_wait()) return status->code;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    std::optional<int> code;
+    testkit::wait_until(
+        [&] {
+          if (auto status = child.try_wait()) code = status->code;
+          return code.has_value();
+        },
+        timeout);
+    return code;
   }
 };
 
@@ -215,7 +208,7 @@ TEST_F(LauncherE2e, ShowsThePageTakesLaterStartsAndClosesWithZero) {
   EXPECT_TRUE(shows_the_page(window));
 
   // A later start brings the hidden window back and exits 0.
-  run_tool({"xdotool", "windowunmap", "--sync", window});
+  testkit::tool_output({"xdotool", "windowunmap", "--sync", window});
   ASSERT_TRUE(visible_window(first->pid()).empty());
   auto second = start();
   ASSERT_TRUE(second);

@@ -1,7 +1,6 @@
 #include "support/recording_program.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace testkit {
 
@@ -10,6 +9,23 @@ namespace {
 std::string path_with_first(const fs::path& dir) {
   const char* old = std::getenv("PATH");
   return dir.string() + ":" + (old ? old : "/usr/bin:/bin");
+}
+
+// The arguments of each completed call recorded in `dir`.
+std::vector<std::vector<std::string>> calls_in(const fs::path& dir) {
+  std::vector<std::vector<std::string>> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".call") continue;
+    std::string raw = read_file(entry.path());
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < raw.size();) {
+      std::size_t end = raw.find('\0', start);
+      args.push_back(raw.substr(start, end - start));
+      start = end + 1;
+    }
+    found.push_back(std::move(args));
+  }
+  return found;
 }
 
 }  // namespace
@@ -26,23 +42,14 @@ RecordingProgram::RecordingProgram(const std::string& name) : name_(name), path_
 }
 
 std::vector<std::vector<std::string>> RecordingProgram::calls(std::size_t count, std::chrono::milliseconds timeout) const {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    std::vector<std::vector<std::string>> found;
-    for (const auto& entry : fs::directory_iterator(dir_ / "calls")) {
-      if (entry.path().extension() != ".call") continue;
-      std::string raw = read_file(entry.path());
-      std::vector<std::string> args;
-      for (std::size_t start = 0; start < raw.size();) {
-        std::size_t end = raw.find('\0', start);
-        args.push_back(raw.substr(start, end - start));
-        start = end + 1;
-      }
-      found.push_back(std::move(args));
-    }
-    if (found.size() >= count || std::chrono::steady_clock::now() >= deadline) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::vector<std::vector<std::string>> found;
+  wait_until(
+      [&] {
+        found = calls_in(dir_ / "calls");
+        return found.size() >= count;
+      },
+      timeout);
+  return found;
 }
 
 }  // namespace testkit

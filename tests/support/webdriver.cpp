@@ -99,10 +99,8 @@ Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(const WebDrive
 
   driver->client = std::make_unique<httplib::Client>("127.0.0.1", port);
   driver->client->set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(options.start_timeout));
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!driver->client->Get("/status")) {
-    if (std::chrono::steady_clock::now() > deadline) return fail("WebKitWebDriver never answered");
-    std::this_thread::sleep_for(50ms);
+  if (!wait_until([&] { return static_cast<bool>(driver->client->Get("/status")); }, 20s)) {
+    return fail("WebKitWebDriver never answered");
   }
 
   Json args = Json::array({"--automation"});

@@ -4,11 +4,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import vm from 'node:vm';
 
-export const KEY = 'k3y';
+const KEY = 'k3y';
 
 // The build's script (its path comes from the test program); the table it was made from.
-export const source = fs.readFileSync(process.env.ZARNO_BRIDGE_SCRIPT, 'utf8');
-export const tableText = fs.readFileSync(new URL('../../src/commands/page_channels.table', import.meta.url), 'utf8');
+const source = fs.readFileSync(process.env.ZARNO_BRIDGE_SCRIPT, 'utf8');
+const tableText = fs.readFileSync(new URL('../../src/commands/page_channels.table', import.meta.url), 'utf8');
 
 // The table's rows as {kind, method, channel, arguments, guard, command}.
 export function tableRows() {

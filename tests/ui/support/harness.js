@@ -397,5 +397,5 @@ function finishAnimations(page) {
 
 module.exports = {
   NETWORK, ORIGIN, PAGE_URL, UI_DIR, REPO, FIXTURES, NODE_MODULES, LIBRARIES, FIXED_TIME, HOLD,
-  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor, finishAnimations, waitForTestHook,
+  launchBrowser, openPage, pageRunner, loadJsonFixture, readFixture, waitFor, finishAnimations,
 };
