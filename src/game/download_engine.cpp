@@ -108,17 +108,16 @@ Attempt attempt_download(const http::Client& client, const DownloadTask& task, b
   return attempt;
 }
 
-// Reports in order: a value lower than one already reported is dropped.
+// Counts finished downloads and reports them: the count is taken under the same lock as the report, so
+// every value reaches the page once and in order.
 class ProgressGate {
  public:
   ProgressGate(const DownloadProgressCallback& callback, unsigned total) : callback_(callback), total_(total) {}
 
-  void report_success(unsigned done, const std::string& label) {
-    if (!callback_) return;
-    if (!(total_ <= 40 || done == total_ || done % 5 == 0)) return;
+  void count_success(const std::string& label) {
     std::lock_guard lock(mutex_);
-    if (done <= last_) return;
-    last_ = done;
+    const unsigned done = ++done_;
+    if (!callback_ || !(total_ <= 40 || done == total_ || done % 5 == 0)) return;
     callback_(done, total_, "İndiriliyor: " + label);
   }
 
@@ -126,7 +125,7 @@ class ProgressGate {
   const DownloadProgressCallback& callback_;
   unsigned total_;
   std::mutex mutex_;
-  unsigned last_ = 0;
+  unsigned done_ = 0;
 };
 
 }  // namespace
@@ -196,7 +195,6 @@ Status run_download_pool(const http::Client& client, const std::vector<DownloadT
   if (tasks.empty()) return ok_status();
   const auto total = static_cast<unsigned>(tasks.size());
   std::atomic<unsigned> next{0};
-  std::atomic<unsigned> done{0};
   std::mutex error_mutex;
   std::optional<std::string> first_error;
   ProgressGate gate(progress, total);
@@ -219,7 +217,7 @@ Status run_download_pool(const http::Client& client, const std::vector<DownloadT
           store_error(result.error());
           return;
         }
-        gate.report_success(done.fetch_add(1) + 1, tasks[index].label);
+        gate.count_success(tasks[index].label);
       }
     } catch (const std::exception& e) {
       store_error(std::string("İndirme hatası: ") + e.what());
