@@ -8,7 +8,12 @@
 # threads and RSS and the database's Threads_connected taken halfway through; beside it the floor: the
 # database's own rate for the statements the route sent (bench_db-floor: the same statements, prepared
 # once per connection as the launcher's connections keep them, the same number of connections) or, for "/health", a bare cpp-httplib server (bench_bare-http), and
-# the ratio. Then the same with the database stopped, and with it back and 100 idle sockets held open.
+# the ratio, and the server's CPU time per 200 answer. Then the same with the database stopped, and with it
+# back and 100 idle sockets held open.
+# The network's database runs on a server of its own: on a machine of 4 cores or more MariaDB gets the first
+# half of the cores and everything else (our server, the bare server, wrk, the floor client) the other half,
+# so a ratio compares the route with the database's rate on the same database cores instead of measuring how
+# much CPU the two took from each other. BENCH_SHARED_CORES=1 lets them share every core.
 # Usage: bench/local-api.sh BUILD_DIR
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +21,15 @@ build="${1:-$top/build}"
 duration="${BENCH_DURATION:-30s}"
 warmup="${BENCH_WARMUP:-3s}"
 connections=32
+cores="$(nproc)"
+db_cores=""
+client_cores=""
+on_client_cores=()  # the prefix that runs a command on the cores that are not the database's
+if [ "$cores" -ge 4 ] && [ -z "${BENCH_SHARED_CORES:-}" ]; then
+  db_cores="0-$((cores / 2 - 1))"
+  client_cores="$((cores / 2))-$((cores - 1))"
+  on_client_cores=(taskset -c "$client_cores")
+fi
 command -v wrk >/dev/null || { echo "local-api: wrk is missing (scripts/install-deps)" >&2; exit 1; }
 # shellcheck source=../scripts/lib/mariadb.sh
 source "$top/scripts/lib/mariadb.sh"
@@ -34,9 +48,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# pin_database: moves every thread of the running MariaDB onto its cores.
+pin_database() {
+  # shellcheck disable=SC1091
+  source "$work/db.env"
+  [ -z "$db_cores" ] || taskset -a -p -c "$db_cores" "$ZARNO_TEST_DB_PID" >/dev/null
+}
+
 "$top/scripts/start-test-db" start "$work/db.env" >/dev/null
-# shellcheck disable=SC1091
-source "$work/db.env"
+pin_database
 export HOME="$work/home"
 unset APPDATA USERPROFILE
 mkdir -p "$HOME/.morvadi"
@@ -63,7 +83,7 @@ wait_port() {
 
 # The server creates the launcher's tables before it prints its port; the seed goes in after.
 mkfifo "$work/stdin"
-"$build/bench/bench_local-api" <"$work/stdin" >"$work/server.out" 2>"$work/server.err" &
+"${on_client_cores[@]}" "$build/bench/bench_local-api" <"$work/stdin" >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 exec 3>"$work/stdin"
 port="$(wait_port "$work/server.out" "$server_pid")" || true
@@ -71,7 +91,7 @@ port="$(wait_port "$work/server.out" "$server_pid")" || true
 
 curl -s "http://127.0.0.1:$port/health" >"$work/health.json"
 mkfifo "$work/bare-stdin"
-"$build/bench/bench_bare-http" "$work/health.json" <"$work/bare-stdin" >"$work/bare.out" 2>"$work/bare.err" &
+"${on_client_cores[@]}" "$build/bench/bench_bare-http" "$work/health.json" <"$work/bare-stdin" >"$work/bare.out" 2>"$work/bare.err" &
 bare_pid=$!
 exec 4>"$work/bare-stdin"
 bare_port="$(wait_port "$work/bare.out" "$bare_pid")" || true
@@ -84,7 +104,8 @@ counts="$(sql -N -e "SELECT CONCAT((SELECT COUNT(*) FROM users), ' users, ', (SE
   ' friendships, ', (SELECT COUNT(*) FROM messages), ' messages, ', (SELECT COUNT(*) FROM survival_player_profiles),
   ' survival profiles')")"
 echo "local-api: seeded $counts in $((SECONDS - seed_start)) s; wrk 2 threads, $connections connections," \
-  "$warmup warm-up and $duration per route; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$warmup warm-up and $duration per route; cores: database ${db_cores:-all}, the rest ${client_cores:-all};" \
+  "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # name|method|target|body
 routes=(
   "health|GET|/health|"
@@ -102,7 +123,7 @@ threads_connected() {
 
 # wrk_route METHOD BODY URL DURATION: wrk's RESULT line (see bench/local-api.lua) in $work/wrk.out.
 wrk_route() {
-  BENCH_METHOD="$1" BENCH_BODY="$2" wrk --threads 2 --connections "$connections" --duration "$4" --timeout 60s \
+  BENCH_METHOD="$1" BENCH_BODY="$2" "${on_client_cores[@]}" wrk --threads 2 --connections "$connections" --duration "$4" --timeout 60s \
     --script "$top/bench/local-api.lua" "$3" >"$work/wrk.out" 2>&1
 }
 
@@ -122,7 +143,7 @@ send_once() {
 route_statements() {
   rm -f "$work/capture-stdin"
   mkfifo "$work/capture-stdin"
-  "$build/bench/bench_local-api" <"$work/capture-stdin" >"$work/capture.out" 2>"$work/capture.err" &
+  "${on_client_cores[@]}" "$build/bench/bench_local-api" <"$work/capture-stdin" >"$work/capture.out" 2>"$work/capture.err" &
   local capture_pid=$! capture_port
   exec 5>"$work/capture-stdin"
   capture_port="$(wait_port "$work/capture.out" "$capture_pid")" || true
@@ -151,7 +172,7 @@ floor_rate() {
   fi
   route_statements "$2" "$3" "$4" >"$work/statements.sql"
   if [ ! -s "$work/statements.sql" ]; then echo -; return; fi
-  "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
+  "${on_client_cores[@]}" "$build/bench/bench_db-floor" "$work/statements.sql" "$connections" "${duration%s}" >"$work/floor.out" || true
   sed -n 's/^direct \([0-9]*\) reused \([0-9]*\)$/\2 \1/p' "$work/floor.out"
 }
 
@@ -163,6 +184,8 @@ run_routes() {
     IFS='|' read -r name method target body <<<"$entry"
     local url="http://127.0.0.1:$port$target"
     wrk_route "$method" "$body" "$url" "$warmup" || true
+    local cpu_before cpu_after
+    cpu_before="$(cpu_ticks "$server_pid")"
     wrk_route "$method" "$body" "$url" "$duration" &
     local wrk_pid=$!
     sleep "$(( ${duration%s} / 2 ))"
@@ -171,6 +194,7 @@ run_routes() {
     rss="$(awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$server_pid/status")"
     db="$(threads_connected)"
     wait "$wrk_pid" || true
+    cpu_after="$(cpu_ticks "$server_pid")"
     result="$(sed -n 's/^RESULT //p' "$work/wrk.out")"
     [ -n "$result" ] || result="- - - - - wrk-failed"
     floor="- -"
@@ -183,9 +207,25 @@ run_routes() {
     ratio="$(ratio_of "$(cut -d' ' -f1 <<<"$result")" "$floor")"
     # shellcheck disable=SC2086
     set -- $result
-    printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
-      "$5" "$floor" "$ratio" "${direct:--}" "$threads" "${db:--}" "$rss" "$6"
+    local cpu
+    cpu="$(cpu_per_answer "$((cpu_after - cpu_before))" "$1")"
+    printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %7s %8s %4s %5s  %s\n' "$scenario" "$name" "$1" "$2" "$3" "$4" \
+      "$5" "$floor" "$ratio" "${direct:--}" "$cpu" "$threads" "${db:--}" "$rss" "$6"
   done
+}
+
+# cpu_ticks PID: the process's user and system CPU time so far, in clock ticks.
+cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# cpu_per_answer TICKS RATE: the server's CPU microseconds per 200 answer over the measured run, or "-".
+cpu_per_answer() {
+  if [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ]; then
+    awk -v t="$1" -v hz="$(getconf CLK_TCK)" -v r="$2" -v d="${duration%s}" 'BEGIN {printf "%.0f", t / hz * 1e6 / (r * d)}'
+  else
+    echo -
+  fi
 }
 
 # ratio_of RATE FLOOR: RATE / FLOOR with two decimals, or "-".
@@ -194,16 +234,16 @@ ratio_of() {
 }
 
 # floor/s: the statements sent as the launcher sends them (each prepared once per connection and executed
-# again) or the bare server; direct/s: the same statements prepared, executed and closed every time.
-printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
-  timeouts "floor/s" ratio "direct/s" threads db "rss M" "answers (status x count)"
+# again) or the bare server; direct/s: the same statements prepared, executed and closed every time; cpu us:
+# the server's CPU time per 200 answer.
+printf '%-16s %-18s %9s %8s %8s %6s %8s %9s %6s %9s %7s %8s %4s %5s  %s\n' scenario route "200/s" "p50 ms" "p99 ms" errors \
+  timeouts "floor/s" ratio "direct/s" "cpu us" threads db "rss M" "answers (status x count)"
 run_routes "database up" floor
 "$top/scripts/start-test-db" halt "$work/db.env"
 run_routes "database down"
 "$top/scripts/start-test-db" resume "$work/db.env"
-# shellcheck disable=SC1091
-source "$work/db.env"
-python3 "$top/bench/idle-sockets.py" "$port" 100 &
+pin_database
+"${on_client_cores[@]}" python3 "$top/bench/idle-sockets.py" "$port" 100 &
 idle_pid=$!
 sleep 1
 run_routes "100 idle sockets"
