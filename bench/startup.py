@@ -291,13 +291,13 @@ TOUR = ([f"document.querySelector('.nav-tab[data-tab=\"{tab}\"]').click();"
         + ["document.querySelector('.nav-tab[data-tab=\"home\"]').click();",
            "document.getElementById('friends-toggle-btn').click();",
            "document.getElementById('shoutbox-toggle-btn').click();",
-           "openGalleryDrawer('skins');",
-           "openGalleryDrawer('screenshots');",
+           "zarno.openGalleryDrawer('skins');",
+           "zarno.openGalleryDrawer('screenshots');",
            ESCAPE,
            "document.getElementById('perf-header-pill').click();",
            ESCAPE,
-           "openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
-           "closeModManagerModal();",
+           "zarno.openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', uuid: 'inst_tour0001' });",
+           "document.getElementById('mods-manager-close').click();",
            "document.getElementById('account-dropdown-btn').click();",
            ESCAPE,
            "document.querySelector('.nav-tab[data-tab=\"home\"]').click();"])
@@ -341,6 +341,15 @@ class WebDriver:
 
     def run(self, script, args=()):
         return self.call("POST", f"/session/{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def load_test_hook(self):
+        """The page's modules as window.zarno, for the steps that open a view by its function."""
+        loaded = self.call("POST", f"/session/{self.session}/execute/async", {"script": (
+            "const done = arguments[arguments.length - 1];"
+            "import('/js/test-hook.js').then((hook) => { window.zarno = hook; done(true); }, (err) => done(String(err)));"),
+            "args": []})
+        if loaded is not True:
+            raise RuntimeError(f"the page's test hook did not load: {loaded}")
 
     def wait_for(self, expression, timeout=60):
         deadline = time.monotonic() + timeout
@@ -415,6 +424,7 @@ def run_tour(launcher, tours):
         driver.run("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);"
                    "window.__benchLeaving = true; location.reload();", [SIGNED_IN])
         driver.wait_for("!window.__benchLeaving && " + started)
+        driver.load_test_hook()
         pid = launcher_pid(driver.proc.pid, launcher)
         time.sleep(TOUR_REST)
         after_start = memory_of(pid)
