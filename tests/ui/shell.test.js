@@ -47,6 +47,28 @@ describe('start-up', () => {
     });
   });
 
+  // The window comes in with the frame after app-ready: a first screen caught in its fade-in would show
+  // the page beneath it through the overlay.
+  for (const [screen, storage, overlay] of [['the agreement', {}, 'eula-overlay'], ['the sign-in', ACCEPTED, 'auth-overlay']]) {
+    it(`shows ${screen} settled when the window comes in, with no entrance animation still running`, async () => {
+      await withPage({ storage }, async (s) => {
+        await flush(s);
+        assert.deepEqual(s.host.sends('app-ready'), [], 'no frame has been drawn yet');
+        assert.deepEqual(await s.page.evaluate((id) => {
+          const shown = document.getElementById(id);
+          return {
+            display: getComputedStyle(shown).display,
+            opacity: getComputedStyle(shown).opacity,
+            card: getComputedStyle(shown.querySelector('.modal-card')).opacity,
+            running: shown.getAnimations({ subtree: true })
+              .filter((a) => a.playState === 'running')
+              .map((a) => `${a.effect.target.id || a.effect.target.className} ${a.animationName || a.transitionProperty}`),
+          };
+        }, overlay), { display: 'flex', opacity: '1', card: '1', running: [] });
+      });
+    });
+  }
+
   it('takes the splash away at 1,800 ms when the page scripts fail before finishing it', async () => {
     const broken = { match: /\/js\/startup\.js$/, body: 'throw new Error("kırık betik")', type: 'application/javascript' };
     await withPage({ storage: ACCEPTED, routes: [broken], allowPageErrors: true }, async (s) => {

@@ -287,6 +287,15 @@ export function hookSplashFinish() {
   window.addEventListener('DOMContentLoaded', finish, { once: true });
 }
 
+// The window comes in with the next frame: what start-up put on screen (the agreement, the sign-in, the
+// home view) shows as it will stay, not partway through its entrance animation.
+export function settleFirstScreen() {
+  for (const animation of document.getAnimations()) {
+    const timing = animation.effect && animation.effect.getComputedTiming();
+    if (timing && Number.isFinite(timing.endTime) && animation.playState === 'running') animation.finish();
+  }
+}
+
 function showEulaOverlay() {
   const overlay = $('eula-overlay');
   if (!overlay) return;

@@ -14,6 +14,7 @@ import { syncSavedAccountsToDisk } from './session-store.js';
 import { bindSettingsView, loadSystemInformation, restoreSettings, startAutoUpdateChecks } from './settings.js';
 import {
   bindLogConsoleDialog, bindNavTabs, bindShellControls, hookSplashFinish, initEulaGate, loadClientVersionLabel,
+  settleFirstScreen,
 } from './shell.js';
 import { initSocial } from './shoutbox.js';
 import { bindAuthOverlay, bindWebSsoModal, initSessionAndAuth, showInitialAuthState } from './sign-in.js';
@@ -89,4 +90,5 @@ document.addEventListener('DOMContentLoaded', () => {
   runStartupStep('home-dashboard', initHomeDashboard);
   runStartupStep('social', initSocial);
   initEcosystem();
+  runStartupStep('first-screen', settleFirstScreen);
 });
