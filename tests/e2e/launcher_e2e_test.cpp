@@ -257,6 +257,19 @@ TEST_F(LauncherE2e, FallbackShowsTheWindowWhenThePageNeverReportsReady) {
   EXPECT_EQ(exit_code_within(*launcher, 60s), 0);
 }
 
+// A critical from the toolkit is a call it refused: the setting it carried was never made.
+TEST_F(LauncherE2e, StartsAndClosesWithoutACriticalFromTheToolkit) {
+  install(false);
+  reports.command("close");
+  auto options = launcher({});
+  options.capture_stdout = true;
+  options.capture_stderr = true;
+  auto run = platform::run_captured(options, 60s);
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->status.code, 0) << run->err;
+  EXPECT_EQ(run->err.find("CRITICAL"), std::string::npos) << run->err;
+}
+
 TEST_F(LauncherE2e, WithoutADisplayItSaysSoAndExitsWithOne) {
   install(false);
   auto options = launcher({});

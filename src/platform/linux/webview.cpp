@@ -25,19 +25,20 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 
 class GtkWebView;
 
-// The page's web process lets go of caches, and then of collected objects and compiled code, once it
-// holds well over what a started page needs (about 100 MB). WebKit's own limit, 3 GB or the machine's
+// The page's web process lets go of caches once it holds more than a started page needs (about 85 MB),
+// and of collected objects and compiled code well above that. WebKit's own limit, 3 GB or the machine's
 // memory, is never reached, so an idle launcher would keep whatever its visited views left behind.
 constexpr unsigned kWebProcessMemoryLimitMb = 256;
-constexpr double kReleaseCachesAt = 0.5;   // of the limit
-constexpr double kReleaseAllAt = 0.75;     // of the limit
+constexpr double kReleaseCachesAt = 1.0 / 3;  // of the limit
+constexpr double kReleaseAllAt = 0.75;        // of the limit
 constexpr double kMemoryCheckSeconds = 10;
 
 WebKitWebContext* new_web_context(WebKitWebsiteDataManager* manager) {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kReleaseCachesAt);
+  // Strict first: WebKit refuses a conservative threshold that is not below the strict one in place.
   webkit_memory_pressure_settings_set_strict_threshold(pressure, kReleaseAllAt);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kReleaseCachesAt);
   webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                                   "memory-pressure-settings", pressure, nullptr));
