@@ -25,12 +25,12 @@ WebKitHardwareAccelerationPolicy acceleration_policy() {
 
 class GtkWebView;
 
-// The page's web process lets go of caches once it holds more than a started page needs (about 85 MB),
-// and of collected objects and compiled code well above that. WebKit's own limit, 3 GB or the machine's
-// memory, is never reached, so an idle launcher would keep whatever its visited views left behind.
+// A started page stays under about 85 MB. Above that the page's web process lets go of its caches and
+// then of collected objects and compiled code, which is what the views it has left keep. WebKit's own
+// limit, 3 GB or the machine's memory, is never reached, so an idle launcher would keep it all.
 constexpr unsigned kWebProcessMemoryLimitMb = 256;
-constexpr double kReleaseCachesAt = 1.0 / 3;  // of the limit
-constexpr double kReleaseAllAt = 0.75;        // of the limit
+constexpr double kReleaseCachesAt = 1.0 / 3;  // of the limit, about 85 MB
+constexpr double kReleaseAllAt = 0.34;        // of the limit, about 87 MB
 constexpr double kMemoryCheckSeconds = 10;
 
 WebKitWebContext* new_web_context(WebKitWebsiteDataManager* manager) {
