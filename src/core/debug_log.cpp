@@ -50,16 +50,27 @@ void append_hex(std::string& out, std::string_view prefix, unsigned value, int d
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
 }
 
-// U+2028, U+2029 and the bidirectional embeddings, overrides and isolates (U+202A-U+202E,
+struct EncodedCharacter {
+  unsigned code;
+  std::size_t length;
+};
+
+// The two- or three-byte UTF-8 character at the start of text, when it is well formed.
+std::optional<EncodedCharacter> multibyte_character(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  if (text.empty() || !continuation(1)) return std::nullopt;
+  if ((byte(0) & 0xE0) == 0xC0) return EncodedCharacter{((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu), 2};
+  if ((byte(0) & 0xF0) != 0xE0 || !continuation(2)) return std::nullopt;
+  return EncodedCharacter{((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu), 3};
+}
+
+// The C1 controls (U+0085 among them), U+2028 and U+2029, and every bidirectional control (the
+// marks U+061C, U+200E, U+200F, the embeddings and overrides U+202A-U+202E, the isolates
 // U+2066-U+2069): they break a line or reorder what a reader of the log sees.
-std::optional<unsigned> line_or_direction_mark(std::string_view at) {
-  if (at.size() < 3 || static_cast<unsigned char>(at[0]) != 0xE2) return std::nullopt;
-  const auto second = static_cast<unsigned char>(at[1]);
-  const auto third = static_cast<unsigned char>(at[2]);
-  const unsigned code = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
-  if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return std::nullopt;
-  if ((code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) return code;
-  return std::nullopt;
+bool breaks_or_reorders(unsigned code) {
+  return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 std::string stamped(std::string_view prefix, std::string_view message) {
@@ -109,17 +120,13 @@ std::string escape_control_characters(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
     if (byte == '\n') out += "\\n";
     else if (byte == '\r') out += "\\r";
     else if (byte == '\t') out += "\\t";
     else if (byte < 0x20 || byte == 0x7F) append_hex(out, "\\x", byte, 2);
-    else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // C1 controls in UTF-8
-      append_hex(out, "\\u", next, 4);
-      ++i;
-    } else if (auto mark = line_or_direction_mark(text.substr(i))) {
-      append_hex(out, "\\u", *mark, 4);
-      i += 2;
+    else if (auto character = multibyte_character(text.substr(i)); character && breaks_or_reorders(character->code)) {
+      append_hex(out, "\\u", character->code, 4);
+      i += character->length - 1;
     } else {
       out += static_cast<char>(byte);
     }

@@ -378,6 +378,9 @@ bool request_allowed(std::string_view path, std::string_view host_header, std::o
   std::string suffix = ":" + std::to_string(port);
   if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
   const Audience audience = audience_of(path);
+  // Nothing of ours asks from this server's own origin: only the video page it serves lives there, and
+  // that page runs the video service's script.
+  if (sec_fetch_site == "same-origin") return false;
   // The client mod is a program: anything a browser sends on a page's behalf is refused.
   if (audience == Audience::Program) return !origin && (!sec_fetch_site || *sec_fetch_site == "none");
   if (origin) {

@@ -33,7 +33,8 @@ Audience audience_of(std::string_view path);
 
 // Requests from pages a route does not serve never reach it: the Host must name this server; an Origin
 // must be the launcher's page, or the web site on its bridge routes; a same-site or cross-site fetch
-// needs such an Origin; the client mod's routes take no request a browser made for a page.
+// needs such an Origin; a same-origin fetch (the video page's own script) reaches nothing; the client
+// mod's routes take no request a browser made for a page.
 bool request_allowed(std::string_view path, std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port);
 

@@ -100,7 +100,7 @@ TEST(DebugLog, ALoggedValueCannotForgeLinesOrCarrySecrets) {
       << log;
 }
 
-TEST(DebugLog, ControlCharactersAreEscaped) {
+TEST(DebugLog, ControlCharactersLineBreaksAndDirectionControlsAreEscaped) {
   struct Case {
     std::string text, escaped;
   };
@@ -114,7 +114,9 @@ TEST(DebugLog, ControlCharactersAreEscaped) {
       {"back\\slash", "back\\slash"},
       {"line\u2028para\u2029end", "line\\u2028para\\u2029end"},
       {"\u202a\u202b\u202c\u202d\u202e|\u2066\u2067\u2068\u2069", "\\u202a\\u202b\\u202c\\u202d\\u202e|\\u2066\\u2067\\u2068\\u2069"},
+      {"marks \u200e\u200f\u061c.", "marks \\u200e\\u200f\\u061c."},
       {"kept: \u2027\u202f\u2065\u206a \u2014", "kept: \u2027\u202f\u2065\u206a \u2014"},
+      {"kept: \u200d\u2010 \u061b\u061d\u00a0", "kept: \u200d\u2010 \u061b\u061d\u00a0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(debug_log::escape_control_characters(c.text), c.escaped) << c.text;

@@ -93,7 +93,12 @@ TEST(EmbeddedServer, OriginsReachOnlyTheRoutesThatServeThem) {
       {"/api/web/status", web, true},                 {"/api/friends/messages/unread", web, false},
       {"/api/friends/messages/unread", app, true},    {"/api/friends/messages/unread", same_site, false},
       {"/api/friends/messages/unread", cross_site, false}, {"/api/friends/request", program, true},
-      {"/api/shoutbox", same_origin, true},           {"/api/shoutbox", null_origin, false},
+      {"/api/shoutbox", same_origin, false},          {"/api/shoutbox", null_origin, false},
+      // The video page's own script: its fetches are same-origin, with or without an Origin.
+      {"/api/friends/state", same_origin, false},     {"/api/friends/messages/unread", same_origin, false},
+      {"/health", same_origin, false},                {"/api/web/status", same_origin, false},
+      {"/api/friends/state", {"http://127.0.0.1:4545", "same-origin"}, false},
+      {"/api/friends/state", {"zarevuvo://localhost", "same-origin"}, false},
       {"/no/such/path", web, false},                  {"/no/such/path", app, true},
   };
   for (const Case& c : cases) {
@@ -177,7 +182,8 @@ TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
       {{{"Origin", std::string(network_config::web_origin())}, {"Sec-Fetch-Site", "cross-site"}}, 200},
       {{{"Origin", "https://evil.example"}}, 403},
       {{{"Sec-Fetch-Site", "cross-site"}}, 403},
-      {{{"Sec-Fetch-Site", "same-origin"}}, 200},
+      {{{"Sec-Fetch-Site", "same-origin"}}, 403},
+      {{{"Sec-Fetch-Site", "none"}}, 200},
   };
   httplib::Client client("127.0.0.1", *port);
   for (const auto& c : cases) {
