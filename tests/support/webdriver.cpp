@@ -187,6 +187,16 @@ Result<Element> WebDriverSession::wait_for_element(const std::string& css, std::
   return find(css);
 }
 
+Status WebDriverSession::switch_to_frame(const Element& frame) {
+  auto done = command("POST", "/session/" + driver_->session + "/frame", {{"id", {{kElementKey, frame.id}}}});
+  return done.ok() ? ok_status() : Status(done.take_error());
+}
+
+Status WebDriverSession::switch_to_top() {
+  auto done = command("POST", "/session/" + driver_->session + "/frame", {{"id", nullptr}});
+  return done.ok() ? ok_status() : Status(done.take_error());
+}
+
 Status WebDriverSession::click(const Element& element) {
   auto done = command("POST", "/session/" + driver_->session + "/element/" + element.id + "/click");
   return done.ok() ? ok_status() : Status(done.take_error());

@@ -80,6 +80,10 @@ class WebDriverSession {
   Status type(const Element& element, const std::string& text);
   Result<std::string> text(const Element& element);
 
+  // Later commands act in the document of the frame element; switch_to_top returns to the page.
+  Status switch_to_frame(const Element& frame);
+  Status switch_to_top();
+
   // The page's viewport as PNG bytes; save_screenshot also writes them to a file.
   Result<std::string> screenshot();
   Status save_screenshot(const fs::path& file);

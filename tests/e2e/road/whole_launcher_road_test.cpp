@@ -168,11 +168,39 @@ class WholeLauncherRoad : public ::testing::Test {
     click(*page_, ".ver-card[data-version=\"" + full_id + "\"] .ver-card__play");
   }
 
+  // Frames the video page as the launcher's page may (the window lets frames reach the local API only on
+  // its own port) and runs a script inside it.
+  void expect_video_page_script_kept_out(testkit::WebDriverSession& page) {
+    run_script(page, "const frame = document.createElement('iframe'); frame.id = 'road-video-page';"
+                     "frame.src = arguments[0]; document.body.prepend(frame);",
+               Json::array({"http://127.0.0.1:" + std::to_string(first_.api_port) + "/ytplayer?videoId=road"}));
+    if (HasFatalFailure()) return;
+    auto frame = page.find("#road-video-page");
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    ASSERT_TRUE(page.switch_to_frame(*frame).ok());
+    expect(page, "document.getElementById('player') !== null");
+    auto asked = page.execute_async(R"js(
+      const done = arguments[arguments.length - 1];
+      const ask = (path) => fetch(path).then(async (r) => ({ status: r.status, body: await r.text() }),
+                                             (e) => ({ status: 0, body: String(e) }));
+      Promise.all([ask('/api/friends/state?username=' + arguments[0]),
+                   ask('/api/friends/messages?username=' + arguments[0] + '&friendUsername=' + arguments[1])]).then(done);)js",
+                                    Json::array({ali_.name, veli_.name}));
+    ASSERT_TRUE(page.switch_to_top().ok());
+    run_script(page, "document.getElementById('road-video-page').remove();");
+    ASSERT_TRUE(asked.ok()) << asked.error();
+    for (const Json& answer : *asked) {
+      EXPECT_EQ(answer["status"], 403) << answer.dump();
+      EXPECT_EQ(answer["body"].get<std::string>().find(veli_.name), std::string::npos) << answer.dump();
+    }
+  }
+
   static constexpr const char* kConsoleText = "document.getElementById('live-terminal-container').textContent";
   static constexpr const char* kBadge = "document.getElementById('live-game-badge').textContent";
 
   testkit::TempDir dir_;
-  testkit::LauncherSandbox first_{dir_.path() / "first"};
+  // The port the window lets a frame of the local API come from.
+  testkit::LauncherSandbox first_{dir_.path() / "first", 4545};
   testkit::LauncherSandbox second_{dir_.path() / "second"};
   testkit::ScopedDatabase db_;
   testkit::ScopedEnv db_name_{"DB_NAME", db_.name()};
@@ -325,6 +353,10 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   expect(ali, "document.querySelector('#chat-drawer-body .chat-invite-card') !== null");
   ASSERT_NO_FATAL_FAILURE(screenshot(ali, "12-first-window-invitation"));
   veli_page.reset();
+
+  // The local API's video page runs the video service's script in the API's own origin. Framed in Ali's
+  // window, that script asks for Ali's friends and messages and gets nothing.
+  ASSERT_NO_FATAL_FAILURE(expect_video_page_script_kept_out(ali));
 
   // 9. A link given to a second start of the program reaches the running launcher and opens its view.
   const platform::CapturedRun handed = run({(install_folder() / "zarno-launcher").string(), "zarno://tab/settings"});
