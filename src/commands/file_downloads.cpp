@@ -4,6 +4,7 @@
 
 #include "commands/instance_mods.h"
 #include "commands/modrinth_mods.h"
+#include "commands/pack_placement.h"
 #include "common/failure_text.h"
 #include "common/files.h"
 #include "common/text.h"
@@ -45,18 +46,21 @@ Status check_address(const std::string& url, std::string_view type) {
 }
 
 // A plain zip modpack is unpacked into a staging folder beside the download and reaches "mods" only
-// when every entry came out whole and within the limits.
-Status install_zip_modpack(const fs::path& file, const fs::path& mods) {
-  auto staging = platform::make_private_dir(file.parent_path(), "staging-");
+// when every entry came out whole and within the limits, all of it or none.
+Status install_zip_modpack(const fs::path& file, const fs::path& data_root) {
+  const fs::path work = file.parent_path();  // the download's own folder
+  auto staging = platform::make_private_dir(work, "staging-");
   if (!staging) return staging.take_error();
   if (Status extracted = zipfile::extract_zip_to_dir(file, *staging); !extracted) return extracted;
-  return zipfile::copy_dir_recursive(*staging, mods);
+  std::vector<PackEntry> plan = {{"mods", std::nullopt}};
+  if (Status listed = add_folder_tree(plan, *staging, "mods"); !listed) return listed;
+  return place_pack(plan, data_root, work);
 }
 
 // Puts the downloaded file where its type belongs; the answer's path on success.
 Result<fs::path> put_in_place(const fs::path& file, std::string_view type, const fs::path& data_root) {
   if (type == "modpack") {
-    if (Status installed = install_zip_modpack(file, data_root / "mods"); !installed) return installed.take_error();
+    if (Status installed = install_zip_modpack(file, data_root); !installed) return installed.take_error();
     return data_root / "mods";
   }
   if (type == "mrpack") {
@@ -79,12 +83,9 @@ Json handle_download_file(const std::string& url, const std::string& filename, c
   if (Status address = check_address(url, type); !address) return download_failure(address.error());
   const fs::path data_root = config::game_root_dir();
   const fs::path scratch = data_root / "temp";
-  std::error_code ec;
-  fs::create_directories(scratch, ec);
-  if (ec) return download_failure(failure_text::system_text(ec));
   // Every download lands in a folder of its own first: two at once never share a file, and nothing
   // half downloaded or half unpacked is ever seen in the data root's folders.
-  auto own = platform::make_private_dir(scratch, "download-");
+  auto own = enter_scratch(scratch, "download-");
   if (!own) return download_failure(own.error());
   auto answer = [&]() -> Json {
     auto file = files::safe_join(*own, *name);
@@ -94,7 +95,7 @@ Json handle_download_file(const std::string& url, const std::string& filename, c
     if (!placed) return download_failure(placed.error());
     return Json{{"success", true}, {"path", text::to_valid_utf8(placed->string())}};
   }();
-  fs::remove_all(*own, ec);
+  leave_scratch(*own, scratch);
   return answer;
 }
 

@@ -1,5 +1,5 @@
 // Files put into the data root's shared folders: downloads from an address (mods, packs, modpacks),
-// files the user drops on the page, Modrinth modpacks, and the zip extraction and folder copy they use.
+// files the user drops on the page, and Modrinth modpacks.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,8 @@ Json handle_install_custom_file(const std::string& path);
 // needs is fetched from the first of its Modrinth https addresses that serves it whole and matching its
 // sha512 (else sha1); then "overrides" and "client-overrides" are copied, in that order. Files and
 // overrides may only land in mods, resourcepacks, shaderpacks, config or options.txt. Nothing is
-// installed unless every file arrived and matched.
+// installed unless every file arrived and matched and the whole pack fits the data root (place_pack):
+// a refused or failed install leaves the data root as it was.
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root);
 
 }  // namespace commands

@@ -6,6 +6,7 @@
 
 #include "commands/file_downloads.h"
 #include "commands/modrinth_mods.h"
+#include "commands/pack_placement.h"
 #include "common/digest.h"
 #include "common/failure_text.h"
 #include "common/files.h"
@@ -13,7 +14,6 @@
 #include "common/text.h"
 #include "common/zip_extract.h"
 #include "platform/atomic_write.h"
-#include "platform/file_system.h"
 #include "services/zarno_api_http.h"
 
 namespace commands {
@@ -49,6 +49,13 @@ bool is_allowed_pack_path(const std::string& path) {
   bool has_more = false;
   for (std::size_t i = 1; i < parts.size(); ++i) has_more = has_more || !parts[i].empty();
   return parts.front() == "options.txt" ? !has_more : has_more;
+}
+
+// A folder a pack may bring: one of its places (options.txt being a file), or below one.
+bool is_allowed_pack_folder(const std::string& path) {
+  if (!files::safe_join(fs::path("/"), path)) return false;
+  std::string first = text::split(path, '/').front();
+  return is_pack_place(first) && first != "options.txt";
 }
 
 std::optional<std::pair<digest::Algorithm, std::string>> published_hash(const Json& entry) {
@@ -112,16 +119,22 @@ Result<std::vector<PackFile>> read_index(const fs::path& index_file) {
   return planned;
 }
 
-Status check_overrides(const fs::path& overrides) {
+// Adds an overrides folder's files and folders, each kept to the places a pack may change.
+Status add_overrides(std::vector<PackEntry>& plan, const fs::path& overrides) {
   std::error_code ec;
   if (!fs::is_directory(overrides, ec)) return ok_status();
-  for (const auto& entry : fs::directory_iterator(overrides, ec)) {
-    std::string name = entry.path().filename().string();
-    if (!is_pack_place(name)) {
-      return fail("Modpaket izin verilmeyen bir yeri değiştirmek istiyor: " + text::to_valid_utf8(name));
+  const std::size_t first = plan.size();
+  if (Status listed = add_folder_tree(plan, overrides, ""); !listed) return listed;
+  // The files first, so that a refusal names the file rather than the folder that holds it.
+  for (bool files : {true, false}) {
+    for (std::size_t i = first; i < plan.size(); ++i) {
+      const PackEntry& entry = plan[i];
+      if (entry.source.has_value() != files) continue;
+      if (files ? !is_allowed_pack_path(entry.path) : !is_allowed_pack_folder(entry.path)) {
+        return fail("Modpaket izin verilmeyen bir yeri değiştirmek istiyor: " + text::to_valid_utf8(entry.path));
+      }
     }
   }
-  if (ec) return fail(failure_text::system_text(ec));
   return ok_status();
 }
 
@@ -157,37 +170,25 @@ Status fetch_files(const std::vector<PackFile>& planned, const fs::path& staging
   return ok_status();
 }
 
-Status move_into_place(const std::vector<PackFile>& planned, const fs::path& staging, const fs::path& data_root) {
-  for (std::size_t i = 0; i < planned.size(); ++i) {
-    auto target = files::safe_join(data_root, planned[i].path);
-    if (!target) return target.take_error();
-    std::error_code ec;
-    fs::create_directories(target->parent_path(), ec);
-    fs::rename(staging / std::to_string(i), *target, ec);  // replaces a file or a link, never follows one
-    if (ec) return fail(planned[i].path + ": " + failure_text::system_text(ec));
-  }
-  return ok_status();
-}
-
+// Plans the index's files (each fetched into the staging folder under its number), then the overrides
+// and the client's overrides over them, every path kept to the pack's places before anything is fetched;
+// the whole plan is checked against the data root and moved into place only once every file arrived.
 Status install_from(const fs::path& pack_file, const fs::path& work, const fs::path& data_root) {
   const fs::path unpacked = work / "pack";
   const fs::path staging = work / "files";
   if (Status extracted = zipfile::extract_zip_to_dir(pack_file, unpacked); !extracted) return extracted;
   auto planned = read_index(unpacked / "modrinth.index.json");
   if (!planned) return planned.take_error();
+  std::vector<PackEntry> plan;
+  for (std::size_t i = 0; i < planned->size(); ++i) plan.push_back({(*planned)[i].path, staging / std::to_string(i)});
   for (std::string_view folder : kOverrideFolders) {
-    if (Status checked = check_overrides(unpacked / folder); !checked) return checked;
+    if (Status added = add_overrides(plan, unpacked / folder); !added) return added;
   }
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return fail(failure_text::system_text(ec));
   if (Status fetched = fetch_files(*planned, staging); !fetched) return fetched;
-  if (Status moved = move_into_place(*planned, staging, data_root); !moved) return moved;
-  for (std::string_view folder : kOverrideFolders) {
-    if (!fs::is_directory(unpacked / folder, ec)) continue;
-    if (Status copied = zipfile::copy_dir_recursive(unpacked / folder, data_root); !copied) return copied;
-  }
-  return ok_status();
+  return place_pack(plan, data_root, work);
 }
 
 }  // namespace
@@ -195,14 +196,10 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
 Status install_modrinth_pack(const fs::path& pack_file, const fs::path& data_root) {
   // Each install works in a folder of its own, so two at once never see each other's files.
   const fs::path scratch = data_root / "temp_mrpack";
-  std::error_code ec;
-  fs::create_directories(scratch, ec);
-  if (ec) return fail(failure_text::system_text(ec));
-  auto work = platform::make_private_dir(scratch, "pack-");
+  auto work = enter_scratch(scratch, "pack-");
   if (!work) return work.take_error();
   Status installed = install_from(pack_file, *work, data_root);
-  fs::remove_all(*work, ec);
-  fs::remove(scratch, ec);  // only when no other install is using it
+  leave_scratch(*work, scratch);
   return installed;
 }
 

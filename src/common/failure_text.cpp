@@ -50,6 +50,7 @@ std::string_view turkish(Reason reason) {
     case Reason::disk_full: return "diskte yer kalmadı";
     case Reason::already_exists: return "aynı adda bir dosya zaten var";
     case Reason::in_use: return "dosya başka bir program tarafından kullanılıyor";
+    case Reason::damaged_archive: return "arşiv bozuk veya okunamıyor";
     case Reason::other_network: return "bağlantı hatası";
     case Reason::other_system: return "sistem hatası";
   }

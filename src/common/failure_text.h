@@ -39,6 +39,7 @@ enum class Reason {
   disk_full,
   already_exists,
   in_use,
+  damaged_archive,
   other_network,
   other_system,
 };

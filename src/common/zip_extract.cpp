@@ -22,14 +22,23 @@ bool within_ratio(std::uint64_t size, std::uint64_t packed, const ExtractLimits&
 
 std::string ratio_limit_text() { return "Arşiv olağan dışı sıkıştırılmış (sıkıştırma bombası olabilir)"; }
 
+// The user reads the Turkish text; the zip library's own words ("CRC error", "Not a zip archive") go to
+// the debug log beside it, with the archive and the entry they concern.
+std::string archive_failure_text(const std::string& library_text, const fs::path& zip_file,
+                                 std::string_view entry_name = {}) {
+  std::string where = zip_file.string();
+  if (!entry_name.empty()) where = std::string(entry_name) + " in " + where;
+  return failure_text::describe(failure_text::Reason::damaged_archive, library_text + " (" + where + ")");
+}
+
 // Refuses, before anything is written, what the extraction could never do safely.
-Status check_archive(const Archive& archive, const ExtractLimits& limits) {
+Status check_archive(const Archive& archive, const fs::path& zip_file, const ExtractLimits& limits) {
   if (archive.entry_count() > limits.max_entries) return fail("Arşivde çok fazla dosya var.");
   std::uint64_t declared = 0;
   std::uint64_t packed = 0;
   for (std::size_t i = 0; i < archive.entry_count(); ++i) {
     auto entry = archive.entry(i);
-    if (!entry) return entry.take_error();
+    if (!entry) return fail("Arşiv okunamadı: " + archive_failure_text(entry.error(), zip_file));
     if (entry->is_symlink) return fail("Arşiv sembolik bağlantı içeriyor: " + text::to_valid_utf8(entry->name));
     if (entry->size > limits.max_total_bytes - declared) return fail(size_limit_text());
     if (!within_ratio(entry->size, entry->compressed_size, limits)) {
@@ -55,13 +64,13 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
   fs::create_directories(target, ec);
   if (ec) return fail(failure_text::system_text(ec));
   auto archive = Archive::open_file(zip_file);
-  if (!archive) return archive.take_error();
-  if (Status checked = check_archive(*archive, limits); !checked) return checked;
+  if (!archive) return fail("Arşiv açılamadı: " + archive_failure_text(archive.error(), zip_file));
+  if (Status checked = check_archive(*archive, zip_file, limits); !checked) return checked;
 
   std::uint64_t written = 0;  // the declared sizes may lie; the real bytes count
   for (std::size_t i = 0; i < archive->entry_count(); ++i) {
     auto entry = archive->entry(i);
-    if (!entry) return entry.take_error();
+    if (!entry) return fail("Arşiv okunamadı: " + archive_failure_text(entry.error(), zip_file));
     auto output = target_path(target, entry->name);
     if (!output) continue;  // absolute, drive, "..": skipped
     if (entry->is_dir) {
@@ -73,6 +82,7 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     std::ofstream out(*output, std::ios::binary | std::ios::trunc);
     if (!out) return fail(failure_text::errno_text(errno));
     bool over_limit = false;
+    bool write_failed = false;
     std::uint64_t entry_written = 0;
     Status copied = archive->read(i, [&](const char* data, std::size_t size) {
       // The checks above trusted the declared sizes: more than an entry declared is refused.
@@ -83,38 +93,18 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
       written += size;
       entry_written += size;
       out.write(data, static_cast<std::streamsize>(size));
-      return static_cast<bool>(out);
+      write_failed = !out;
+      return !write_failed;
     });
     if (over_limit) return fail(size_limit_text());
-    if (!copied) return copied;
+    if (!copied && write_failed) return copied;
+    if (!copied) {
+      return fail("Arşivdeki dosya çıkarılamadı (" + text::to_valid_utf8(entry->name) +
+                  "): " + archive_failure_text(copied.error(), zip_file, entry->name));
+    }
     out.close();
     if (!out) return fail(failure_text::errno_text(errno));
   }
-  return ok_status();
-}
-
-Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(failure_text::system_text(ec));
-  fs::directory_iterator it(source, ec);
-  if (ec) return fail(failure_text::system_text(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(failure_text::system_text(ec));
-    const fs::directory_entry& entry = *it;
-    const fs::path destination = target / entry.path().filename();
-    fs::file_status status = entry.symlink_status(ec);
-    if (ec) return fail(failure_text::system_text(ec));
-    if (fs::is_symlink(status)) continue;
-    if (fs::is_directory(status)) {
-      if (Status copied = copy_dir_recursive(entry.path(), destination); !copied) return copied;
-      continue;
-    }
-    remove_link(destination);
-    fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(failure_text::system_text(ec));
-  }
-  if (ec) return fail(failure_text::system_text(ec));
   return ok_status();
 }
 

@@ -1,4 +1,4 @@
-// Unpacking zip archives into a folder, and laying an unpacked folder over another.
+// Unpacking zip archives into a folder.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +22,9 @@ struct ExtractLimits {
 
 // Unpacks a zip into target. Entry names that would leave target are skipped; an archive holding a
 // symbolic link, or more than the limits allow, is refused before anything is written, and an entry
-// that unpacks to more than it declared stops the extraction.
+// that unpacks to more than it declared stops the extraction. Errors are Turkish; an archive the zip
+// library cannot read (not a zip, an entry failing its CRC) is said to be damaged, and the library's own
+// text goes to the technical log (failure_text).
 Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, const ExtractLimits& limits = {});
-
-// Copies a folder tree over target, replacing files; links in the source are not followed.
-// Error: the first failure, with what was copied left in place.
-Status copy_dir_recursive(const fs::path& source, const fs::path& target);
 
 }  // namespace zipfile

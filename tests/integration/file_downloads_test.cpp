@@ -1,12 +1,15 @@
 // "download-file", Modrinth modpacks, zip extraction and "install-custom-file" against loopback fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "commands/app_backend.h"
 #include "commands/file_downloads.h"
 #include "common/digest.h"
+#include "common/failure_text.h"
 #include "common/zip_extract.h"
 #include "fakes/fake_server.h"
 #include "support/raw_zip.h"
@@ -166,11 +169,24 @@ TEST_F(FileDownloadsTest, ModpackZipUnpacksIntoModsAndLeavesNoScratch) {
   Json answer = download(std::string(kFiles) + "/pack.zip", "pack.zip", "modpack");
   EXPECT_EQ(answer, (Json{{"success", true}, {"path", (root() / "mods").string()}}));
   EXPECT_EQ(tree(root()), (std::vector<std::string>{"mods/a.jar", "mods/sub/b.jar"}));
+  EXPECT_FALSE(fs::exists(root() / "temp"));
+
+  // Files already there are replaced, a link too, never written through.
+  testkit::TempDir outside;
+  testkit::write_file(outside / "victim.jar", "kurban");
+  fs::create_symlink(outside / "victim.jar", root() / "mods/link.jar");
+  files.on_get("/again.zip", Reply::bytes(zip_bytes({{"a.jar", "A2"}, {"link.jar", "L"}})));
+  Json again = download(std::string(kFiles) + "/again.zip", "again.zip", "modpack");
+  EXPECT_EQ(again["success"], true) << again.dump();
+  EXPECT_EQ(testkit::read_file(root() / "mods/a.jar"), "A2");
+  EXPECT_FALSE(fs::is_symlink(root() / "mods/link.jar"));
+  EXPECT_EQ(testkit::read_file(root() / "mods/link.jar"), "L");
+  EXPECT_EQ(testkit::read_file(outside / "victim.jar"), "kurban");
 
   files.on_get("/broken.zip", Reply::bytes("PK not really"));
   Json broken = download(std::string(kFiles) + "/broken.zip", "broken.zip", "modpack");
   EXPECT_EQ(broken["success"], false);
-  EXPECT_EQ(tree(root() / "temp"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(root() / "temp"));
 }
 
 // The body goes to disk as it arrives: with half of it sent, a good part already lies in a file.
@@ -189,30 +205,139 @@ TEST_F(FileDownloadsTest, DownloadsStreamToDiskInsteadOfMemory) {
   EXPECT_EQ(tree(root() / "temp"), std::vector<std::string>{});
 }
 
-// A modpack reaches "mods" whole or not at all: an entry failing its CRC, a compression bomb or a
-// download cut short leave the folder as it was.
-TEST_F(FileDownloadsTest, BrokenOrHostileModpacksLeaveModsAsItWas) {
-  testkit::write_file(root() / "mods" / "mine.jar", "mine");
-  std::string bad_crc = testkit::RawZip().file("evil-first.jar", "first").file("second.jar", "second jar").bytes();
-  bad_crc.replace(bad_crc.find("second jar"), 10, "second JAR");  // the stored CRC no longer matches
-  files.on_get("/crc.zip", Reply::bytes(bad_crc));
-  files.on_get("/bomb.zip", Reply::bytes(zip_bytes({{"a.jar", "A"}, {"zeros.bin", std::string(16 << 20, '\0')}})));
+// A data root with something of every kind a pack could bend: jars of the names packs bring, a folder
+// named like a jar, a link to a file and a link to a folder outside, files and folders of other modes.
+void fill_data_root(const fs::path& root, const fs::path& outside) {
+  for (int i = 0; i < 20; ++i) {
+    std::string name = (i < 10 ? "n0" : "n") + std::to_string(i) + ".jar";
+    testkit::write_file(root / "mods" / name, "eski " + name);
+  }
+  fs::permissions(root / "mods/n07.jar", fs::perms::owner_read | fs::perms::owner_write);
+  testkit::write_file(root / "mods/zz.jar/inside.txt", "klasör");
+  testkit::write_file(outside / "victim.jar", "kurban");
+  fs::create_symlink(outside / "victim.jar", root / "mods/link.jar");
+  fs::create_directories(outside / "shaders");
+  fs::create_symlink(outside / "shaders", root / "shaderpacks");
+  testkit::write_file(root / "options.txt", "fov:70");
+  fs::permissions(root / "options.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  testkit::write_file(root / "config/c.toml", "a=1");
+  fs::permissions(root / "config", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::create_directories(root / "resourcepacks");
+}
+
+// Catches the technical texts (the debug log's "[Failure] ..." lines) while it lives.
+class TechnicalLines {
+ public:
+  TechnicalLines() {
+    failure_text::set_technical_log([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    });
+  }
+  ~TechnicalLines() { failure_text::set_technical_log(nullptr); }
+  bool any_holds(std::string_view part) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(lines_, [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A modpack of either kind goes in whole or not at all: whatever it is refused for, and whenever, the
+// data root keeps every byte, mode and link it had, nothing outside changes, no scratch folder stays,
+// and the answer names the reason in Turkish, never in the zip library's words.
+TEST_F(FileDownloadsTest, HostilePacksLeaveTheDataRootAsItWas) {
+  testkit::TempDir outside;
+  fill_data_root(root(), outside.path());
+  const auto root_before = testkit::tree_listing(root());
+  const auto outside_before = testkit::tree_listing(outside.path());
+  TechnicalLines technical;
+
+  std::vector<std::pair<std::string, std::string>> jars;
+  for (const auto& [name, listed] : root_before) {
+    if (name.starts_with("mods/n")) jars.emplace_back(name.substr(5), "yeni");
+  }
+  auto with = [](std::vector<std::pair<std::string, std::string>> entries,
+                 std::vector<std::pair<std::string, std::string>> more) {
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  };
+  auto with_bad_crc = [](testkit::RawZip zip) {
+    std::string bytes = zip.file("second.jar", "second jar").bytes();
+    bytes.replace(bytes.find("second jar"), 10, "second JAR");  // the stored CRC no longer matches
+    return bytes;
+  };
+  for (const std::string name : {"idx.jar", "n00.jar", "zz.jar", "a.jar"}) {
+    cdn.on_get("/data/" + name, Reply::bytes("yeni " + name));
+  }
+  auto indexed = [](const std::string& name) {
+    return pack_file("mods/" + name, std::string(kCdn) + "/data/" + name, "yeni " + name);
+  };
   files.on_get("/cut.zip", Reply::bytes(zip_bytes({{"a.jar", noise(1 << 20)}}))).failure = fakes::Failure::truncate;
+
   struct Case {
-    std::string path;
+    std::string name;
+    std::string type;  // "modpack" or "mrpack"
+    std::string pack;  // empty: the download cut short
     std::string error_part;
   };
   const std::vector<Case> cases = {
-      {"/crc.zip", "CRC"},
-      {"/bomb.zip", "sıkıştırma bombası olabilir): zeros.bin"},
-      {"/cut.zip", "cut.zip"},
+      {"zip: a jar where a folder stands, after jars that exist", "modpack",
+       zip_bytes(with(jars, {{"new.jar", "yeni"}, {"sub/", ""}, {"link.jar", "yeni"}, {"zz.jar", "yeni"}})),
+       "Modpaket dosyası bir klasörün yerine yazılamaz: mods/zz.jar"},
+      {"zip: a folder where a jar stands", "modpack", zip_bytes({{"new.jar", "yeni"}, {"n05.jar/x.txt", "x"}}),
+       "Modpaket bir dosyanın yerine klasör açamaz: mods/n05.jar"},
+      {"zip: an entry failing its CRC", "modpack", with_bad_crc(testkit::RawZip().file("n00.jar", "yeni")),
+       "Arşivdeki dosya çıkarılamadı (second.jar): arşiv bozuk veya okunamıyor"},
+      {"zip: not an archive", "modpack", "PK not really", "Arşiv açılamadı: arşiv bozuk veya okunamıyor"},
+      {"zip: a compression bomb", "modpack", zip_bytes({{"a.jar", "A"}, {"zeros.bin", std::string(16 << 20, '\0')}}),
+       "sıkıştırma bombası olabilir): zeros.bin"},
+      {"zip: a download cut short", "modpack", "", "cut.zip"},
+      {"mrpack: an override inside options.txt", "mrpack",
+       mrpack({indexed("idx.jar")}, {{"options.txt/evil.txt", "x"}}),
+       "Modpaket izin verilmeyen bir yeri değiştirmek istiyor: options.txt/evil.txt"},
+      {"mrpack: an override breaking a rule after good files", "mrpack",
+       mrpack({indexed("idx.jar"), indexed("n00.jar")}, {{"mods/ov.jar", "x"}, {"versions/x.json", "{}"}}),
+       "Modpaket izin verilmeyen bir yeri değiştirmek istiyor: versions/x.json"},
+      {"mrpack: a client override under an index file", "mrpack",
+       mrpack({indexed("n00.jar"), indexed("a.jar")}, {}, {{"mods/a.jar/x.txt", "x"}}),
+       "Modpaket aynı yere hem dosya hem klasör koymak istiyor: mods/a.jar"},
+      {"mrpack: an index file where a folder stands", "mrpack", mrpack({indexed("n00.jar"), indexed("zz.jar")}),
+       "Modpaket dosyası bir klasörün yerine yazılamaz: mods/zz.jar"},
+      {"mrpack: an override where a file stands", "mrpack",
+       mrpack({indexed("n00.jar")}, {{"config/c.toml/x.txt", "x"}, {"config/new.toml", "x"}}),
+       "Modpaket bir dosyanın yerine klasör açamaz: config/c.toml"},
+      {"mrpack: an override through a linked folder", "mrpack",
+       mrpack({indexed("n00.jar")}, {{"shaderpacks/s.zip", "x"}}),
+       "Modpaketin yolunda bir bağlantı (link) var, içine dosya konamaz: shaderpacks"},
+      {"mrpack: an override failing its CRC", "mrpack",
+       with_bad_crc(testkit::RawZip()
+                        .file("modrinth.index.json", Json{{"files", Json::array({indexed("n00.jar")})}}.dump())
+                        .file("overrides/config/new.toml", "x")),
+       "Arşivdeki dosya çıkarılamadı (second.jar): arşiv bozuk veya okunamıyor"},
   };
   for (const Case& c : cases) {
-    Json answer = download(std::string(kFiles) + c.path, c.path.substr(1), "modpack");
-    EXPECT_EQ(answer["success"], false) << c.path;
-    EXPECT_NE(answer.value("error", "").find(c.error_part), std::string::npos) << c.path << ": " << answer.dump();
-    EXPECT_EQ(tree(root()), std::vector<std::string>{"mods/mine.jar"}) << c.path;
+    const std::string route = c.pack.empty() ? "/cut.zip"
+                                             : "/hostile/" + std::to_string(&c - cases.data()) +
+                                                   (c.type == "mrpack" ? ".mrpack" : ".zip");
+    if (!c.pack.empty()) (c.type == "mrpack" ? cdn : files).on_get(route, Reply::bytes(c.pack));
+    Json answer = download(std::string(c.type == "mrpack" ? kCdn : kFiles) + route,
+                           route.substr(route.rfind('/') + 1), c.type);
+    EXPECT_EQ(answer["success"], false) << c.name;
+    const std::string error = answer.value("error", "");
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(error.find("CRC"), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(testkit::tree_listing(root()), root_before) << c.name;
+    EXPECT_EQ(testkit::tree_listing(outside.path()), outside_before) << c.name;
+    EXPECT_FALSE(fs::exists(root() / "temp")) << c.name;
+    EXPECT_FALSE(fs::exists(root() / "temp_mrpack")) << c.name;
   }
+  // The zip library's own words went to the technical log instead.
+  EXPECT_TRUE(technical.any_holds("[Failure] arşiv bozuk veya okunamıyor: CRC error (second.jar in "));
+  // The rules are checked before any of a pack's files is fetched.
+  EXPECT_EQ(cdn.count("/data/idx.jar"), 0u);
 }
 
 TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
@@ -232,6 +357,8 @@ TEST_F(FileDownloadsTest, ModrinthPackWithGoodHashesInstalls) {
   Json overrides_only = install_pack(zip_bytes({{"overrides/shaderpacks/s.zip", "S"}}), "/packs/o.mrpack");
   EXPECT_EQ(overrides_only["success"], true);
   EXPECT_TRUE(fs::exists(root() / "shaderpacks/s.zip"));
+  EXPECT_FALSE(fs::exists(root() / "temp"));
+  EXPECT_FALSE(fs::exists(root() / "temp_mrpack"));
 }
 
 // What the format says of the client: server-only files stay out, the client's overrides win over the

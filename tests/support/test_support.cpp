@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/digest.h"
 #include "platform/process.h"
 
 namespace testkit {
@@ -71,6 +72,25 @@ void write_file(const fs::path& path, std::string_view bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> tree_listing(const fs::path& root) {
+  std::map<std::string, std::string> listing;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path& path = it->path();
+    const fs::file_status status = fs::symlink_status(path);
+    std::ostringstream line;
+    line << "kind " << static_cast<int>(status.type()) << " mode " << std::oct
+         << static_cast<unsigned>(status.permissions()) << std::dec;
+    if (fs::is_symlink(status)) line << " link " << fs::read_symlink(path).string();
+    if (fs::is_regular_file(status)) {
+      line << " size " << fs::file_size(path) << " sha256 " << digest::sha256_hex(read_file(path));
+    }
+    listing[path.lexically_relative(root).generic_string()] = line.str();
+  }
+  return listing;
 }
 
 fs::path source_dir() { return ZARNO_SOURCE_DIR; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ std::string tool_output(const std::vector<std::string>& argv);
 
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, std::string_view bytes);
+
+// Everything below root as it stands, links not followed: for each relative path its kind and
+// permission bits, and a file's size and SHA-256 or a link's target. Equal listings: nothing changed.
+std::map<std::string, std::string> tree_listing(const fs::path& root);
 
 fs::path source_dir();
 fs::path binary_dir();
