@@ -5,6 +5,7 @@
 enable_language(ASM)
 find_package(Java 17 REQUIRED COMPONENTS Development)
 
+# No include root: the generated table includes only core/embedded_files.h, through core's own root.
 set(ZARNO_EMBED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/embed)
 set(_embed_ui_dir ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 set(_embed_asm "")

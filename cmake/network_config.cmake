@@ -13,4 +13,6 @@ set(ZARNO_GIF_API_KEY "QOWMTHPAXBYN" CACHE STRING "Key of the GIF search service
 set(ZARNO_DISCORD_CLIENT_ID "000000000000000000" CACHE STRING "Application id of the network's rich presence")
 # 192.0.2.0/24 is reserved for documentation: the placeholder never reaches a real server.
 set(ZARNO_DB_HOST "192.0.2.10" CACHE STRING "The network's database server (IPv4 address)")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/network_config.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/network_config_values.h @ONLY)
+# An include root of its own: only src/common (and the tests that compare with these values) see it.
+set(ZARNO_NETWORK_CONFIG_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/network_config)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/network_config.h.in ${ZARNO_NETWORK_CONFIG_DIR}/network_config_values.h @ONLY)

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "common/failure_text.h"
+#include "common/network_config.h"
 #include "common/text.h"
 #include "core/config.h"
 #include "game/version.h"
-#include "network_config_values.h"
 #include "platform/process.h"
 
 namespace game_process {
@@ -216,7 +216,7 @@ std::vector<std::string> quick_play_arguments(std::string_view server, std::stri
   std::string_view trimmed = text::trim(server);
   std::string lower = text::to_lower_ascii(trimmed);
   bool alias = lower == "zarno" || lower == "morvadi" || lower == "zarno network";
-  std::string target = alias ? std::string(ZARNO_CFG_GAME_HOST) : std::string(trimmed);
+  std::string target = alias ? std::string(network_config::game_host()) : std::string(trimmed);
   if (target.empty() || target.size() > kMaxQuickPlayTarget || !is_plain_address(target)) return {};
   if (!alias && target.front() == '-') return {};  // would read as an option of the game
   if (uses_modern_quick_play(game_version)) return {"--quickPlayMultiplayer", target};
