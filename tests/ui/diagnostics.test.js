@@ -274,8 +274,34 @@ describe('live performance', () => {
     });
   });
 
+  it('while closed changes nothing on screen, however the figures move, and shows the last sample on opening', async () => {
+    let sample = IDLE;
+    await withPage({ answers: { 'get-live-perf': () => sample } }, async (s) => {
+      const polls = () => s.host.invokes('get-live-perf').length;
+      await waitFor(() => polls() >= 1, 'the first poll');
+      await s.tick(3000);
+      await s.page.evaluate(() => {
+        window.__perfChanges = [];
+        const observer = new MutationObserver((list) => list.forEach((m) => window.__perfChanges.push((m.target.id || m.target.parentElement?.id) + ' ' + m.type)));
+        for (const id of ['perf-header-pill', 'perf-monitor-drawer']) {
+          observer.observe(document.getElementById(id), { subtree: true, childList: true, attributes: true, characterData: true });
+        }
+      });
+      const before = polls();
+      sample = { ...IDLE, sysRamUsedMb: 8192, sysCpuPct: 42 };
+      for (const n of [1, 2]) {
+        await s.tick(3000);
+        await waitFor(() => polls() === before + n, 'poll ' + n + ' while closed');
+      }
+      assert.deepEqual(await s.page.evaluate(() => window.__perfChanges), []);
+      await press(s.page, '#perf-header-pill');
+      assert.deepEqual((await drawer(s.page)).cpu, ['42.0%', 'Sistem: 42% • 8 Çekirdek']);
+    });
+  });
+
   it('draws the sparklines right-aligned over the last 40 values', async () => {
     await withPage({}, async (s) => {
+      await press(s.page, '#perf-header-pill');
       const result = await s.page.evaluate(() => ({
         short: zarno.sparklinePoints([0, 60, 240], 120).map(([x, y]) => [Math.round(x * 10) / 10, y]),
         full: zarno.sparklinePoints(Array.from({ length: 40 }, (_, i) => i * 100), 4096).length,

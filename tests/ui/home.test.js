@@ -35,6 +35,7 @@ const FAKE_SKIN_LIBRARY = () => {
         const calls = this.calls;
         this.camera = { position: { set: (...a) => calls.push(['camera', ...a]) }, lookAt: (...a) => calls.push(['lookAt', ...a]) };
         this.renderer = { setPixelRatio: (r) => calls.push(['pixelRatio', r]) };
+        this.controls = { addEventListener() {}, update() {} };
         window.__viewers.push(this);
       }
       loadSkin(url) { this.calls.push(['skin', url]); return url.includes('MHF_Steve') ? Promise.resolve() : Promise.reject(new Error('yok')); }
@@ -74,6 +75,25 @@ describe('news', () => {
         document.getElementById('news-container').insertAdjacentHTML('beforeend', '<div><h3>Ek</h3><p>Ek metin 1 Ocak</p></div>');
       });
       await waitFor(() => newsCards(s).then((c) => c.length === 2 && c.every((x) => x.cls === 'news-card-bento')), 'the normalised cards');
+    });
+  });
+
+  it('leaves the cards as they are when the minute\'s refresh brings the same news, and redraws changed news', async () => {
+    let news = [{ title: 'Bakım', desc: 'Sunucular 12 Ağustos gecesi kapalı.', date: '' }];
+    await withPage({ storage: ACCEPTED, answers: { 'get-db-news': () => ({ success: true, news }) } }, async (s) => {
+      const loads = () => s.host.invokes('get-db-news').length;
+      await waitFor(async () => (await newsCards(s))[0]?.title === 'Bakım', 'the first news');
+      await s.page.evaluate(() => { window.__firstCard = document.querySelector('#news-container > *'); });
+      const sameCard = () => s.page.evaluate(() => document.querySelector('#news-container > *') === window.__firstCard);
+      const before = loads();
+      await s.tick(60000);
+      await waitFor(() => loads() === before + 1, 'the refresh');
+      await s.page.evaluate('0');
+      assert.equal(await sameCard(), true);
+      news = [{ title: 'Etkinlik', desc: 'Cuma akşamı.', date: '' }];
+      await s.tick(60000);
+      await waitFor(async () => (await newsCards(s))[0]?.title === 'Etkinlik', 'the changed news');
+      assert.equal(await sameCard(), false);
     });
   });
 
@@ -186,7 +206,7 @@ describe('skin viewers', () => {
       assert.deepEqual(await made(), ['home-3d-skin-canvas']);
       await s.page.evaluate(() => { document.getElementById('eula-overlay').style.display = 'none'; });
       await waitFor(() => made().then((ids) => ids.length === 2), 'the sign-in viewer once the agreement is gone');
-      assert.equal(await s.page.evaluate(() => window.__viewers[1].options.skin), 'https://minotar.net/skin/Ayla');
+      assert.deepEqual(await s.page.evaluate(() => window.__viewers[1].calls.find((c) => c[0] === 'skin')), ['skin', 'https://minotar.net/skin/Ayla']);
     });
   });
 
@@ -202,13 +222,52 @@ describe('skin viewers', () => {
         zarno.initAuthSkinViewer('  Ayla ');
       });
       const viewers = await s.page.evaluate(() => window.__viewers.map((v) => ({
-        skin: v.options.skin, disposed: !!v.disposed, capes: v.calls.filter((c) => c[0] === 'cape').map((c) => c[1]),
+        skin: v.calls.find((c) => c[0] === 'skin')[1], disposed: !!v.disposed, capes: v.calls.filter((c) => c[0] === 'cape').map((c) => c[1]),
         speed: v.animation ? v.animation.speed : null, rotate: v.autoRotate,
       })));
       assert.deepEqual(viewers, [
         { skin: 'https://minotar.net/skin/Steve', disposed: true, capes: [], speed: null, rotate: false },
         { skin: 'https://minotar.net/skin/Ayla', disposed: false, capes: [NETWORK.ZARNO_WEB_ORIGIN + '/uploads/capes/ayla.png'], speed: null, rotate: false },
       ]);
+    });
+  });
+});
+
+describe('a still viewer at rest', () => {
+  // The real library in software WebGL, each of whose frames goes through the context's draw calls.
+  const COUNT_SIGN_IN_DRAWS = () => {
+    window.__signInDraws = 0;
+    for (const context of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+      for (const name of ['drawElements', 'drawArrays']) {
+        const draw = context[name];
+        context[name] = function (...args) {
+          if (this.canvas.id === 'auth-skin-canvas') window.__signInDraws += 1;
+          return draw.apply(this, args);
+        };
+      }
+    }
+  };
+  const skinShown = (s) => s.page.evaluate(() => !!zarno.homeState.authViewer?.playerObject.skin.visible);
+  const untilDrawn = (s, what) => waitFor(async () => { await s.tick(50); return skinShown(s); }, what);
+
+  it('the sign-in viewer draws no frame while the page rests, and draws again when its skin changes', async () => {
+    await withPage({ storage: ACCEPTED, libraries: 'all' }, async (s) => {
+      await s.page.evaluate(COUNT_SIGN_IN_DRAWS);
+      await untilDrawn(s, 'the first skin');
+      await s.tick(100);
+      await s.page.evaluate(() => { window.__signInDraws = 0; window.__firstViewer = zarno.homeState.authViewer; });
+      await s.tick(3000);
+      assert.equal(await s.page.evaluate(() => window.__signInDraws), 0);
+
+      await s.page.fill('#login-username', 'Ayla');
+      await s.tick(500);
+      assert.equal(await s.page.evaluate(() => zarno.homeState.authViewer !== window.__firstViewer), true);
+      await untilDrawn(s, 'the typed name\'s skin');
+      await s.tick(100);
+      const drawn = await s.page.evaluate(() => window.__signInDraws);
+      assert.ok(drawn > 0, 'drawn ' + drawn);
+      await s.tick(3000);
+      assert.equal(await s.page.evaluate(() => window.__signInDraws), drawn);
     });
   });
 });

@@ -189,6 +189,26 @@ describe('settings view', () => {
     });
   });
 
+  it('turns the accounts pane\'s skin only while that pane is the one shown', async () => {
+    await withPage({}, async (s) => {
+      await s.settle();
+      await openPane(s, 'accounts');
+      // A stand-in viewer in place of the 3D one: its pause and rotation flags as the panes change.
+      const turning = () => s.page.evaluate(() => {
+        const viewer = zarno.sessionState.accountsPaneViewer;
+        return [!viewer.renderPaused, viewer.autoRotate];
+      });
+      await s.page.evaluate(() => { zarno.sessionState.accountsPaneViewer = { renderPaused: true, autoRotate: false }; });
+      await openPane(s, 'accounts');
+      assert.deepEqual(await turning(), [true, true]);
+      await openPane(s, 'minecraft');
+      assert.deepEqual(await turning(), [false, false]);
+      await openPane(s, 'accounts');
+      assert.deepEqual(await turning(), [true, true]);
+      await s.page.evaluate(() => { zarno.sessionState.accountsPaneViewer = null; });
+    });
+  });
+
   it('lists Java runtimes, chooses, resets and adds one from a file', async () => {
     const runtimes = [
       { path: '/usr/lib/jvm/java-17/bin/java', versionString: '17.0.9', vendor: 'Eclipse Adoptium', majorVersion: 17, managed: false },

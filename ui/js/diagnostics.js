@@ -301,14 +301,26 @@ function renderPerfDrawer(s, active, telemetry, fps) {
   drawSparkline('perf-ram-spark', livePerf.ram, Math.max(4096, Number(s.heapMaxMb) || 0, total, ...livePerf.ram));
 }
 
-export function renderLivePerf(s) {
+function sampleFigures(s) {
   const active = !!s.gameRunning;
   const telemetry = active && !!s.inGameActive;
-  const fps = telemetry ? Math.round(Number(s.inGameFps) || 0) : 0;
+  return { active, telemetry, fps: telemetry ? Math.round(Number(s.inGameFps) || 0) : 0 };
+}
+
+// The closed drawer is not drawn: its figures change with every sample, and opening it draws the last one.
+export function renderLivePerf(s) {
+  const { active, telemetry, fps } = sampleFigures(s);
   pushHistory(livePerf.fps, fps);
   pushHistory(livePerf.ram, active ? s.gameRamMb : s.sysRamUsedMb);
   livePerf.last = s;
   renderPerfPill(s, active, telemetry, fps);
+  if (isPerfDrawerOpen()) renderPerfDrawer(s, active, telemetry, fps);
+}
+
+function renderLastSampleInDrawer() {
+  const s = livePerf.last;
+  if (!s) return;
+  const { active, telemetry, fps } = sampleFigures(s);
   renderPerfDrawer(s, active, telemetry, fps);
 }
 
@@ -331,7 +343,9 @@ function setPerfDrawerOpen(open) {
   if (!drawer) return;
   drawer.classList.toggle('is-open', open);
   drawer.setAttribute('aria-hidden', open ? 'false' : 'true');
-  if (open) pollLivePerf();
+  if (!open) return;
+  renderLastSampleInDrawer();
+  pollLivePerf();
 }
 
 export function initPerformanceMonitor() {

@@ -18,7 +18,6 @@ const HOME_PLAYERS_REFRESH_MS = 60000;
 const HOME_STATUS_REFRESH_MS = 45000;
 const HOME_FALLBACK_PLAYERS = 48;
 const SHOWCASE_SPEED = 0.42;
-const AUTH_VIEWER_SPEED = 0.7;
 const SHOWCASE_RETRIES = 16;
 const SHOWCASE_RETRY_MS = 350;
 
@@ -36,7 +35,7 @@ const NEWS_MONTHS = ('ocak|şubat|mart|nisan|mayıs|haziran|temmuz|ağustos|eyl�
 const NEWS_DATE_RE = new RegExp('(^|[^\\d])(\\d{1,2})\\s+(' + NEWS_MONTHS + ')(?![a-zçğıöşüİ])', 'iu');
 
 export const homeState = { activePlayerNames: [], showcase: null, showcaseToken: 0, showcaseRetries: 0, authViewer: null, authObserver: null,
-  showcaseWanted: false, authViewerWanted: null };
+  showcaseWanted: false, authViewerWanted: null, authViewerSeen: false, authFrame: 0, newsSignature: '' };
 
 function whileVisible(fn) {
   return () => { if (document.visibilityState !== 'hidden') fn(); };
@@ -58,8 +57,16 @@ function newsCard(item, index) {
     <span class="news-card-badge">${badge}</span><div class="news-card-title">${title}</div><div class="news-card-desc">${desc}</div></article>`;
 }
 
+// The same two news again leave the cards as they are: the minute's refresh would only lay them out anew.
 function renderNews(items) {
-  setHtml($('news-container'), items.slice(0, 2).map((item, i) => newsCard(item && typeof item === 'object' ? item : {}, i)));
+  const box = $('news-container');
+  if (!box) return;
+  const shown = items.slice(0, 2).map((item) => (item && typeof item === 'object' ? item : {}));
+  const signature = JSON.stringify(shown);
+  const onlyCards = [...box.children].every((el) => el.classList.contains('news-card-bento'));
+  if (onlyCards && box.children.length && signature === homeState.newsSignature) return;
+  homeState.newsSignature = signature;
+  setHtml(box, shown.map(newsCard));
 }
 
 async function loadNews() {
@@ -171,11 +178,13 @@ function skinLibrary() {
 }
 
 // Keeps a viewer at its box's size (sizes of 10 px or less are ignored: the box is hidden).
-function observeViewerSize(viewer, box) {
+function observeViewerSize(viewer, box, onResized = () => {}) {
   if (typeof ResizeObserver !== 'function' || !box) return null;
   const observer = new ResizeObserver(() => {
     const { width, height } = box.getBoundingClientRect();
-    if (width > 10 && height > 10) viewer.setSize(Math.round(width), Math.round(height));
+    if (width <= 10 || height <= 10) return;
+    viewer.setSize(Math.round(width), Math.round(height));
+    onResized();
   });
   observer.observe(box);
   return observer;
@@ -244,6 +253,20 @@ function retryHomeSkinShowcase() {
   setTimeout(retryHomeSkinShowcase, SHOWCASE_RETRY_MS);
 }
 
+// The sign-in viewer stands still, so it is drawn only when what it shows changes (its skin or cape
+// arrives, its box is resized, the user turns it) and when it comes into sight: the library's own loop
+// would draw it again every frame.
+function drawAuthViewer() {
+  if (!homeState.authViewer || homeState.authFrame || !homeState.authViewerSeen) return;
+  homeState.authFrame = requestAnimationFrame(() => {
+    homeState.authFrame = 0;
+    const viewer = homeState.authViewer;  // a viewer made meanwhile takes the frame
+    if (!viewer || !homeState.authViewerSeen) return;
+    viewer.controls.update();
+    viewer.render();
+  });
+}
+
 export function initAuthSkinViewer(username) {
   const lib = skinLibrary();
   const canvas = $('auth-skin-canvas');
@@ -263,17 +286,20 @@ export function initAuthSkinViewer(username) {
   const rect = box ? box.getBoundingClientRect() : { width: 0, height: 0 };
   try {
     const viewer = new lib.SkinViewer({ canvas, width: Math.round(rect.width) || 260, height: Math.round(rect.height) || 340,
-      skin: custom || avatarUrl('skin', name) });
+      renderPaused: true });
     viewer.autoRotate = false;
     viewer.animation = null;
     viewer.camera.position.set(0, 2, 48);
     viewer.camera.lookAt(0, 0, 0);
+    viewer.controls.addEventListener('change', drawAuthViewer);
+    const loads = [viewer.loadSkin(custom || avatarUrl('skin', name))];
     if (name !== 'Steve') {
-      const cape = ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + '/uploads/capes/' + encodeURIComponent(name.toLowerCase()) + '.png';
-      Promise.resolve(viewer.loadCape(cape)).catch(() => {});
+      loads.push(viewer.loadCape(ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + '/uploads/capes/' + encodeURIComponent(name.toLowerCase()) + '.png'));
     }
+    loads.forEach((load) => Promise.resolve(load).then(drawAuthViewer, () => {}));
     homeState.authViewer = viewer;
-    homeState.authObserver = observeViewerSize(viewer, box);
+    homeState.authObserver = observeViewerSize(viewer, box, drawAuthViewer);
+    drawAuthViewer();
   } catch (err) {
     console.error('[Zarno] sign-in skin viewer failed:', err);
   }
@@ -318,7 +344,10 @@ export function syncSkinViewersActiveState() {
     initHomeSkinShowcase();
   }
   if (homeState.authViewerWanted !== null && authViewerSeeable()) initAuthSkinViewer(homeState.authViewerWanted);
-  setViewerActive(homeState.authViewer, visible && canvasLaidOut($('auth-skin-canvas')), AUTH_VIEWER_SPEED);
+  const authSeen = visible && canvasLaidOut($('auth-skin-canvas'));
+  const cameIntoSight = authSeen && !homeState.authViewerSeen;
+  homeState.authViewerSeen = authSeen;
+  if (cameIntoSight) drawAuthViewer();
   const pane = sessionState.accountsPaneViewer;
   if (pane) {
     const active = visible && canvasLaidOut($('acc-pane-skin-canvas'));

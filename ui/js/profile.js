@@ -153,7 +153,7 @@ function setLockedUi(locked) {
   }
 }
 
-export function setDisplay(id, value) { const el = $(id); if (el) el.style.display = value; }
+export function setDisplay(id, value) { const el = $(id); if (el && el.style.display !== value) el.style.display = value; }
 
 const FIGURE_IDS = ['acc-econ-credits', 'acc-econ-money', 'acc-econ-shards',
   'sp-credits', 'sp-money', 'sp-worth', 'sp-shards', 'sp-bounty', 'sp-level', 'sp-skill-avg'];
@@ -366,7 +366,8 @@ export function tickCountdowns() {
   if (vipExpiry) {
     setText('sp-vip-line', timeLeft(vipExpiry, now) === 'Süresi Doldu' ? 'Süresi Doldu' : timeLeft(vipExpiry, now) + ' kaldı');
     setText('acc-chip-vip', (s.vipTier || 'VIP') + ' · ' + shortLeft(vipExpiry, now));
-    if (vipChip) vipChip.title = vipExpiry > now ? 'Kalan VIP Süresi: ' + timeLeft(vipExpiry, now) : 'VIP Süresi Doldu';
+    const vipTitle = vipExpiry > now ? 'Kalan VIP Süresi: ' + timeLeft(vipExpiry, now) : 'VIP Süresi Doldu';
+    if (vipChip && vipChip.title !== vipTitle) vipChip.title = vipTitle;
     setDisplay('acc-chip-vip', '');
   } else if (s.vipTier) {
     setText('sp-vip-line', 'Süresiz');
@@ -386,14 +387,16 @@ export function tickCountdowns() {
     claimLine?.classList.toggle('is-ok', hours >= 48);
   } else {
     setText('sp-claim-line', '—');
-    claimLine?.classList.remove('is-danger', 'is-ok');
+    claimLine?.classList.toggle('is-danger', false);
+    claimLine?.classList.toggle('is-ok', false);
   }
   const showClaimChip = claimAt && hours > 0 && hours < 48;
   setText('acc-chip-claim', showClaimChip ? 'Claim: ' + Math.max(1, Math.floor(hours)) + 's' : '');
   setDisplay('acc-chip-claim', showClaimChip ? '' : 'none');
   document.querySelectorAll('#sp-punishments [data-expires]').forEach((pill) => {
     const at = num(pill.dataset.expires);
-    if (at > 0) pill.textContent = timeLeft(at, now);
+    const left = at > 0 ? timeLeft(at, now) : pill.textContent;
+    if (pill.textContent !== left) pill.textContent = left;
   });
 }
 

@@ -40,9 +40,11 @@ const PLAYER_BADGE = { label: '', icon: 'fa-user', color: '#94a3b8', plain: true
 
 export const sessionState = { heartbeatTimer: 0, roleRequest: 0, authSkinTimer: 0, accountsPaneViewer: null, accountsPaneSkin: '' };
 
+// Text that is already shown is not written again: a timer repeating the same figure changes nothing on screen.
 export function setText(id, text) {
   const el = $(id);
-  if (el) el.textContent = text === null || text === undefined ? '' : String(text);
+  const value = text === null || text === undefined ? '' : String(text);
+  if (el && el.textContent !== value) el.textContent = value;
 }
 
 export function showOverlay(id, shown) {

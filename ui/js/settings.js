@@ -2,6 +2,7 @@
 
 import { renderAccountsPageUI } from './accounts.js';
 import { $, isOfflineSession, readStoredJson, showToast, writeStoredJson, ZARNO_CONFIG } from './core.js';
+import { syncSkinViewersActiveState } from './home.js';
 import { setAutoLoginLocked, setText, showOverlay } from './session-store.js';
 import { openLogConsoleModal, ZARNO_DEFAULT_VERSION } from './shell.js';
 import {
@@ -321,6 +322,8 @@ function showSettingsPane(item) {
   if (key === 'ram') loadJavaRuntimes(false);
   if (key === 'storage') loadStorageStats(false);
   if (key === 'accounts') renderAccountsPageUI();
+  // The accounts pane's rotating skin turns only while its pane is the one shown.
+  syncSkinViewersActiveState();
 }
 
 export function bindSettingsView() {
