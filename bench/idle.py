@@ -15,18 +15,16 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import time
 import zlib
 
-from startup import ESCAPE, SIGNED_IN, WebDriver, descendants, free_port, launcher_pid
+from startup import ESCAPE, SIGNED_IN, WebDriver, descendants, fresh_home, launcher_pid
 
 REST = 10.0    # seconds at rest per screen
 SETTLE = 5.0   # seconds for a screen's entrance animations, first loads and 3D set-up before the rest
 TICKS = os.sysconf("SC_CLK_TCK")
 
 HOME_TAB = "document.querySelector('.nav-tab[data-tab=\"home\"]').click();"
-CLOSE = ESCAPE + HOME_TAB
 
 
 def tab(name):
@@ -56,23 +54,27 @@ SIGNED_IN_SCREENS = (
     + [(f"settings: {pane}", settings_pane(pane), ACCOUNT_FIGURE_PAUSE if pane == "accounts" else None, HOME_TAB)
        for pane in ("general", "accounts", "minecraft", "ram", "storage", "apis", "devopts", "hud", "language",
                     "changelog")]
-    + [("friends drawer", click("friends-toggle-btn"), None, CLOSE),
-       ("shoutbox drawer", click("shoutbox-toggle-btn"), None, CLOSE),
-       ("gallery: skins", "zarno.openGalleryDrawer('skins');", None, CLOSE),
-       ("gallery: screenshots", "zarno.openGalleryDrawer('screenshots');", None, CLOSE),
-       ("performance drawer", click("perf-header-pill"), None, CLOSE),
-       ("account menu", click("account-dropdown-btn"), None, CLOSE),
-       ("account manager", "zarno.openAccountManagerModal();", None, CLOSE),
-       ("sso dialog", "zarno.openWebSsoModal();", None, CLOSE),
-       ("add version dialog", tab("versions") + click("btn-add-version-modal"), None, CLOSE),
+    + [("friends drawer", click("friends-toggle-btn"), None, click("friends-toggle-btn")),
+       ("shoutbox drawer", click("shoutbox-toggle-btn"), None, click("shoutbox-toggle-btn")),
+       ("gallery: skins", "zarno.openGalleryDrawer('skins');", None, "zarno.closeDrawer('gallery-drawer');"),
+       ("gallery: screenshots", "zarno.openGalleryDrawer('screenshots');", None, "zarno.closeDrawer('gallery-drawer');"),
+       ("performance drawer", click("perf-header-pill"), None, click("perf-drawer-close-btn")),
+       ("account menu", click("account-dropdown-btn"), None, ESCAPE),
+       ("account manager", "zarno.openAccountManagerModal();", None, click("account-manager-close-btn")),
+       ("sso dialog", "zarno.openWebSsoModal();", None, click("web-sso-close-btn")),
+       ("add version dialog", tab("versions") + click("btn-add-version-modal"), None,
+        click("close-add-version-modal") + HOME_TAB),
        ("mods manager", "zarno.openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', "
                         "uuid: 'inst_idle0001' });", None, click("mods-manager-close") + HOME_TAB),
-       ("play statistics", "zarno.openSurvivalProfileModal();", None, CLOSE),
-       ("log console", "zarno.openLogConsoleModal();", None, CLOSE)])
+       ("play statistics", click("home-playtime-chip-btn"), None, click("playtime-stats-close-btn")),
+       ("log console", "zarno.openLogConsoleModal();", None, click("log-console-close-btn"))])
 
 SHOWN = ("(() => { const e = document.getElementById(arguments[0]); return !!e && e.getClientRects().length > 0 && "
          "getComputedStyle(e).display !== 'none'; })()")
 STARTED = "document.readyState === 'complete' && !document.getElementById('splash-screen')"
+# Left, a screen leaves nothing open: a dialog or drawer still shown would stand over the screens after it.
+NOTHING_OPEN = ("[...document.querySelectorAll('.modal-overlay, .account-popover')].every((e) => getComputedStyle(e).display === 'none')"
+                " && !document.querySelector('.side-drawer.active, .side-drawer.is-open')")
 
 
 def skin_png():
@@ -123,6 +125,7 @@ def measure(driver, pid, name, open_script, pause_script, leave_script, results)
             record(results, name + ", figure paused", rest_cpu(pid))
         if leave_script:
             driver.run(leave_script)
+            driver.wait_for(NOTHING_OPEN, 10)
     except RuntimeError as error:
         record(results, name, None)
         print(f"idle: {name}: {error}", file=sys.stderr)
@@ -130,14 +133,7 @@ def measure(driver, pid, name, open_script, pause_script, leave_script, results)
 
 def main():
     launcher = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="zarno-bench-idle.")
-    runtime = os.path.join(home, "run")
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(home, ".local/share"),
-               XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-               PORT=str(free_port()), DB_HOST="127.0.0.1", DB_PORT=str(free_port()))
-    env.pop("USERPROFILE", None)
-    env.pop("APPDATA", None)
+    home, env = fresh_home("zarno-bench-idle.")
     driver = WebDriver(env)
     results = []
     print(f"CPU at rest over {REST:.0f} s per screen (launcher and its WebKit processes, % of one core)", flush=True)

@@ -230,15 +230,22 @@ def watch(argv, env, strip, window_of=None):
     return start, painted, first_shown(frames), err.read().decode(errors="replace"), pss, parts, alone
 
 
-def run_launcher(launcher):
-    home = tempfile.mkdtemp(prefix="zarno-bench-startup.")
+def fresh_home(prefix, **settings):
+    """A new HOME and the launcher's environment in it: its own runtime folder and local API port, and a
+    database address nobody answers."""
+    home = tempfile.mkdtemp(prefix=prefix)
     runtime = os.path.join(home, "run")
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(home, ".local/share"),
                XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-               PORT=str(free_port()), ZARNO_STARTUP_TIMES="1", DB_HOST="127.0.0.1", DB_PORT=str(free_port()))
+               PORT=str(free_port()), DB_HOST="127.0.0.1", DB_PORT=str(free_port()), **settings)
     env.pop("USERPROFILE", None)
     env.pop("APPDATA", None)
+    return home, env
+
+
+def run_launcher(launcher):
+    home, env = fresh_home("zarno-bench-startup.", ZARNO_STARTUP_TIMES="1")
     x, y = (SCREEN_W - WINDOW_W) // 2, (SCREEN_H - WINDOW_H) // 2
     strip = (x, y + WINDOW_H - STRIP, WINDOW_W, STRIP)
     try:
@@ -410,12 +417,7 @@ def launcher_pid(driver_pid, launcher):
 
 def run_tour(launcher, tours):
     """Memory of a signed-in launcher after start and after the tours, each after a rest."""
-    home = tempfile.mkdtemp(prefix="zarno-bench-tour.")
-    runtime = os.path.join(home, "run")
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=os.path.join(home, ".local/share"),
-               XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-               PORT=str(free_port()), DB_HOST="127.0.0.1", DB_PORT=str(free_port()))
+    home, env = fresh_home("zarno-bench-tour.")
     started = "document.readyState === 'complete' && !document.getElementById('splash-screen')"
     driver = WebDriver(env)
     try:
