@@ -235,6 +235,14 @@ Result<std::string> WebDriverSession::text(const Element& element) {
 }
 
 Result<std::string> WebDriverSession::screenshot() {
+  // WebKit takes the picture at the page's next rendering update, and a page at rest makes none: a
+  // transparent dot shown for two frames asks for one without changing what the picture shows.
+  auto asked = execute(
+      "const dot = document.createElement('div');"
+      "dot.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';"
+      "document.documentElement.append(dot);"
+      "requestAnimationFrame(() => requestAnimationFrame(() => dot.remove()));");
+  if (!asked.ok()) return asked.take_error();
   auto value = command("GET", "/session/" + driver_->session + "/screenshot");
   if (!value.ok()) return value.take_error();
   auto png = value->is_string() ? text::base64_decode(value->get<std::string>()) : std::nullopt;

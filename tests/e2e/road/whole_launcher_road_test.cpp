@@ -101,7 +101,8 @@ class WholeLauncherRoad : public ::testing::Test {
   // Waits for running animations to end, then writes the page as it is shown.
   void screenshot(testkit::WebDriverSession& page, const std::string& name) {
     expect(page, "document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)");
-    ASSERT_TRUE(page.save_screenshot(tour_ / (name + ".png")).ok()) << name;
+    Status saved = page.save_screenshot(tour_ / (name + ".png"));
+    ASSERT_TRUE(saved.ok()) << name << ": " << saved.error();
     std::cout << "road: " << name << " at " << seconds_so_far() << " s" << std::endl;
   }
   long seconds_so_far() const {
