@@ -235,13 +235,19 @@ Result<std::string> WebDriverSession::text(const Element& element) {
 }
 
 Result<std::string> WebDriverSession::screenshot() {
-  // WebKit takes the picture at the page's next rendering update, and a page at rest makes none: a
-  // transparent dot shown for two frames asks for one without changing what the picture shows.
+  // WebKit takes the picture at the page's next rendering update, and a page at rest makes none: a dot
+  // all but transparent, changed every frame for two seconds, keeps them coming until the picture is taken.
   auto asked = execute(
       "const dot = document.createElement('div');"
       "dot.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';"
       "document.documentElement.append(dot);"
-      "requestAnimationFrame(() => requestAnimationFrame(() => dot.remove()));");
+      "const end = performance.now() + 2000;"
+      "const step = () => {"
+      "  if (performance.now() > end) { dot.remove(); return; }"
+      "  dot.style.background = dot.style.background === 'rgba(0, 0, 0, 0.004)' ? 'rgba(0, 0, 0, 0.008)' : 'rgba(0, 0, 0, 0.004)';"
+      "  requestAnimationFrame(step);"
+      "};"
+      "requestAnimationFrame(step);");
   if (!asked.ok()) return asked.take_error();
   auto value = command("GET", "/session/" + driver_->session + "/screenshot");
   if (!value.ok()) return value.take_error();
