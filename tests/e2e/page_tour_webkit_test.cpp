@@ -175,9 +175,13 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerA
     ASSERT_TRUE(page->wait_for_element(screen.shown).ok()) << screen.shown;
 
     // The launcher serves both libraries itself and WebKit accepts them under their integrity values.
+    // (The face is asked for outright: a page that has not laid its icons out yet has no load pending,
+    // so waiting for the set to be ready would not wait for it.)
     auto icons = page->execute_async(
         "const done = arguments[arguments.length - 1];"
-        "document.fonts.ready.then(() => done(document.fonts.check('900 16px \"Font Awesome 6 Free\"', '\\uf015')));");
+        "const font = '900 16px \"Font Awesome 6 Free\"';"
+        "document.fonts.load(font, '\\uf015')"
+        "  .then((faces) => done(faces.length > 0 && document.fonts.check(font, '\\uf015')), () => done(false));");
     ASSERT_TRUE(icons.ok()) << icons.error();
     EXPECT_EQ(*icons, true);
     EXPECT_TRUE(page->wait_for("typeof window.skinview3d === 'object'", 20s).ok());
