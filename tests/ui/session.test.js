@@ -23,6 +23,12 @@ const bannerText = (s) => s.page.evaluate(() => {
   const banner = document.getElementById('auth-error');
   return banner.style.display === 'none' ? '' : banner.textContent;
 });
+// A dialog closed with the caret in one of its fields: whether the field kept the focus or the caret.
+const caretLeftIn = (s, id) => s.page.evaluate((i) => {
+  const dialog = document.getElementById(i);
+  const selection = document.getSelection();
+  return { focused: dialog.contains(document.activeElement), caret: selection.rangeCount > 0 && dialog.contains(selection.anchorNode) };
+}, id);
 const names = (s, selector) => s.page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent.trim()), selector);
 
 async function signIn(s, user, password) {
@@ -183,6 +189,7 @@ describe('single sign-on', () => {
       await waitFor(async () => (await s.page.textContent('#web-sso-status')) === 'SSO kodu geçersiz veya süresi dolmuş.', 'refusal');
       await s.page.press('#web-sso-code-input', 'Escape');
       assert.equal(await shown(s, 'web-sso-modal'), 'none');
+      assert.deepEqual(await caretLeftIn(s, 'web-sso-modal'), { focused: false, caret: false });
       assert.equal(await stored(s, 'zarno-session'), null);
     });
   });

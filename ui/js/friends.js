@@ -8,7 +8,7 @@ import {
 } from './core.js';
 import { updatePlayStatsUI } from './diagnostics.js';
 import { getCurrentPresence, joinInvitedServer } from './launch.js';
-import { getRoleBadgeHtml } from './session-store.js';
+import { getRoleBadgeHtml, showOverlay } from './session-store.js';
 import { onSessionChange, sessionStillOnline } from './session.js';
 import { closeDrawer, openDrawer } from './shell.js';
 import { clearSocialStateOnOffline, stopShoutboxOpenPoll } from './shoutbox.js';
@@ -508,10 +508,7 @@ function openAddFriendModal(prefill) {
   setTimeout(() => input?.focus(), 40);
 }
 
-export function closeAddFriendModal() {
-  const overlay = $('add-friend-overlay');
-  if (overlay) overlay.style.display = 'none';
-}
+export function closeAddFriendModal() { showOverlay('add-friend-overlay', false); }
 
 async function submitAddFriend() {
   const me = socialUser();

@@ -47,9 +47,14 @@ export function setText(id, text) {
   if (el && el.textContent !== value) el.textContent = value;
 }
 
+// A dialog hidden with the caret in one of its fields would leave the caret there, unseen but still
+// blinking and redrawn: the focus leaves with the dialog.
 export function showOverlay(id, shown) {
   const el = $(id);
-  if (el) el.style.display = shown ? 'flex' : 'none';
+  if (el) {
+    if (!shown && el.contains(document.activeElement)) document.activeElement.blur();
+    el.style.display = shown ? 'flex' : 'none';
+  }
   syncSkinViewersActiveState();
 }
 
