@@ -242,9 +242,11 @@ Result<std::string> WebDriverSession::screenshot() {
       "dot.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';"
       "document.documentElement.append(dot);"
       "const end = performance.now() + 2000;"
+      "let odd = false;"
       "const step = () => {"
       "  if (performance.now() > end) { dot.remove(); return; }"
-      "  dot.style.background = dot.style.background === 'rgba(0, 0, 0, 0.004)' ? 'rgba(0, 0, 0, 0.008)' : 'rgba(0, 0, 0, 0.004)';"
+      "  odd = !odd;"
+      "  dot.style.background = odd ? 'rgba(0, 0, 0, 0.004)' : 'rgba(0, 0, 0, 0.008)';"
       "  requestAnimationFrame(step);"
       "};"
       "requestAnimationFrame(step);");
