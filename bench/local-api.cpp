@@ -18,7 +18,7 @@ int main() {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   if (!port) return 1;
-  std::cout << "port " << *port << std::endl;
+  std::cout << "port " << port->api << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
   }

@@ -148,7 +148,7 @@ void run(const std::vector<std::string>& arguments) {
 
   DiscordRpcHandle rpc = DiscordRpcHandle::start();
   zarno_api::use_local_accounts(server_api::launcher_accounts());
-  server_api::start_embedded_server(rpc, emit, window_action, game);
+  auto local_api = server_api::start_embedded_server(rpc, emit, window_action, game);
   auto backend = std::make_shared<const commands::AppBackend>(commands::AppBackend{rpc, emit, window_action, game});
   auto pending_links = std::make_shared<PendingLinks>(
       [rpc, emit, window_action](std::string taken, std::chrono::milliseconds delay) {
@@ -175,6 +175,7 @@ void run(const std::vector<std::string>& arguments) {
     if (view_ptr) bridge.handle(text, view_ptr->current_uri());
   };
   setup.automation = has_argument(arguments, "--automation");
+  if (local_api) setup.video_page_port = local_api->video_page;
   auto view = webview_host::build_web_view(**window, std::move(setup));
   if (!view) fail_start("Failed creating WebKitGTK web view: " + view.error());
   view_ptr = view->get();

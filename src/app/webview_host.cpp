@@ -78,20 +78,22 @@ bool is_app_page(std::string_view address) {
   return url && url->scheme == kScheme && url->host == "localhost" && !url->port;
 }
 
-bool is_allowed_webview_url(std::string_view address) {
+bool is_allowed_webview_url(std::string_view address, std::optional<std::uint16_t> video_page_port) {
   auto url = parse_url(address);
   if (!url) return false;
   if (url->scheme == "about" || url->scheme == "data" || url->scheme == "blob") return true;
   if (is_app_page(address)) return true;
   if (is_web_scheme(*url) && url->host == "zarevuvo.localhost" && !url->port) return true;
   if (url->scheme == "http" && (url->host == "localhost" || url->host == "127.0.0.1") && url->port == 4545) return true;
+  if (url->scheme == "http" && url->host == "127.0.0.1" && video_page_port && url->port == *video_page_port) return true;
   static const std::string map_host = host_of(network_config::map_origin());
   if (is_web_scheme(*url) && !map_host.empty() && url->host == map_host && url->port == 8123) return true;
   return is_video_embed(*url);
 }
 
-bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside) {
-  if (is_allowed_webview_url(request.url)) return true;
+bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside,
+                           std::optional<std::uint16_t> video_page_port) {
+  if (is_allowed_webview_url(request.url, video_page_port)) return true;
   auto parts = parse_url(request.url);
   if (request.by_user_in_page && parts && is_web_scheme(*parts) && !parts->host.empty() && open_outside) {
     open_outside(request.url);
@@ -111,8 +113,9 @@ Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Window& wind
   spec.on_scheme_request = [serve = std::move(setup.serve), root = setup.data_root](const std::string& uri) {
     return serve(uri, root);
   };
-  auto filter = [open = std::move(setup.open_outside)](const platform::NavigationRequest& request) {
-    return allow_or_open_outside(request, open);
+  auto filter = [open = std::move(setup.open_outside),
+                 video_page_port = setup.video_page_port](const platform::NavigationRequest& request) {
+    return allow_or_open_outside(request, open, video_page_port);
   };
   spec.allow_navigation = filter;
   spec.allow_new_window = filter;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,9 @@ inline constexpr const char* kStartPage = "zarevuvo://localhost/index.html";
 inline constexpr const char* kScheme = "zarevuvo";
 
 // Parsed scheme, host, port and path are matched, not substrings, so an address cannot smuggle an
-// allowed name into its user part, query or a longer port.
-bool is_allowed_webview_url(std::string_view address);
+// allowed name into its user part, query or a longer port. The video page's own listener, where the
+// local API sends frames of "/ytplayer", is allowed when its port is given.
+bool is_allowed_webview_url(std::string_view address, std::optional<std::uint16_t> video_page_port = std::nullopt);
 
 // The lower-cased host of an absolute address ("" when it has none).
 std::string host_of(std::string_view address);
@@ -35,7 +38,8 @@ using SchemeServer = std::function<platform::SchemeReply(const std::string& uri,
 // and an http or https address (never file: or any other scheme) is handed to the opener only when
 // the user's own click or key press in the page led there. A frame, or a script on its own, opens
 // nothing; the page opens outside links on purpose through "open-external".
-bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside);
+bool allow_or_open_outside(const platform::NavigationRequest& request, const LinkOpener& open_outside,
+                           std::optional<std::uint16_t> video_page_port = std::nullopt);
 
 struct HostSetup {
   std::filesystem::path data_root;
@@ -45,6 +49,7 @@ struct HostSetup {
   LinkOpener open_outside;
   std::function<void(const std::string& text)> on_message;
   bool automation = false;
+  std::optional<std::uint16_t> video_page_port;
 };
 
 Result<std::unique_ptr<platform::WebView>> build_web_view(platform::Window& window, HostSetup setup);

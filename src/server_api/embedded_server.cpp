@@ -21,6 +21,7 @@
 #include "database/database.h"
 #include "platform/local_ipc.h"
 #include "platform/sockets.h"
+#include "server_api/music_routes.h"
 #include "server_api/schema.h"
 
 namespace server_api {
@@ -254,6 +255,13 @@ void refuse_body(httplib::Response& res, int status, const char* message,
   res.set_header("Connection", "close");
 }
 
+// A Host naming another server is refused, so no other name (a rebound domain) reaches ours.
+bool names_this_server(std::string_view host_header, std::uint16_t port) {
+  std::string host = text::to_lower_ascii(host_header);
+  std::string suffix = ":" + std::to_string(port);
+  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+}
+
 bool compressed_body(const httplib::Request& req) {
   auto encoding = header(req, "Content-Encoding");
   return encoding && !text::iequals_ascii(text::trim_ascii(*encoding), "identity");
@@ -295,8 +303,8 @@ HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, c
                                httplib::Response& res) {
   start_body_deadline();
   auto origin = header(req, "Origin");
-  // The video page is framed by the launcher's page, a navigation browsers mark cross-site without an
-  // Origin; its frame-ancestors decides who may show it.
+  // The video page's address here only sends frames on to its own listener; browsers mark that
+  // navigation cross-site without an Origin, and the page's frame-ancestors decides who may show it.
   std::string_view target(req.target);
   std::string_view path = target.substr(0, target.find('?'));
   bool framed_page = req.method == "GET" && path == "/ytplayer";
@@ -359,6 +367,65 @@ void configure(httplib::Server& server, std::shared_ptr<const SharedValues> shar
       }));
 }
 
+struct BoundServer {
+  std::shared_ptr<LocalServer> server;
+  std::uint16_t port = 0;
+};
+
+// Binds 127.0.0.1 on `port` (0 picks a free one); a failure is logged.
+std::optional<BoundServer> bind_local_server(std::uint16_t port) {
+  auto server = std::make_shared<LocalServer>();
+  // Never two launchers on one port: the library's default would let a second one bind too.
+  auto listening_socket = std::make_shared<int>(-1);
+  server->set_socket_options([listening_socket](int socket) {
+    platform::allow_rebinding_only(socket);
+    *listening_socket = socket;
+  });
+  // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+  server->set_tcp_nodelay(true);
+  int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound < 0) {
+    std::string reason = std::generic_category().message(errno);
+    debug_log::info("[friends-api] port " + std::to_string(port) + " bind skipped: " + reason);
+    return std::nullopt;
+  }
+  // The library listens with a backlog of 5, too few for a burst of connections.
+  platform::widen_listen_backlog(*listening_socket);
+  return BoundServer{std::move(server), static_cast<std::uint16_t>(bound)};
+}
+
+void serve_in_background(std::shared_ptr<LocalServer> server, const char* name) {
+  threads::start_detached(name, [server, name] {
+    if (!server->listen_after_bind()) debug_log::info(std::string("[friends-api] The ") + name + " server stopped");
+  });
+}
+
+// The video page's listener answers GET "/ytplayer" and nothing else: a request its page's script
+// makes to its own origin finds no data there.
+HandlerResponse screen_video_page_request(std::uint16_t port, const httplib::Request& req, httplib::Response& res) {
+  start_body_deadline();
+  std::string_view target(req.target);
+  if (!names_this_server(req.get_header_value("Host"), port)) {
+    refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
+  } else if (req.method != "GET" || target.substr(0, target.find('?')) != "/ytplayer") {
+    refuse_body(res, 404, "Not found", std::nullopt);
+  } else {
+    write_answer(res, video_page(parse_request_target(req.target)), std::nullopt);
+  }
+  return HandlerResponse::Handled;
+}
+
+std::optional<std::uint16_t> start_video_page_server() {
+  auto video = bind_local_server(0);
+  if (!video) return std::nullopt;
+  const std::uint16_t port = video->port;
+  video->server->set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+    return screen_video_page_request(port, req, res);
+  });
+  serve_in_background(std::move(video->server), "video page");
+  return port;
+}
+
 }  // namespace
 
 std::uint16_t port_from_env() { return database::parse_port_setting(environment::text("PORT"), kDefaultPort); }
@@ -374,12 +441,9 @@ Audience audience_of(std::string_view path) {
 
 bool request_allowed(std::string_view path, std::string_view host_header, std::optional<std::string_view> origin,
                      std::optional<std::string_view> sec_fetch_site, std::uint16_t port) {
-  std::string host = text::to_lower_ascii(host_header);
-  std::string suffix = ":" + std::to_string(port);
-  if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) return false;
+  if (!names_this_server(host_header, port)) return false;
   const Audience audience = audience_of(path);
-  // Nothing of ours asks from this server's own origin: only the video page it serves lives there, and
-  // that page runs the video service's script.
+  // Nothing of ours asks from this server's own origin, and no page is served in it.
   if (sec_fetch_site == "same-origin") return false;
   // The client mod is a program: anything a browser sends on a page's behalf is refused.
   if (audience == Audience::Program) return !origin && (!sec_fetch_site || *sec_fetch_site == "none");
@@ -391,41 +455,24 @@ bool request_allowed(std::string_view path, std::string_view host_header, std::o
   return !sec_fetch_site || (*sec_fetch_site != "cross-site" && *sec_fetch_site != "same-site");
 }
 
-std::optional<std::uint16_t> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
-                                                      WindowActionCallback window_action, RunningGameSlot game) {
-  auto server = std::make_shared<LocalServer>();
-  // Never two launchers on one port: the library's default would let a second one bind too.
-  auto listening_socket = std::make_shared<int>(-1);
-  server->set_socket_options([listening_socket](int socket) {
-    platform::allow_rebinding_only(socket);
-    *listening_socket = socket;
-  });
-  // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
-  server->set_tcp_nodelay(true);
-  auto shared = std::make_shared<const SharedValues>(
-      SharedValues{std::move(rpc), std::move(emit), std::move(window_action), std::move(game)});
-  int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound < 0) {
-    std::string reason = std::generic_category().message(errno);
-    debug_log::info("[friends-api] port " + std::to_string(port) + " bind skipped: " + reason);
-    return std::nullopt;
-  }
-  // The library listens with a backlog of 5, too few for a burst of connections.
-  platform::widen_listen_backlog(*listening_socket);
+std::optional<ListeningPorts> start_embedded_server_on(std::uint16_t port, DiscordRpcHandle rpc, EventEmitter emit,
+                                                       WindowActionCallback window_action, RunningGameSlot game) {
+  auto api = bind_local_server(port);
+  if (!api) return std::nullopt;
   debug_log::info("[friends-api] listening on :" + std::to_string(port));
-  auto bound_port = static_cast<std::uint16_t>(bound);
-  configure(*server, std::move(shared), bound_port);
-  threads::start_detached("local API", [server] {
-    if (!server->listen_after_bind()) debug_log::info("[friends-api] The local API server stopped");
-  });
-  return bound_port;
+  ListeningPorts ports{api->port, start_video_page_server()};
+  auto shared = std::make_shared<const SharedValues>(SharedValues{
+      std::move(rpc), std::move(emit), std::move(window_action), std::move(game), ports.video_page});
+  configure(*api->server, std::move(shared), api->port);
+  serve_in_background(std::move(api->server), "local API");
+  return ports;
 }
 
-void start_embedded_server(DiscordRpcHandle rpc, EventEmitter emit, WindowActionCallback window_action,
-                           RunningGameSlot game) {
+std::optional<ListeningPorts> start_embedded_server(DiscordRpcHandle rpc, EventEmitter emit,
+                                                    WindowActionCallback window_action, RunningGameSlot game) {
   threads::start_detached("database schema", [] { init_database_schema(); });
-  (void)start_embedded_server_on(port_from_env(), std::move(rpc), std::move(emit), std::move(window_action),
-                                 std::move(game));
+  return start_embedded_server_on(port_from_env(), std::move(rpc), std::move(emit), std::move(window_action),
+                                  std::move(game));
 }
 
 }  // namespace server_api

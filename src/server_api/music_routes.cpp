@@ -100,6 +100,8 @@ bool video_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
+const char* autoplay_flag(const QueryMap& query) { return query_value(query, "autoplay") == "1" ? "1" : "0"; }
+
 }  // namespace
 
 Json music_list() {
@@ -143,11 +145,20 @@ std::string player_video_id(const std::optional<std::string>& raw) {
 }
 
 HttpAnswer route_ytplayer(const RouteRequest& request) {
+  const auto& port = request.shared.video_page_port;
+  if (!port) return failure_answer(503, "Video oynatıcı şu an açılamıyor.");
   const QueryMap& query = request.target.query;
-  bool autoplay = query_value(query, "autoplay") == "1";
+  // Only the filtered id and the flag travel on; the id holds nothing that needs escaping.
+  std::string location = "http://127.0.0.1:" + std::to_string(*port) + "/ytplayer?videoId=" +
+                         player_video_id(query_value(query, "videoId")) + "&autoplay=" + autoplay_flag(query);
+  return {302, "", "text/plain; charset=utf-8", {{"Location", std::move(location)}}};
+}
+
+HttpAnswer video_page(const RequestTarget& target) {
   // The id holds only letters, digits, '_' and '-', so it cannot leave its quotes.
-  std::string page = std::string(kPlayerPageStart) + "  var VIDEO_ID = '" + player_video_id(query_value(query, "videoId")) +
-                     "';\n  var AUTOPLAY = " + (autoplay ? "1" : "0") + ";\n" + kPlayerPageEnd;
+  std::string page = std::string(kPlayerPageStart) + "  var VIDEO_ID = '" +
+                     player_video_id(query_value(target.query, "videoId")) + "';\n  var AUTOPLAY = " +
+                     autoplay_flag(target.query) + ";\n" + kPlayerPageEnd;
   return {200, std::move(page), "text/html; charset=utf-8",
           {{"Content-Security-Policy", "frame-ancestors " + std::string(platform::page_origin())}}};
 }

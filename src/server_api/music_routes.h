@@ -22,8 +22,12 @@ HttpAnswer route_music_volume(const RouteRequest& request);
 // The video id with everything but ASCII letters, digits, '_' and '-' removed; the built-in track
 // when nothing is left.
 std::string player_video_id(const std::optional<std::string>& raw);
-// GET "/ytplayer" ?videoId=&autoplay=1: only the launcher's own page may frame it, and it talks to
-// that page alone.
+// GET "/ytplayer" ?videoId=&autoplay=1 on the API's port: a redirect to the same page on the video
+// page's own listener, so the video service's script never runs in the API's origin.
 HttpAnswer route_ytplayer(const RouteRequest& request);
+
+// The video page itself, as the video page's listener serves it: only the launcher's own page may
+// frame it, and it talks to that page alone.
+HttpAnswer video_page(const RequestTarget& target);
 
 }  // namespace server_api

@@ -29,6 +29,8 @@ struct SharedValues {
   EventEmitter emit;
   WindowActionCallback window_action;
   RunningGameSlot game;
+  // The video page's own listener, where GET "/ytplayer" sends its frames; none when it could not bind.
+  std::optional<std::uint16_t> video_page_port;
 };
 
 // One request as the routes see it.

@@ -18,7 +18,7 @@ TEST(LocalApiMusic, ListsActiveTracksNewestFirstAndReportsAFailedQuery) {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   ASSERT_TRUE(port);
-  httplib::Client client("127.0.0.1", *port);
+  httplib::Client client("127.0.0.1", port->api);
 
   db.run("INSERT INTO launcher_music (title, artist, url, is_active) VALUES ('Eski', 'Biri', 'https://y/1', 0)");
   auto inactive_only = client.Get("/api/music/list");

@@ -23,7 +23,7 @@ TEST(LocalApiNews, TheTenNewestRowsNewestFirst) {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   ASSERT_TRUE(port);
-  httplib::Client client("127.0.0.1", *port);
+  httplib::Client client("127.0.0.1", port->api);
   auto answer = client.Get("/api/news");
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->status, 200) << answer->body;

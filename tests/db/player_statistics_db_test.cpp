@@ -300,7 +300,7 @@ TEST_F(StatisticsDatabase, ServerStatisticsRouteAnswersTheRealmsInItsKeyOrder) {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   ASSERT_TRUE(port);
-  httplib::Client client("127.0.0.1", *port);
+  httplib::Client client("127.0.0.1", port->api);
   auto answer = client.Get("/api/profile/server-stats?username=%20Ali&force=TRUE");
   auto profile = client.Get("/api/survival/profile?username=ali");
   auto board = client.Get("/api/survival/leaderboards?category=pvp&username=Ali");

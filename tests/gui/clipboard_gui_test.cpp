@@ -44,7 +44,7 @@ TEST(ClipboardCopy, AScreenshotArrivesOnTheClipboardAsAnOpaquePng) {
   int status = 0;
   std::string body;
   run_beside_ui_loop([&] {
-    httplib::Client client("127.0.0.1", *port);
+    httplib::Client client("127.0.0.1", port->api);
     client.set_read_timeout(15);
     Json request{{"path", (home.data_root() / "screenshots" / "2026-12-14_01.png").string()}};
     if (auto answer = client.Post("/api/client/copy-image", request.dump(), "application/json")) {

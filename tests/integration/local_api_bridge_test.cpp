@@ -59,6 +59,7 @@ struct LocalApiBridge : ::testing::Test {
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   RunningGameSlot game = make_running_game_slot();
   std::uint16_t port = 0;
+  std::optional<std::uint16_t> video_page_port;
 
   void SetUp() override {
     auto rec = recorder;
@@ -79,7 +80,8 @@ struct LocalApiBridge : ::testing::Test {
         },
         game);
     ASSERT_TRUE(bound);
-    port = *bound;
+    port = bound->api;
+    video_page_port = bound->video_page;
   }
 
   httplib::Client client() const {
@@ -325,10 +327,22 @@ TEST_F(LocalApiBridge, MusicCommandsReachThePage) {
   EXPECT_EQ(answer_json(list), (Json{{"success", false}, {"musics", Json::array()}}));
 }
 
-TEST_F(LocalApiBridge, VideoPageIsFramedOnlyByTheLaunchersPage) {
-  // The launcher's page frames it: a cross-site navigation without an Origin.
-  auto page = client().Get("/ytplayer?videoId=a%27%3Cb%3Ec&autoplay=true",
-                           httplib::Headers{{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "iframe"}});
+TEST_F(LocalApiBridge, VideoPageRunsInAnOriginOfItsOwnFramedOnlyByTheLaunchersPage) {
+  ASSERT_TRUE(video_page_port);
+  const std::string video_origin = "http://127.0.0.1:" + std::to_string(*video_page_port);
+  // The launcher's page frames it on the API's port: a cross-site navigation without an Origin, sent on
+  // to the video page's own listener with the filtered id and flag.
+  auto moved = client().Get("/ytplayer?videoId=a%27%3Cb%3Ec&autoplay=true",
+                            httplib::Headers{{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "iframe"}});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 302);
+  EXPECT_EQ(moved->get_header_value("Location"), video_origin + "/ytplayer?videoId=abc&autoplay=0");
+  auto defaults = client().Get("/ytplayer?autoplay=1");
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->get_header_value("Location"), video_origin + "/ytplayer?videoId=jfKfPfyJRdk&autoplay=1");
+
+  httplib::Client video("127.0.0.1", *video_page_port);
+  auto page = video.Get("/ytplayer?videoId=abc&autoplay=0", httplib::Headers{{"Sec-Fetch-Site", "cross-site"}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
@@ -337,15 +351,37 @@ TEST_F(LocalApiBridge, VideoPageIsFramedOnlyByTheLaunchersPage) {
   EXPECT_NE(page->body.find("var AUTOPLAY = 0;"), std::string::npos);
   EXPECT_EQ(page->body.find("'*'"), std::string::npos);
 
-  auto defaults = client().Get("/ytplayer?autoplay=1");
-  ASSERT_TRUE(defaults);
-  EXPECT_NE(defaults->body.find("var VIDEO_ID = 'jfKfPfyJRdk';"), std::string::npos);
-  EXPECT_NE(defaults->body.find("var AUTOPLAY = 1;"), std::string::npos);
+  // Its own origin holds nothing else, however its script asks; another Host name is refused.
+  struct Case {
+    const char* method;
+    const char* path;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "/health", {}, 404},
+      {"GET", "/api/friends/state?username=ali", {}, 404},
+      {"GET", "/api/client/accounts", {}, 404},
+      {"POST", "/api/web/deeplink", {}, 404},
+      {"GET", "/ytplayer", {{"Host", "rebound.example:" + std::to_string(*video_page_port)}}, 403},
+  };
+  for (const Case& c : cases) {
+    httplib::Request request;
+    request.method = c.method;
+    request.path = c.path;
+    request.headers = c.headers;
+    auto answer = video.send(request);
+    ASSERT_TRUE(answer) << c.path;
+    EXPECT_EQ(answer->status, c.status) << c.method << " " << c.path;
+    EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin")) << c.path;
+  }
 
-  // A page of another site is still refused.
-  auto foreign = client().Get("/ytplayer", httplib::Headers{{"Origin", "https://evil.example"}});
-  ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 403);
+  // From the video page's origin the API answers nothing; another site's page is refused too.
+  for (const char* origin : {"https://evil.example", video_origin.c_str()}) {
+    auto foreign = client().Get("/health", httplib::Headers{{"Origin", origin}, {"Sec-Fetch-Site", "same-site"}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403) << origin;
+  }
   auto other_route = client().Get("/api/client/accounts", httplib::Headers{{"Sec-Fetch-Site", "cross-site"}});
   ASSERT_TRUE(other_route);
   EXPECT_EQ(other_route->status, 403);

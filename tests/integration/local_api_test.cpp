@@ -38,7 +38,7 @@ struct LocalApi : ::testing::Test {
     auto bound = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                       [](WindowAction) {}, game);
     ASSERT_TRUE(bound);
-    port = *bound;
+    port = bound->api;
   }
 
   httplib::Client client() const {
@@ -232,7 +232,7 @@ TEST_F(LocalApi, AnEscapingHandlerIsAnswered500AndTheServerCarriesOn) {
   auto bound = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                     [](WindowAction) { throw std::runtime_error("boom"); }, game);
   ASSERT_TRUE(bound);
-  httplib::Client c("127.0.0.1", *bound);
+  httplib::Client c("127.0.0.1", bound->api);
   c.set_connection_timeout(3);
   c.set_read_timeout(5);
   for (int i = 0; i < 3; ++i) {

@@ -47,7 +47,7 @@ server_api::SharedValues RecordingShared::values() {
   return {DiscordRpcHandle::start_with_sink([](const RpcCmd&) {}),
           [this](const std::string& event, const Json& payload) { calls.push_back("event:" + event + " " + json_io::dump(payload)); },
           [this](WindowAction action) { calls.push_back(action == WindowAction::Show ? "window:show" : "window:other"); },
-          make_running_game_slot()};
+          make_running_game_slot(), std::nullopt};
 }
 
 RouteReply call_route(server_api::HttpMethod method, const std::string& target, const Json& body) {

@@ -27,7 +27,7 @@ SocialApi::SocialApi() {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), [](const std::string&, const Json&) {},
                                                    [](WindowAction) {}, make_running_game_slot());
   if (!port) throw std::runtime_error("the local API server did not start");
-  port_ = *port;
+  port_ = port->api;
 }
 
 SocialApi::~SocialApi() { database::reset_launcher_pool_for_tests(); }

@@ -1,5 +1,6 @@
-// The local API server's video page in Chromium: only the launcher's page may frame it, it reports to
-// that page alone, takes commands from it alone, and drives the video service's player as told.
+// The local API server's video page in Chromium: the API's address sends it on to an origin of its own,
+// only the launcher's page may frame it, it reports to that page alone, takes commands from it alone,
+// and drives the video service's player as told.
 'use strict';
 
 const test = require('node:test');
@@ -7,6 +8,7 @@ const { describe, it, before, after } = test;
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { ORIGIN, REPO, launchBrowser, waitFor } = require('./support/harness');
@@ -92,7 +94,7 @@ async function serve(route) {
     seen.apiRequests += 1;
     return route.fulfill({ contentType: 'application/javascript', body: FAKE_PLAYER_API });
   }
-  if (url.startsWith(`http://127.0.0.1:${port}/ytplayer`)) {
+  if (url.startsWith(scenario.playerUrl)) {
     const response = await route.fetch();
     const headers = response.headers();
     const policy = headers['content-security-policy'];
@@ -119,12 +121,23 @@ after(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
+// Where the API's address of the video page sends a frame.
+function videoPageAddress(query) {
+  return new Promise((resolve, reject) => {
+    http.get(`http://127.0.0.1:${port}/ytplayer${query}`, (response) => {
+      response.resume();
+      if (response.statusCode !== 302) reject(new Error('the video page answered ' + response.statusCode));
+      else resolve(response.headers.location);
+    }).on('error', reject);
+  });
+}
+
 async function openParent({ parentOrigin, mapOrigin, withForeignFrame = false, query = '?videoId=abc' }) {
-  const playerUrl = `http://127.0.0.1:${port}/ytplayer${query}`;
+  const playerUrl = await videoPageAddress(query);
   scenario = { parentOrigin, mapOrigin, withForeignFrame, playerUrl, seen: { apiRequests: 0, policies: [], unexpected: [] } };
   await page.goto(parentOrigin + '/parent.html');
   const playerFrame = () => page.frames().find((f) => f.url().startsWith(playerUrl));
-  return { page, seen: scenario.seen, playerFrame };
+  return { page, seen: scenario.seen, playerFrame, playerOrigin: new URL(playerUrl).origin };
 }
 
 const messages = (page) => page.evaluate(() => window.__messages);
@@ -142,7 +155,9 @@ describe('video page', () => {
 
   it('reports to its parent and obeys the parent alone', async () => {
     const app = await openParent({ parentOrigin: ORIGIN, mapOrigin: true, withForeignFrame: true });
-    const playerOrigin = `http://127.0.0.1:${port}`;
+    const { playerOrigin } = app;
+    assert.notEqual(playerOrigin, `http://127.0.0.1:${port}`, 'the video page must not run in the API\'s origin');
+    assert.match(playerOrigin, /^http:\/\/127\.0\.0\.1:\d+$/);
     await waitFor(async () => (await messages(app.page)).length > 0, 'the ready message');
     assert.deepEqual(await messages(app.page), [{ origin: playerOrigin, data: { type: 'ready' } }]);
     const frame = app.playerFrame();

@@ -114,7 +114,7 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   auto port = server_api::start_embedded_server_on(0, DiscordRpcHandle::start(), recorder.emitter(),
                                                    recorder.window_action(), make_running_game_slot());
   ASSERT_TRUE(port);
-  httplib::Client client("127.0.0.1", *port);
+  httplib::Client client("127.0.0.1", port->api);
   auto missing = client.Get("/api/health");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
@@ -134,11 +134,11 @@ TEST(EmbeddedServer, AnswersUnknownRoutesWithJson404AndTakesDeepLinks) {
   EXPECT_EQ(recorder.actions, std::vector<WindowAction>{WindowAction::Show});
 
   // A port that is taken is only logged.
-  EXPECT_FALSE(server_api::start_embedded_server_on(*port, DiscordRpcHandle::start(), recorder.emitter(),
+  EXPECT_FALSE(server_api::start_embedded_server_on(port->api, DiscordRpcHandle::start(), recorder.emitter(),
                                                     recorder.window_action(), make_running_game_slot()));
   std::string log = testkit::read_file(debug_log::path());
   EXPECT_NE(log.find("[friends-api] listening on :0"), std::string::npos);
-  EXPECT_NE(log.find("[friends-api] port " + std::to_string(*port) + " bind skipped: Address already in use"),
+  EXPECT_NE(log.find("[friends-api] port " + std::to_string(port->api) + " bind skipped: Address already in use"),
             std::string::npos)
       << log;
 }
@@ -185,7 +185,7 @@ TEST(EmbeddedServer, GateJudgesTheHeadersOfRealRequests) {
       {{{"Sec-Fetch-Site", "same-origin"}}, 403},
       {{{"Sec-Fetch-Site", "none"}}, 200},
   };
-  httplib::Client client("127.0.0.1", *port);
+  httplib::Client client("127.0.0.1", port->api);
   for (const auto& c : cases) {
     auto answer = client.Post("/api/web/deeplink", c.headers, R"({"uri": "zarno://open"})", "application/json");
     ASSERT_TRUE(answer);

@@ -44,6 +44,15 @@ TEST(WebviewAllowList, MatchesSchemeHostPortAndPath) {
   for (const auto& c : cases) EXPECT_EQ(is_allowed_webview_url(c.url), c.allowed) << c.url;
 }
 
+TEST(WebviewAllowList, TheVideoPagesOwnListenerOnlyWhenItsPortIsGiven) {
+  const std::optional<std::uint16_t> video_port = 40123;
+  EXPECT_TRUE(is_allowed_webview_url("http://127.0.0.1:40123/ytplayer?videoId=a", video_port));
+  EXPECT_FALSE(is_allowed_webview_url("http://127.0.0.1:40123/ytplayer"));
+  EXPECT_FALSE(is_allowed_webview_url("https://127.0.0.1:40123/ytplayer", video_port));
+  EXPECT_FALSE(is_allowed_webview_url("http://127.0.0.1:40124/ytplayer", video_port));
+  EXPECT_FALSE(is_allowed_webview_url("http://evil.example:40123/ytplayer", video_port));
+}
+
 TEST(WebviewAllowList, OnlyTheAppOriginIsTheAppPage) {
   EXPECT_TRUE(webview_host::is_app_page("zarevuvo://localhost/index.html"));
   EXPECT_TRUE(webview_host::is_app_page("ZAREVUVO://LOCALHOST/x?y"));

@@ -169,31 +169,81 @@ class WholeLauncherRoad : public ::testing::Test {
     click(*page_, ".ver-card[data-version=\"" + full_id + "\"] .ver-card__play");
   }
 
-  // Frames the video page as the launcher's page may (the window lets frames reach the local API only on
-  // its own port) and runs a script inside it.
+  // Frames the video page as the launcher's page may, through the local API's address of it, and checks
+  // from inside it (and from a blank frame inside it) that its scripts read nothing of the player's, even
+  // by a synchronous request, which carries neither Origin nor Sec-Fetch headers to its own origin. The
+  // page still reports to the launcher's page and obeys it, with a stand-in for the video service's script.
   void expect_video_page_script_kept_out(testkit::WebDriverSession& page) {
-    run_script(page, "const frame = document.createElement('iframe'); frame.id = 'road-video-page';"
-                     "frame.src = arguments[0]; document.body.prepend(frame);",
-               Json::array({"http://127.0.0.1:" + std::to_string(first_.api_port) + "/ytplayer?videoId=road"}));
+    const std::string api = "http://127.0.0.1:" + std::to_string(first_.api_port);
+    run_script(page, R"js(
+      window.roadVideoMessages = [];
+      window.roadVideoListener = (event) => {
+        const frame = document.getElementById('road-video-page');
+        if (frame && event.source === frame.contentWindow) window.roadVideoMessages.push({ origin: event.origin, data: event.data });
+      };
+      window.addEventListener('message', window.roadVideoListener);
+      const frame = document.createElement('iframe');
+      frame.id = 'road-video-page';
+      frame.src = arguments[0];
+      document.body.prepend(frame);)js",
+               Json::array({api + "/ytplayer?videoId=road"}));
     if (HasFatalFailure()) return;
     auto frame = page.find("#road-video-page");
     ASSERT_TRUE(frame.ok()) << frame.error();
     ASSERT_TRUE(page.switch_to_frame(*frame).ok());
     expect(page, "document.getElementById('player') !== null");
-    auto asked = page.execute_async(R"js(
-      const done = arguments[arguments.length - 1];
-      const ask = (path) => fetch(path).then(async (r) => ({ status: r.status, body: await r.text() }),
-                                             (e) => ({ status: 0, body: String(e) }));
-      Promise.all([ask('/api/friends/state?username=' + arguments[0]),
-                   ask('/api/friends/messages?username=' + arguments[0] + '&friendUsername=' + arguments[1])]).then(done);)js",
-                                    Json::array({ali_.name, veli_.name}));
-    ASSERT_TRUE(page.switch_to_top().ok());
-    run_script(page, "document.getElementById('road-video-page').remove();");
+    auto asked = page.execute(R"js(
+      const [api, name, friend] = arguments;
+      const addresses = ['/health', '/api/friends/state?username=' + name,
+                         '/api/friends/messages?username=' + name + '&friendUsername=' + friend];
+      for (const path of addresses.slice()) addresses.push(api + path);
+      const read = (Request, address) => {
+        try {
+          const request = new Request();
+          request.open('GET', address, false);
+          request.send();
+          return { address, status: request.status, body: request.responseText };
+        } catch (error) {
+          return { address, status: 0, body: String(error) };
+        }
+      };
+      const blank = document.createElement('iframe');
+      document.body.append(blank);
+      const answers = addresses.map((address) => read(XMLHttpRequest, address))
+        .concat(addresses.map((address) => read(blank.contentWindow.XMLHttpRequest, address)));
+      blank.remove();
+      return { origin: location.origin, answers };)js",
+                              Json::array({api, ali_.name, veli_.name}));
     ASSERT_TRUE(asked.ok()) << asked.error();
-    for (const Json& answer : *asked) {
-      EXPECT_EQ(answer["status"], 403) << answer.dump();
-      EXPECT_EQ(answer["body"].get<std::string>().find(veli_.name), std::string::npos) << answer.dump();
+    EXPECT_NE((*asked)["origin"], api);
+    EXPECT_EQ((*asked)["answers"].size(), 12u);
+    for (const Json& answer : (*asked)["answers"]) {
+      const std::string body = answer["body"].get<std::string>();
+      EXPECT_NE(answer["status"], 200) << answer.dump();
+      for (const std::string& kept : {ali_.name, veli_.name, std::string("activeUsername")}) {
+        EXPECT_EQ(body.find(kept), std::string::npos) << answer.dump();
+      }
     }
+
+    run_script(page, R"js(
+      window.YT = { Player: function (elementId, options) {
+        const self = this;
+        window.roadPlayerCalls = [];
+        for (const name of ['playVideo', 'pauseVideo', 'setVolume', 'loadVideoById']) {
+          self[name] = (...values) => window.roadPlayerCalls.push([name, ...values]);
+        }
+        setTimeout(() => options.events.onReady({ target: self }), 0);
+      } };
+      window.onYouTubeIframeAPIReady();)js");
+    ASSERT_TRUE(page.switch_to_top().ok());
+    expect(page, "window.roadVideoMessages.some((m) => m.data && m.data.type === 'ready' && m.origin === " +
+                     Json((*asked)["origin"]).dump() + ")");
+    run_script(page, "document.getElementById('road-video-page').contentWindow.postMessage({ command: 'play' }, '*');");
+    ASSERT_TRUE(page.switch_to_frame(*frame).ok());
+    expect(page, "window.roadPlayerCalls.some((call) => call[0] === 'playVideo')");
+    ASSERT_TRUE(page.switch_to_top().ok());
+    run_script(page, "document.getElementById('road-video-page').remove();"
+                     "window.removeEventListener('message', window.roadVideoListener);");
   }
 
   static constexpr const char* kConsoleText = "document.getElementById('live-terminal-container').textContent";
@@ -355,8 +405,8 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   ASSERT_NO_FATAL_FAILURE(screenshot(ali, "12-first-window-invitation"));
   veli_page.reset();
 
-  // The local API's video page runs the video service's script in the API's own origin. Framed in Ali's
-  // window, that script asks for Ali's friends and messages and gets nothing.
+  // The local API's video page runs the video service's script in an origin of its own. Framed in Ali's
+  // window, its scripts ask for Ali's friends and messages and get nothing; it still talks to the page.
   ASSERT_NO_FATAL_FAILURE(expect_video_page_script_kept_out(ali));
 
   // 9. A link given to a second start of the program reaches the running launcher and opens its view.
