@@ -33,7 +33,8 @@ TEST(ModsManagerWindow, InstallsAModFromModrinthAndShowsItInstalled) {
   auto session = testkit::WebDriverSession::start_launcher(sandbox);
   ASSERT_TRUE(session.ok()) << session.error();
   auto& page = **session;
-  ASSERT_TRUE(page.wait_for_element("#view-home").ok());
+  auto home = page.wait_for_element("#view-home");
+  ASSERT_TRUE(home.ok()) << home.error();
   auto eula = testkit::accept_eula_if_asked(page);
   ASSERT_TRUE(eula.ok()) << eula.error();
   ASSERT_TRUE(page.load_test_hook().ok());

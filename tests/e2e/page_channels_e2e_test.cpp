@@ -31,7 +31,8 @@ struct PageChannelsWindow : ::testing::Test {
     auto session = testkit::WebDriverSession::start_launcher(sandbox);
     ASSERT_TRUE(session.ok()) << session.error();
     page = std::move(*session);
-    ASSERT_TRUE(page->wait_for_element("#view-home").ok());
+    auto home = page->wait_for_element("#view-home");
+    ASSERT_TRUE(home.ok()) << home.error();
   }
 
   void TearDown() override {

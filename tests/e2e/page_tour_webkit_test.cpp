@@ -160,7 +160,8 @@ struct PageTourWebKit : ::testing::Test {
 };
 
 TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerAndPictures) {
-  ASSERT_TRUE(page->wait_for_element("#view-home").ok());
+  auto home = page->wait_for_element("#view-home");
+  ASSERT_TRUE(home.ok()) << home.error();
   for (const Screen& screen : kScreens) {
     SCOPED_TRACE(screen.name);
     restart(screen.storage);
@@ -170,9 +171,11 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerA
       ASSERT_TRUE(acted.ok()) << acted.error();
     }
     if (!screen.press.empty()) {
-      ASSERT_TRUE(page->click(screen.press).ok()) << screen.press;
+      Status pressed = page->click(screen.press);
+      ASSERT_TRUE(pressed.ok()) << screen.press << ": " << pressed.error();
     }
-    ASSERT_TRUE(page->wait_for_element(screen.shown).ok()) << screen.shown;
+    auto shown = page->wait_for_element(screen.shown);
+    ASSERT_TRUE(shown.ok()) << screen.shown << ": " << shown.error();
 
     // The launcher serves both libraries itself and WebKit accepts them under their integrity values.
     // (The face is asked for outright: a page that has not laid its icons out yet has no load pending,

@@ -33,7 +33,8 @@ struct RealWindow : ::testing::Test {
 };
 
 TEST_F(RealWindow, OpensOnTheHomeScreenWithTheBridgeInPlace) {
-  ASSERT_TRUE(page->wait_for_element("#view-home").ok());
+  auto home = page->wait_for_element("#view-home");
+  ASSERT_TRUE(home.ok()) << home.error();
   auto bridge = page->execute("return typeof window.electronAPI;");
   ASSERT_TRUE(bridge.ok()) << bridge.error();
   EXPECT_EQ(*bridge, "object");

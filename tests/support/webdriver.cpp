@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "common/text.h"
@@ -28,6 +30,19 @@ bool truthy(const Json& value) {
   if (value.is_number()) return value.get<double>() != 0;
   if (value.is_string()) return !value.get<std::string>().empty();
   return true;
+}
+
+// The W3C reference to an element, as commands take it and scripts hand it back.
+Json reference(const Element& element) { return {{kElementKey, element.id}}; }
+
+std::optional<Element> referenced(const Json& value) {
+  if (!value.is_object() || !value.contains(kElementKey) || !value[kElementKey].is_string()) return std::nullopt;
+  return Element{value[kElementKey].get<std::string>()};
+}
+
+std::chrono::milliseconds time_left(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
 }
 
 }  // namespace
@@ -174,21 +189,31 @@ Result<Element> WebDriverSession::find(const std::string& css) {
   auto found = command("POST", "/session/" + driver_->session + "/element",
                        {{"using", "css selector"}, {"value", css}});
   if (!found.ok()) return found.take_error();
-  if (!found->is_object() || !found->contains(kElementKey)) return fail("no element reference for " + css);
-  return Element{(*found)[kElementKey].get<std::string>()};
+  auto element = referenced(*found);
+  if (!element) return fail("no element reference for " + css + " in " + found->dump());
+  return *element;
 }
 
 Result<Element> WebDriverSession::wait_for_element(const std::string& css, std::chrono::milliseconds timeout) {
+  return wait_for_shown(css, "true", timeout);
+}
+
+Result<Element> WebDriverSession::wait_for_shown(const std::string& css, const std::string& condition,
+                                                 std::chrono::milliseconds timeout) {
+  // The script that sees the element shown hands it back: looking it up again could meet a list drawn
+  // anew in between, where it no longer is.
   Json selector = css;
-  auto shown = wait_for("(() => { const e = document.querySelector(" + selector.dump() +
-                            "); return !!e && e.getClientRects().length > 0; })()",
+  auto shown = wait_for("((e) => e && e.getClientRects().length > 0 && (" + condition + ") ? e : null)"
+                            "(document.querySelector(" + selector.dump() + "))",
                         timeout);
   if (!shown.ok()) return shown.take_error();
-  return find(css);
+  auto element = referenced(*shown);
+  if (!element) return fail("no element reference for " + css + " in " + shown->dump());
+  return *element;
 }
 
 Status WebDriverSession::switch_to_frame(const Element& frame) {
-  auto done = command("POST", "/session/" + driver_->session + "/frame", {{"id", {{kElementKey, frame.id}}}});
+  auto done = command("POST", "/session/" + driver_->session + "/frame", {{"id", reference(frame)}});
   return done.ok() ? ok_status() : Status(done.take_error());
 }
 
@@ -204,21 +229,20 @@ Status WebDriverSession::click(const Element& element) {
 
 Status WebDriverSession::click(const std::string& css, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto element = wait_for_element(css, timeout);
-  if (!element.ok()) return element.take_error();
   // The click lands where the element was when the command began: on a drawer still sliding in it
   // would hit the neighbour that has moved there since.
-  Json selector = css;
-  auto still = wait_for("(() => { for (let e = document.querySelector(" + selector.dump() +
-                            "); e; e = e.parentElement) { if (e.getAnimations().some((a) => a.playState === 'running'"
-                            " && a.effect?.getTiming().iterations !== Infinity)) return false; } return true; })()",
-                        timeout);
-  if (!still.ok()) return still.take_error();
+  const std::string still =
+      "(() => { for (let a = e; a; a = a.parentElement) { if (a.getAnimations().some((n) => n.playState === 'running'"
+      " && n.effect?.getTiming().iterations !== Infinity)) return false; } return true; })()";
   for (;;) {
+    auto element = wait_for_shown(css, still, time_left(deadline));
+    if (!element.ok()) return element.take_error();
     Status clicked = click(*element);
-    bool covered = !clicked.ok() && (clicked.error().find("intercepted") != std::string::npos ||
-                                     clicked.error().find("not interactable") != std::string::npos);
-    if (!covered || std::chrono::steady_clock::now() > deadline) return clicked;
+    // Covered for a moment, or drawn anew since it was seen: the next look finds it again.
+    bool passing = !clicked.ok() && (clicked.error().find("intercepted") != std::string::npos ||
+                                     clicked.error().find("not interactable") != std::string::npos ||
+                                     clicked.error().find("stale element") != std::string::npos);
+    if (!passing || std::chrono::steady_clock::now() > deadline) return clicked;
     std::this_thread::sleep_for(100ms);
   }
 }

@@ -70,7 +70,7 @@ class WebDriverSession {
   Result<Json> wait_for(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   Result<Element> find(const std::string& css);
-  // Waits until the selector matches a displayed element.
+  // Waits until the selector matches a displayed element, and hands back the element it saw.
   Result<Element> wait_for_element(const std::string& css,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Status click(const Element& element);
@@ -92,6 +92,10 @@ class WebDriverSession {
   struct Driver;
   explicit WebDriverSession(std::unique_ptr<Driver> driver);
   Result<Json> command(const std::string& method, const std::string& path, const Json& body = Json::object());
+  // Waits until the selector matches a displayed element for which `condition` (an expression of `e`)
+  // holds, and hands back that very element.
+  Result<Element> wait_for_shown(const std::string& css, const std::string& condition,
+                                 std::chrono::milliseconds timeout);
   std::unique_ptr<Driver> driver_;
 };
 

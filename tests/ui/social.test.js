@@ -5,7 +5,7 @@
 const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
-const { pageRunner, waitFor, loadJsonFixture, NETWORK, FIXED_TIME } = require('./support/harness');
+const { pageRunner, waitFor, loadJsonFixture, HOLD, NETWORK, FIXED_TIME } = require('./support/harness');
 
 const ME = 'Deniz';
 const ONLINE = { 'zarno-eula-accepted': 'true', 'zarno-session': { username: ME, token: 'tok-1', credits: '10', isOffline: false } };
@@ -95,6 +95,20 @@ describe('friends drawer', () => {
       await s.page.click('.friend-item[data-friend="Şule"] .friend-name');
       await waitFor(() => s.page.isVisible('#chat-drawer.active'), 'chat');
       assert.equal(await text(s, '#chat-friend-role .role-badge'), 'Admin');
+    });
+  });
+
+  it('keeps the request rows it shows while the drawer, opened again, waits for their new answer', async () => {
+    await withPage({ answers: { 'get-friends': friendsAnswer([], { requests: REQUESTS }) } }, async (s) => {
+      await waitFor(async () => (await texts(s, '#friend-requests-list .friend-name')).length === 2, 'first requests');
+      await s.page.evaluate(() => document.querySelectorAll('#friend-requests-list .friend-request').forEach((row) => { row.dataset.seen = '1'; }));
+      s.host.answers['get-friends'] = HOLD;
+      await s.page.click('#friends-toggle-btn');
+      await waitFor(() => s.host.held.size > 0, 'the held reload');
+      await s.page.click('.friends-tab[data-tab="requests"]');
+      assert.deepEqual(await texts(s, '#friend-requests-list .friend-request[data-seen="1"]:visible .friend-name'), ['Mert', 'Nil']);
+      for (const id of [...s.host.held.keys()]) await s.host.resolve(id, friendsAnswer([], { requests: [REQUESTS[1], { id: 9, fromUsername: 'Oya' }] }));
+      await waitFor(async () => (await texts(s, '#friend-requests-list .friend-name')).join() === 'Nil,Oya', 'new requests');
     });
   });
 

@@ -381,7 +381,8 @@ TEST_F(WholeLauncherRoad, FromSetupThroughPlayModsAndLinksToUninstall) {
   click(ali, "#friends-toggle-btn");  // opening the drawer reloads the lists
   click(ali, ".friends-tab[data-tab=\"requests\"]");
   const std::string request = "#friend-requests-list .friend-request[data-friend=\"" + veli_.name + "\"]";
-  ASSERT_TRUE(ali.wait_for_element(request, kStep).ok());
+  auto request_row = ali.wait_for_element(request, kStep);
+  ASSERT_TRUE(request_row.ok()) << request_row.error();
   ASSERT_NO_FATAL_FAILURE(screenshot(ali, "10-friend-request"));
   click(ali, request + " [data-respond=\"accept\"]");
   click(ali, ".friends-tab[data-tab=\"online\"]");
