@@ -54,7 +54,7 @@ Status install_zip_modpack(const fs::path& file, const fs::path& data_root) {
   if (Status extracted = zipfile::extract_zip_to_dir(file, *staging); !extracted) return extracted;
   std::vector<PackEntry> plan = {{"mods", std::nullopt}};
   if (Status listed = add_folder_tree(plan, *staging, "mods"); !listed) return listed;
-  return place_pack(plan, data_root, work);
+  return place_pack(plan, data_root);
 }
 
 // Puts the downloaded file where its type belongs; the answer's path on success.
@@ -70,8 +70,8 @@ Result<fs::path> put_in_place(const fs::path& file, std::string_view type, const
   const fs::path target = data_root / folder_for_type(type) / file.filename();
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (!ec) fs::rename(file, target, ec);  // replaces a file or a link there, never follows one
   if (ec) return fail(failure_text::system_text(ec));
+  if (Status placed = place_file(file, target); !placed) return placed.take_error();
   return target;
 }
 
@@ -124,11 +124,10 @@ Json handle_install_custom_file(const std::string& path) {
   const fs::path part = target->parent_path() / ("." + name + ".part");
   fs::remove(part, ec);
   fs::copy_file(source, part, ec);
-  if (!ec) fs::rename(part, *target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return failure(failure_text::system_text(ec));
+  Status placed = ec ? Status(fail(failure_text::system_text(ec))) : place_file(part, *target);
+  if (!placed) {
+    fs::remove(part, ec);
+    return failure(placed.error());
   }
   return Json{{"success", true}, {"type", kind}, {"filename", name}};
 }

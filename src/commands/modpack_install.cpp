@@ -188,7 +188,7 @@ Status install_from(const fs::path& pack_file, const fs::path& work, const fs::p
   fs::create_directories(staging, ec);
   if (ec) return fail(failure_text::system_text(ec));
   if (Status fetched = fetch_files(*planned, staging); !fetched) return fetched;
-  return place_pack(plan, data_root, work);
+  return place_pack(plan, data_root);
 }
 
 }  // namespace

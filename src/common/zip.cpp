@@ -2,9 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "common/files.h"
+#include "common/text.h"
 
 namespace zipfile {
 
@@ -77,7 +79,7 @@ Result<Entry> Archive::entry(std::size_t index) const {
   if (st.valid & ZIP_STAT_SIZE) entry.size = st.size;
   if (st.valid & ZIP_STAT_COMP_SIZE) entry.compressed_size = st.comp_size;
   if (st.valid & ZIP_STAT_CRC) entry.crc = st.crc;
-  entry.is_dir = !entry.name.empty() && entry.name.back() == '/';
+  entry.is_dir = !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(impl_->archive, index, 0, &system, &attributes) == 0 &&
@@ -124,7 +126,17 @@ bool is_zip_file(const std::filesystem::path& path) { return Archive::open_file(
 bool is_zip_buffer(std::string_view bytes) { return Archive::open_buffer(std::string(bytes)).ok(); }
 
 Result<std::filesystem::path> target_path(const std::filesystem::path& base, std::string_view entry_name) {
-  return files::safe_join(base, entry_name);
+  std::string name(entry_name);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string relative;
+  bool first = true;
+  for (const std::string& segment : text::split(name, '/')) {
+    if (segment == ".") continue;
+    if (!first) relative += '/';  // a leading empty segment keeps its "/", and safe_join refuses it
+    relative += segment;
+    first = false;
+  }
+  return files::safe_join(base, relative);
 }
 
 }  // namespace zipfile

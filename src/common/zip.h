@@ -17,7 +17,7 @@ struct Entry {
   std::uint64_t size = 0;  // uncompressed
   std::uint64_t compressed_size = 0;
   std::uint32_t crc = 0;   // CRC-32 of the content
-  bool is_dir = false;
+  bool is_dir = false;  // the name ends with a slash or a backslash
   bool is_symlink = false;  // a Unix symbolic link (its content is the link's target)
 };
 
@@ -49,7 +49,9 @@ class Archive {
 bool is_zip_file(const std::filesystem::path& path);
 bool is_zip_buffer(std::string_view bytes);
 
-// Where an entry lands below base: its name through files::safe_join, so it can never leave base.
+// Where an entry lands below base. A backslash separates like "/" (as Windows archivers write) and a "." segment
+// is nothing; the name then goes through files::safe_join, so one that is absolute or climbs out with
+// ".." has no place and it can never leave base.
 Result<std::filesystem::path> target_path(const std::filesystem::path& base, std::string_view entry_name);
 
 }  // namespace zipfile

@@ -31,6 +31,10 @@ std::string archive_failure_text(const std::string& library_text, const fs::path
   return failure_text::describe(failure_text::Reason::damaged_archive, library_text + " (" + where + ")");
 }
 
+std::string entry_failure_text(std::string_view entry_name, const std::string& reason) {
+  return "Arşivdeki dosya çıkarılamadı (" + text::to_valid_utf8(entry_name) + "): " + reason;
+}
+
 // Refuses, before anything is written, what the extraction could never do safely.
 Status check_archive(const Archive& archive, const fs::path& zip_file, const ExtractLimits& limits) {
   if (archive.entry_count() > limits.max_entries) return fail("Arşivde çok fazla dosya var.");
@@ -80,7 +84,8 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     fs::create_directories(output->parent_path(), ec);
     remove_link(*output);
     std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(failure_text::errno_text(errno));
+    // Also where the archive's own entries clash ("a.jar" and "a.jar/b.txt") or a name is too long.
+    if (!out) return fail(entry_failure_text(entry->name, failure_text::errno_text(errno)));
     bool over_limit = false;
     bool write_failed = false;
     std::uint64_t entry_written = 0;
@@ -99,11 +104,10 @@ Status extract_zip_to_dir(const fs::path& zip_file, const fs::path& target, cons
     if (over_limit) return fail(size_limit_text());
     if (!copied && write_failed) return copied;
     if (!copied) {
-      return fail("Arşivdeki dosya çıkarılamadı (" + text::to_valid_utf8(entry->name) +
-                  "): " + archive_failure_text(copied.error(), zip_file, entry->name));
+      return fail(entry_failure_text(entry->name, archive_failure_text(copied.error(), zip_file, entry->name)));
     }
     out.close();
-    if (!out) return fail(failure_text::errno_text(errno));
+    if (!out) return fail(entry_failure_text(entry->name, failure_text::errno_text(errno)));
   }
   return ok_status();
 }

@@ -1,13 +1,20 @@
 // "download-file", Modrinth modpacks, zip extraction and "install-custom-file" against loopback fakes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "commands/app_backend.h"
 #include "commands/file_downloads.h"
+#include "commands/pack_placement.h"
 #include "common/digest.h"
 #include "common/failure_text.h"
 #include "common/zip_extract.h"
@@ -245,18 +252,113 @@ class TechnicalLines {
   std::vector<std::string> lines_;
 };
 
-// A modpack of either kind goes in whole or not at all: whatever it is refused for, and whenever, the
-// data root keeps every byte, mode and link it had, nothing outside changes, no scratch folder stays,
-// and the answer names the reason in Turkish, never in the zip library's words.
-TEST_F(FileDownloadsTest, HostilePacksLeaveTheDataRootAsItWas) {
-  testkit::TempDir outside;
-  fill_data_root(root(), outside.path());
-  const auto root_before = testkit::tree_listing(root());
-  const auto outside_before = testkit::tree_listing(outside.path());
-  TechnicalLines technical;
+// Whether path lies in folder, the links on the way to its own name followed.
+bool lies_in(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path place = fs::weakly_canonical(path.parent_path(), ec) / path.filename();
+  const fs::path relative = place.lexically_relative(fs::weakly_canonical(folder, ec));
+  return !relative.empty() && *relative.begin() != "..";
+}
 
+// Every move into folder or out of it fails as a rename across file systems does: folder stands for
+// a mount of another file system.
+commands::MoveHook crossing_at(const fs::path& folder) {
+  return [folder](const fs::path& from, const fs::path& to) {
+    if (lies_in(from, folder) == lies_in(to, folder)) return std::error_code();
+    return std::make_error_code(std::errc::cross_device_link);
+  };
+}
+
+commands::MoveHook failing_moves_to(const std::string& name) {
+  return [name](const fs::path&, const fs::path& to) {
+    return to.filename() == name ? std::make_error_code(std::errc::io_error) : std::error_code();
+  };
+}
+
+commands::MoveHook either(const commands::MoveHook& first, const commands::MoveHook& second) {
+  return [first, second](const fs::path& from, const fs::path& to) {
+    if (std::error_code ec = first ? first(from, to) : std::error_code()) return ec;
+    return second ? second(from, to) : std::error_code();
+  };
+}
+
+// A folder on another file system than the test's temporary folders, as a user's mods kept on another
+// disk: in /dev/shm when that is one. Else a folder beside them, and hook() makes every move into it
+// or out of it fail as the kernel would across file systems.
+class OtherDisk {
+ public:
+  OtherDisk() {
+    struct stat shm {}, tmp {};
+    real_ = ::stat("/dev/shm", &shm) == 0 && ::stat(fs::temp_directory_path().c_str(), &tmp) == 0 &&
+            shm.st_dev != tmp.st_dev;
+    path_ = real_ ? fs::path("/dev/shm") / ("zarno-test-" + std::to_string(std::random_device()())) : stand_in_.path();
+    fs::create_directories(path_);
+  }
+  ~OtherDisk() {
+    std::error_code ec;
+    if (real_) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  commands::MoveHook hook() const { return real_ ? commands::MoveHook() : crossing_at(path_); }
+
+ private:
+  testkit::TempDir stand_in_;
+  bool real_ = false;
+  fs::path path_;
+};
+
+// What a case expects at a path after the install besides a file's content.
+const std::string kFolder = "<klasör>";
+const std::string kGone = "<yok>";
+
+// A placement's private folder under one name, as its random part differs from run to run.
+std::string without_random_part(std::string path) {
+  for (std::string_view mark : {".zarno-eski-", ".zarno-yeni-"}) {
+    for (auto at = path.find(mark); at != std::string::npos; at = path.find(mark, at + 1)) {
+      path.replace(at + mark.size(), 6, "XXXXXX");
+    }
+  }
+  return path;
+}
+
+// A modpack of either kind goes in whole or not at all. Whatever it is refused for, and whenever, the
+// data root keeps every byte, mode and link it had and nothing outside changes; a pack that goes in
+// changes only what it brings, also through the user's own links and onto other file systems. No
+// scratch folder stays, and the answer names the reason in Turkish, never in the zip library's words.
+TEST_F(FileDownloadsTest, PacksChangeTheDataRootWhollyOrNotAtAll) {
+  testkit::TempDir outside;
+  OtherDisk disk;
+  TechnicalLines technical;
+  const std::vector<std::pair<std::string, fs::path>> trees = {
+      {"root", root()}, {"outside", outside.path()}, {"disk", disk.path()}};
+  auto everything = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& [prefix, folder] : trees) {
+      for (const auto& [path, line] : testkit::tree_listing(folder)) {
+        all[prefix + "/" + without_random_part(path)] = line;
+      }
+    }
+    return all;
+  };
+  auto reset = [&] {
+    for (const auto& [prefix, folder] : trees) {
+      fs::create_directories(folder);
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    }
+    fill_data_root(root(), outside.path());
+  };
+  // The user keeps the data root's mods elsewhere and links them in.
+  auto link_mods_to = [&](const fs::path& place) {
+    return [&, place] {
+      fs::copy(root() / "mods", place, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      fs::remove_all(root() / "mods");
+      fs::create_symlink(place, root() / "mods");
+    };
+  };
+
+  reset();
   std::vector<std::pair<std::string, std::string>> jars;
-  for (const auto& [name, listed] : root_before) {
+  for (const auto& [name, listed] : testkit::tree_listing(root())) {
     if (name.starts_with("mods/n")) jars.emplace_back(name.substr(5), "yeni");
   }
   auto with = [](std::vector<std::pair<std::string, std::string>> entries,
@@ -277,11 +379,38 @@ TEST_F(FileDownloadsTest, HostilePacksLeaveTheDataRootAsItWas) {
   };
   files.on_get("/cut.zip", Reply::bytes(zip_bytes({{"a.jar", noise(1 << 20)}}))).failure = fakes::Failure::truncate;
 
+  // A second install that starts while the first waits at its last move, which then fails.
+  files.on_get("/meanwhile.zip", Reply::bytes(zip_bytes({{"n00.jar", "yeni B"}, {"b.jar", "yeni B"}})));
+  std::thread meanwhile;
+  Json meanwhile_answer;
+  std::atomic<bool> meanwhile_answered = false;
+  auto held_then_failing = [&](const fs::path&, const fs::path& to) {
+    if (to.filename() != "zzz.jar") return std::error_code();
+    meanwhile = std::thread([&] {
+      meanwhile_answer = download(std::string(kFiles) + "/meanwhile.zip", "meanwhile.zip", "modpack");
+      meanwhile_answered = true;
+    });
+    EXPECT_TRUE(testkit::wait_until([&] { return files.count("/meanwhile.zip") == 1; }));  // fetched meanwhile
+    EXPECT_FALSE(testkit::wait_until([&] { return meanwhile_answered.load(); }, std::chrono::seconds(1)));
+    return std::make_error_code(std::errc::io_error);
+  };
+  // Every put-back fails but that of mods/n00.jar.
+  auto put_backs_failing = [&](const fs::path& from, const fs::path& to) {
+    if (to == root() / "resourcepacks/z.zip") return std::make_error_code(std::errc::io_error);
+    const bool put_back = from.parent_path().filename().string().starts_with(".zarno-eski-");
+    return put_back && to.filename() != "n00.jar" ? std::make_error_code(std::errc::io_error) : std::error_code();
+  };
+  const std::string long_name = std::string(300, 'n') + ".jar";
+
   struct Case {
     std::string name;
-    std::string type;  // "modpack" or "mrpack"
+    std::string type;  // "modpack", "mrpack", or a plain "mod"
     std::string pack;  // empty: the download cut short
-    std::string error_part;
+    std::string error_part;  // empty: the pack goes in
+    std::map<std::string, std::string> changed = {};  // by tree and path: a file's content, kFolder or kGone
+    std::function<void()> setup = {};
+    commands::MoveHook hook = {};
+    std::function<void()> finish = {};
   };
   const std::vector<Case> cases = {
       {"zip: a jar where a folder stands, after jars that exist", "modpack",
@@ -295,6 +424,45 @@ TEST_F(FileDownloadsTest, HostilePacksLeaveTheDataRootAsItWas) {
       {"zip: a compression bomb", "modpack", zip_bytes({{"a.jar", "A"}, {"zeros.bin", std::string(16 << 20, '\0')}}),
        "sıkıştırma bombası olabilir): zeros.bin"},
       {"zip: a download cut short", "modpack", "", "cut.zip"},
+      {"zip: a file, then a folder of its name", "modpack",
+       zip_bytes({{"new.jar", "yeni"}, {"a.jar", "A"}, {"a.jar/b.txt", "B"}}),
+       "Arşivdeki dosya çıkarılamadı (a.jar/b.txt): yolun bir parçası klasör değil"},
+      {"zip: a folder, then a file of its name", "modpack", zip_bytes({{"a.jar/b.txt", "B"}, {"a.jar", "A"}}),
+       "Arşivdeki dosya çıkarılamadı (a.jar): bu bir klasör"},
+      {"zip: a name too long", "modpack", zip_bytes({{"new.jar", "yeni"}, {long_name, "x"}}),
+       "Arşivdeki dosya çıkarılamadı (" + long_name + "): dosya adı çok uzun"},
+      {"zip: names a Windows archiver wrote", "modpack",
+       zip_bytes({{"sub\\", ""}, {"sub\\b.jar", "B"}, {"./dot.jar", "D"}, {"..\\evil.jar", "x"}, {"\\abs.jar", "x"},
+                  {"sub\\..\\..\\up.jar", "x"}}),
+       "",
+       {{"root/mods/sub", kFolder}, {"root/mods/sub/b.jar", "B"}, {"root/mods/dot.jar", "D"}}},
+      {"zip: mods/ is the user's link to a folder on another disk", "modpack",
+       zip_bytes({{"n00.jar", "yeni"}, {"new.jar", "yeni"}, {"link.jar", "yeni"}}), "",
+       {{"disk/mods/n00.jar", "yeni"}, {"disk/mods/new.jar", "yeni"}, {"disk/mods/link.jar", "yeni"}},
+       link_mods_to(disk.path() / "mods"), disk.hook()},
+      {"zip: mods/ on another disk, its last move failing", "modpack",
+       zip_bytes({{"n00.jar", "yeni"}, {"new/c.jar", "yeni"}, {"link.jar", "yeni"}, {"zzz.jar", "yeni"}}),
+       "Modpaket dosyası yerine konamadı (mods/zzz.jar): disk okuma/yazma hatası", {},
+       link_mods_to(disk.path() / "mods"), either(failing_moves_to("zzz.jar"), disk.hook())},
+      {"zip: mods/ is a mount of another file system", "modpack",
+       zip_bytes({{"n00.jar", "yeni"}, {"new/c.jar", "yeni"}}), "",
+       {{"root/mods/n00.jar", "yeni"}, {"root/mods/new", kFolder}, {"root/mods/new/c.jar", "yeni"}}, {},
+       crossing_at(root() / "mods")},
+      {"zip: mods/ linked on the same disk, its last move failing", "modpack",
+       zip_bytes({{"n00.jar", "yeni"}, {"link.jar", "yeni"}, {"new.jar", "yeni"}, {"sub/b.jar", "yeni"},
+                  {"zzz.jar", "yeni"}}),
+       "Modpaket dosyası yerine konamadı (mods/zzz.jar): disk okuma/yazma hatası", {},
+       link_mods_to(outside.path() / "mods"), failing_moves_to("zzz.jar")},
+      {"zip: another install while this one's last move waits and fails", "modpack",
+       zip_bytes({{"n00.jar", "yeni A"}, {"a.jar", "yeni A"}, {"zzz.jar", "yeni A"}}),
+       "Modpaket dosyası yerine konamadı (mods/zzz.jar): disk okuma/yazma hatası",
+       {{"root/mods/n00.jar", "yeni B"}, {"root/mods/b.jar", "yeni B"}}, {}, held_then_failing,
+       [&] {
+         if (meanwhile.joinable()) meanwhile.join();
+         EXPECT_EQ(meanwhile_answer["success"], true) << meanwhile_answer.dump();
+       }},
+      {"mod: a plain mod into mods/ on another disk", "mod", "yeni jar", "", {{"disk/mods/plain.jar", "yeni jar"}},
+       link_mods_to(disk.path() / "mods"), disk.hook()},
       {"mrpack: an override inside options.txt", "mrpack",
        mrpack({indexed("idx.jar")}, {{"options.txt/evil.txt", "x"}}),
        "Modpaket izin verilmeyen bir yeri değiştirmek istiyor: options.txt/evil.txt"},
@@ -309,33 +477,81 @@ TEST_F(FileDownloadsTest, HostilePacksLeaveTheDataRootAsItWas) {
       {"mrpack: an override where a file stands", "mrpack",
        mrpack({indexed("n00.jar")}, {{"config/c.toml/x.txt", "x"}, {"config/new.toml", "x"}}),
        "Modpaket bir dosyanın yerine klasör açamaz: config/c.toml"},
-      {"mrpack: an override through a linked folder", "mrpack",
-       mrpack({indexed("n00.jar")}, {{"shaderpacks/s.zip", "x"}}),
-       "Modpaketin yolunda bir bağlantı (link) var, içine dosya konamaz: shaderpacks"},
+      {"mrpack: an override file, then a folder of its name", "mrpack",
+       mrpack({indexed("n00.jar")}, {{"config/x", "x"}, {"config/x/y", "y"}}),
+       "Arşivdeki dosya çıkarılamadı (overrides/config/x/y): yolun bir parçası klasör değil"},
+      {"mrpack: an override folder, then a file of its name", "mrpack",
+       mrpack({indexed("n00.jar")}, {{"config/x/y", "y"}, {"config/x", "x"}}),
+       "Arşivdeki dosya çıkarılamadı (overrides/config/x): bu bir klasör"},
+      {"mrpack: an override through the user's linked folder", "mrpack",
+       mrpack({indexed("n00.jar")}, {{"shaderpacks/s.zip", "x"}}), "",
+       {{"root/mods/n00.jar", "yeni n00.jar"}, {"outside/shaders/s.zip", "x"}}},
       {"mrpack: an override failing its CRC", "mrpack",
        with_bad_crc(testkit::RawZip()
                         .file("modrinth.index.json", Json{{"files", Json::array({indexed("n00.jar")})}}.dump())
                         .file("overrides/config/new.toml", "x")),
        "Arşivdeki dosya çıkarılamadı (second.jar): arşiv bozuk veya okunamıyor"},
+      {"mrpack: a move failing and the put-backs failing too", "mrpack",
+       mrpack({indexed("n00.jar")},
+              {{"config/c.toml", "yeni c"}, {"options.txt", "yeni options"}, {"resourcepacks/z.zip", "z"}}),
+       "Modpaket dosyası yerine konamadı (resourcepacks/z.zip): disk okuma/yazma hatası; önceki hali geri "
+       "konulamadı: options.txt (disk okuma/yazma hatası; eski dosya şurada saklandı: " +
+           (root() / ".zarno-eski-").string(),
+       {{"root/options.txt", "yeni options"}, {"root/.zarno-eski-XXXXXX", kFolder},
+        {"root/.zarno-eski-XXXXXX/options.txt", "fov:70"}, {"root/config/c.toml", "yeni c"},
+        {"root/config/.zarno-eski-XXXXXX", kFolder}, {"root/config/.zarno-eski-XXXXXX/c.toml", "a=1"}},
+       {}, put_backs_failing},
+      {"mrpack: scratch a killed run left", "mrpack", mrpack({indexed("a.jar")}), "",
+       {{"root/mods/a.jar", "yeni a.jar"}, {"root/temp", kGone}, {"root/temp_mrpack", kGone}},
+       [&] {
+         testkit::write_file(root() / "temp/download-Xy12Ab/big.zip", "yarım");
+         testkit::write_file(root() / "temp_mrpack/pack-Xy12Ab/pack/modrinth.index.json", "{}");
+       }},
   };
   for (const Case& c : cases) {
-    const std::string route = c.pack.empty() ? "/cut.zip"
-                                             : "/hostile/" + std::to_string(&c - cases.data()) +
-                                                   (c.type == "mrpack" ? ".mrpack" : ".zip");
-    if (!c.pack.empty()) (c.type == "mrpack" ? cdn : files).on_get(route, Reply::bytes(c.pack));
-    Json answer = download(std::string(c.type == "mrpack" ? kCdn : kFiles) + route,
-                           route.substr(route.rfind('/') + 1), c.type);
-    EXPECT_EQ(answer["success"], false) << c.name;
+    reset();
+    if (c.setup) c.setup();
+    auto before = everything();
+    const bool from_files = c.type == "modpack";
+    const std::string file = c.type == "mrpack" ? "p.mrpack" : from_files ? "p.zip" : "plain.jar";
+    const std::string route = c.pack.empty() ? "/cut.zip" : "/cases/" + std::to_string(&c - cases.data()) + "/" + file;
+    if (!c.pack.empty()) (from_files ? files : cdn).on_get(route, Reply::bytes(c.pack));
+    commands::set_move_hook_for_tests(c.hook);
+    Json answer = download(std::string(from_files ? kFiles : kCdn) + route, route.substr(route.rfind('/') + 1), c.type);
+    if (c.finish) c.finish();
+    commands::set_move_hook_for_tests(nullptr);
     const std::string error = answer.value("error", "");
+    EXPECT_EQ(answer["success"], c.error_part.empty()) << c.name << ": " << error;
     EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(error.find("CRC"), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(testkit::tree_listing(root()), root_before) << c.name;
-    EXPECT_EQ(testkit::tree_listing(outside.path()), outside_before) << c.name;
+    auto after = everything();
+    for (const auto& [path, expected] : c.changed) {
+      auto at_or_below = [&](const auto& item) { return item.first == path || item.first.starts_with(path + "/"); };
+      std::erase_if(before, at_or_below);
+      if (expected == kGone) {
+        EXPECT_FALSE(std::ranges::any_of(after, at_or_below)) << c.name << ": " << path;
+        continue;
+      }
+      auto found = after.find(path);
+      if (found == after.end()) {
+        ADD_FAILURE() << c.name << ": " << path << " is missing";
+        continue;
+      }
+      const std::string shape = expected == kFolder ? "kind 2 " : " size " + std::to_string(expected.size()) +
+                                                                      " sha256 " + digest::sha256_hex(expected);
+      EXPECT_NE(found->second.find(shape), std::string::npos) << c.name << ": " << path << " " << found->second;
+      after.erase(found);
+    }
+    EXPECT_EQ(after, before) << c.name;
     EXPECT_FALSE(fs::exists(root() / "temp")) << c.name;
     EXPECT_FALSE(fs::exists(root() / "temp_mrpack")) << c.name;
   }
-  // The zip library's own words went to the technical log instead.
+  // The zip library's own words went to the technical log instead, and the debug log says where a
+  // file that could not be put back waits.
   EXPECT_TRUE(technical.any_holds("[Failure] arşiv bozuk veya okunamıyor: CRC error (second.jar in "));
+  EXPECT_NE(testkit::read_file(home.home() / "zarno-debug.log")
+                .find("; the earlier file is kept at " + (root() / ".zarno-eski-").string()),
+            std::string::npos);
   // The rules are checked before any of a pack's files is fetched.
   EXPECT_EQ(cdn.count("/data/idx.jar"), 0u);
 }

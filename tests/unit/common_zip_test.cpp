@@ -49,11 +49,18 @@ TEST(ZipArchive, DamagedContentFailsTheRead) {
   EXPECT_FALSE(archive->read_all(0).ok());
 }
 
+// A backslash separates like a slash and a "." segment is nothing, as Windows archivers write names.
 TEST(ZipArchive, EntryNamesNeverLeaveTheTarget) {
-  for (const char* name : {"../x", "/etc/passwd", "a/../../b", "C:/x", "a\\b", ""}) {
+  for (const char* name : {"../x", "/etc/passwd", "a/../../b", "C:/x", "", "..\\x", "\\abs", "C:\\x", "a\\..\\..\\b",
+                           "./../x", ".", "./"}) {
     EXPECT_FALSE(zipfile::target_path("/base", name).ok()) << name;
   }
-  EXPECT_EQ(zipfile::target_path("/base", "a/b.so").value(), std::filesystem::path("/base/a/b.so"));
+  const std::vector<std::pair<std::string, std::string>> landing = {
+      {"a/b.so", "/base/a/b.so"}, {"a\\b.so", "/base/a/b.so"}, {"./dot.jar", "/base/dot.jar"},
+      {"a/./b", "/base/a/b"},     {".\\sub\\", "/base/sub"},   {"sub\\c.jar", "/base/sub/c.jar"}};
+  for (const auto& [name, path] : landing) {
+    EXPECT_EQ(zipfile::target_path("/base", name).value_or("refused"), std::filesystem::path(path)) << name;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(PackPlacement, AMoveFailingMidwayPutsBackWhatWasThere) {
       {"mods/link.jar", work / "link"},  {"config/d.toml", work / "d"},       {"config/empty", std::nullopt},
       {"mods/zz.jar", work / "missing"},
   };
-  Status placed = commands::place_pack(plan, root, work);
+  Status placed = commands::place_pack(plan, root);
   ASSERT_FALSE(placed.ok());
   EXPECT_EQ(placed.error(), "Modpaket dosyası yerine konamadı (mods/zz.jar): dosya veya klasör bulunamadı");
   EXPECT_EQ(testkit::tree_listing(root), before);
@@ -39,12 +39,39 @@ TEST(PackPlacement, AMoveFailingMidwayPutsBackWhatWasThere) {
   testkit::write_file(work / "a2", "yeni a2");
   for (const char* name : {"a", "b", "c", "link", "d"}) testkit::write_file(work / name, std::string("yeni ") + name);
   whole.push_back({"mods/a.jar", work / "a2"});
-  ASSERT_TRUE(commands::place_pack(whole, root, work).ok());
+  ASSERT_TRUE(commands::place_pack(whole, root).ok());
   EXPECT_EQ(testkit::read_file(root / "mods/a.jar"), "yeni a2");
   EXPECT_EQ(testkit::read_file(root / "mods/new/c.jar"), "yeni c");
   EXPECT_FALSE(fs::is_symlink(root / "mods/link.jar"));
   EXPECT_EQ(testkit::read_file(dir / "victim.jar"), "kurban");
   EXPECT_TRUE(fs::is_directory(root / "config/empty"));
+}
+
+// The first request of a run removes the private folders an earlier run left (one killed midway), never
+// those of this run's requests nor anything else; the shared folder goes with the last request, and a
+// request whose private folder cannot be made leaves none behind.
+TEST(PackPlacement, ScratchOfEarlierRunsGoesAndNoneStaysEmpty) {
+  testkit::TempDir dir;
+  const fs::path scratch = dir / "temp";
+  EXPECT_FALSE(commands::enter_scratch(scratch, std::string(300, 'x')).ok());
+  EXPECT_FALSE(fs::exists(scratch));
+
+  testkit::write_file(scratch / "download-Old123/half.zip", "yarım");
+  testkit::write_file(scratch / "notes.txt", "kullanıcının");
+  auto first = commands::enter_scratch(scratch, "download-");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_FALSE(fs::exists(scratch / "download-Old123"));
+  testkit::write_file(*first / "part.zip", "yarım");
+  auto second = commands::enter_scratch(scratch, "download-");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(testkit::read_file(*first / "part.zip"), "yarım");
+  commands::leave_scratch(*first, scratch);
+  EXPECT_TRUE(fs::is_directory(*second));
+  commands::leave_scratch(*second, scratch);
+  EXPECT_EQ(testkit::tree_listing(dir.path()).size(), 2u);  // temp and temp/notes.txt
+  fs::remove(scratch / "notes.txt");
+  commands::leave_scratch(*commands::enter_scratch(scratch, "download-"), scratch);
+  EXPECT_FALSE(fs::exists(scratch));
 }
 
 }  // namespace
