@@ -255,7 +255,9 @@ function retryHomeSkinShowcase() {
 
 // The sign-in viewer stands still, so it is drawn only when what it shows changes (its skin or cape
 // arrives, its box is resized, the user turns it) and when it comes into sight: the library's own loop
-// would draw it again every frame.
+// would draw it again every frame. It keeps its drawing buffer: WebKit without compositing otherwise
+// shows a WebGL canvas one frame late, so the one frame of a change would reach the screen only with
+// the next change.
 function drawAuthViewer() {
   if (!homeState.authViewer || homeState.authFrame || !homeState.authViewerSeen) return;
   homeState.authFrame = requestAnimationFrame(() => {
@@ -286,7 +288,7 @@ export function initAuthSkinViewer(username) {
   const rect = box ? box.getBoundingClientRect() : { width: 0, height: 0 };
   try {
     const viewer = new lib.SkinViewer({ canvas, width: Math.round(rect.width) || 260, height: Math.round(rect.height) || 340,
-      renderPaused: true });
+      renderPaused: true, preserveDrawingBuffer: true });
     viewer.autoRotate = false;
     viewer.animation = null;
     viewer.camera.position.set(0, 2, 48);
