@@ -5,7 +5,8 @@ Usage: idle.py LAUNCHER
 
 The launcher is started through WebKitWebDriver with a fresh HOME and no reachable database or network.
 Each screen is opened by the page's own controls (the agreement and the sign-in screen of a first start,
-then, signed in from a stored session, every view, settings pane, drawer and dialog), left to settle, and
+then, signed in from a stored session, every view, settings pane, drawer and dialog, dialogs over the accounts
+pane and, last, the sign-in screen after signing out there), left to settle, and
 then left alone for REST seconds: the CPU time the launcher and its WebKit processes took meanwhile
 (user and system, from /proc) is printed as a share of one core. A screen whose 3D figure moves prints a
 second line with that figure paused, so what the figure costs stays visible."""
@@ -67,7 +68,15 @@ SIGNED_IN_SCREENS = (
        ("mods manager", "zarno.openModManagerModal({ id: '1.21.4', type: 'Sodium', name: 'Sodium PvP', "
                         "uuid: 'inst_idle0001' });", None, click("mods-manager-close") + HOME_TAB),
        ("play statistics", click("home-playtime-chip-btn"), None, click("playtime-stats-close-btn")),
-       ("log console", "zarno.openLogConsoleModal();", None, click("log-console-close-btn"))])
+       ("log console", "zarno.openLogConsoleModal();", None, click("log-console-close-btn"))]
+    # Dialogs over the accounts pane, whose figure turns while it can be seen.
+    + [(f"{name} over the accounts pane", settings_pane("accounts") + open_script, None, close + HOME_TAB)
+       for name, open_script, close in (
+           ("account manager", "zarno.openAccountManagerModal();", click("account-manager-close-btn")),
+           ("log console", "zarno.openLogConsoleModal();", click("log-console-close-btn")),
+           ("sso dialog", "zarno.openWebSsoModal();", click("web-sso-close-btn")))]
+    # Last, as it ends the session: the sign-in screen brought over the accounts pane by signing out.
+    + [("sign-in after sign-out from the accounts pane", settings_pane("accounts") + click("logout-btn-home"), None, "")])
 
 SHOWN = ("(() => { const e = document.getElementById(arguments[0]); return !!e && e.getClientRects().length > 0 && "
          "getComputedStyle(e).display !== 'none'; })()")
@@ -113,7 +122,7 @@ def shown(driver, element_id, timeout=60):
 
 def record(results, name, cpu):
     results.append((name, cpu))
-    print(f"  {name:<36} " + ("-" if cpu is None else f"{cpu:6.1f} %"), flush=True)
+    print(f"  {name:<46} " + ("-" if cpu is None else f"{cpu:6.1f} %"), flush=True)
 
 
 def measure(driver, pid, name, open_script, pause_script, leave_script, results):
@@ -158,7 +167,7 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
     still = [cpu for name, cpu in results if cpu is not None and name not in ("profile", "settings: accounts")]
     if still:
-        print(f"  {'highest where nothing moves':<36} {max(still):6.1f} %")
+        print(f"  {'highest where nothing moves':<46} {max(still):6.1f} %")
 
 
 if __name__ == "__main__":

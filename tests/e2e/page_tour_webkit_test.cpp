@@ -2,9 +2,13 @@
 // screen in build/ui-tour-webkit/, for a reviewer to see what users see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <thread>
 
+#include "common/image.h"
+#include "fakes/fake_server.h"
 #include "support/test_support.h"
 #include "support/webdriver.h"
 
@@ -107,6 +111,54 @@ const char* kBrokenPictures =
     "  done(found);"
     "})();";
 
+// A skin of one colour, as the avatar service would send it to the sign-in preview.
+struct SkinColour {
+  std::string name;  // the player whose skin it is
+  std::uint8_t red, green, blue;
+};
+const std::vector<SkinColour> kPreviewSkins = {{"Kirmizi", 220, 20, 20}, {"Mavi", 20, 20, 220}, {"Kirmizi", 220, 20, 20}};
+
+std::string one_colour_skin(const SkinColour& colour) {
+  image::Rgba skin{64, 64, {}};
+  for (int i = 0; i < skin.width * skin.height; ++i) {
+    skin.pixels.insert(skin.pixels.end(), {colour.red, colour.green, colour.blue, 255});
+  }
+  return *image::encode_png(skin);
+}
+
+// Pixels of a screenshot's box (CSS pixels) whose hue is that of the skin (shading keeps it), and
+// those of the other preview skins: a figure left from the last name shows in the second count.
+struct Hues {
+  int own = 0;
+  int others = 0;
+  int box = 0;
+};
+
+bool has_hue(const std::uint8_t* px, const SkinColour& colour) {
+  auto strong = [](int channel, int a, int b) { return channel > 60 && channel > 3 * a && channel > 3 * b; };
+  if (colour.red > colour.blue) return strong(px[0], px[1], px[2]);
+  return strong(px[2], px[0], px[1]);
+}
+
+Hues count_hues(const image::Rgba& shot, const Json& box, const SkinColour& colour) {
+  const double scale = shot.width / box["viewport"].get<double>();
+  const int left = static_cast<int>(box["x"].get<double>() * scale), top = static_cast<int>(box["y"].get<double>() * scale);
+  const int right = std::min(shot.width, static_cast<int>((box["x"].get<double>() + box["width"].get<double>()) * scale));
+  const int bottom = std::min(shot.height, static_cast<int>((box["y"].get<double>() + box["height"].get<double>()) * scale));
+  Hues hues;
+  for (int y = std::max(0, top); y < bottom; ++y) {
+    for (int x = std::max(0, left); x < right; ++x) {
+      const std::uint8_t* px = &shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 4];
+      hues.box += 1;
+      if (has_hue(px, colour)) hues.own += 1;
+      for (const SkinColour& other : kPreviewSkins) {
+        if (other.red != colour.red && has_hue(px, other)) hues.others += 1;
+      }
+    }
+  }
+  return hues;
+}
+
 struct PageTourWebKit : ::testing::Test {
   testkit::TempDir dir;
   testkit::LauncherSandbox sandbox{dir.path()};
@@ -140,6 +192,8 @@ struct PageTourWebKit : ::testing::Test {
     const std::string refused = "http://127.0.0.1:" + std::to_string(testkit::free_loopback_port());
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"}) options.env.emplace_back(name, refused);
     for (const char* name : {"no_proxy", "NO_PROXY"}) options.env.emplace_back(name, "127.0.0.1,localhost");
+    // As WebKit draws on machines without a GPU (most virtual machines and CI), whatever this one has.
+    options.env.emplace_back("ZARNO_ACCELERATED_COMPOSITING", "0");
     return options;
   }
 
@@ -156,6 +210,43 @@ struct PageTourWebKit : ::testing::Test {
         60s);
     ASSERT_TRUE(started.ok()) << started.error();
     ASSERT_TRUE(page->load_test_hook().ok());
+  }
+
+  // The sign-in preview stands still and draws once per change; each of those frames has to reach the
+  // screen, so the figure of every typed name shows in that name's skin.
+  void expect_preview_in_each_typed_skin() {
+    fakes::FakeServer avatars;
+    for (const SkinColour& colour : kPreviewSkins) {
+      avatars.on_get("/skin/" + colour.name, fakes::Reply::bytes(one_colour_skin(colour), "image/png")
+                                                 .with_header("Access-Control-Allow-Origin", "*"));
+    }
+    restart(kAccepted);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(page->execute("zarno.ZARNO_CONFIG.avatarBase = arguments[0];", Json::array({avatars.origin() + "/"})).ok());
+    auto field = page->wait_for_element("#login-username");
+    ASSERT_TRUE(field.ok()) << field.error();
+    int shown = 0;
+    for (const SkinColour& colour : kPreviewSkins) {
+      SCOPED_TRACE(colour.name);
+      ASSERT_TRUE(page->execute("window.__previewBefore = zarno.homeState.authViewer;"
+                                "document.getElementById('login-username').value = '';").ok());
+      ASSERT_TRUE(page->type(*field, colour.name).ok());
+      auto loaded = page->wait_for(
+          "zarno.homeState.authViewer !== window.__previewBefore && zarno.homeState.authViewer.playerObject.skin.visible");
+      ASSERT_TRUE(loaded.ok()) << loaded.error();
+      auto box = page->execute(
+          "const r = document.getElementById('auth-skin-canvas').getBoundingClientRect();"
+          "return { x: r.x, y: r.y, width: r.width, height: r.height, viewport: window.innerWidth };");
+      ASSERT_TRUE(box.ok()) << box.error();
+      const fs::path file = out / ("sign-in-preview-" + std::to_string(++shown) + ".png");
+      ASSERT_TRUE(page->save_screenshot(file).ok());
+      auto picture = image::decode_png(testkit::read_file(file));
+      ASSERT_TRUE(picture.ok()) << picture.error();
+      const Hues hues = count_hues(*picture, *box, colour);
+      // The figure fills about a tenth of its box; its hue is all but alone there.
+      EXPECT_GT(hues.own, hues.box / 30) << hues.own << " of " << hues.box;
+      EXPECT_LE(hues.others * 10, hues.own) << hues.others << " of the other skins";
+    }
   }
 };
 
@@ -201,6 +292,9 @@ TEST_F(PageTourWebKit, ShowsEveryMainScreenWholeOfflineWithItsOwnIconFontViewerA
     EXPECT_TRUE(testkit::read_file(file).starts_with("\x89PNG"));
     std::cout << "tour: " << file.string() << "\n";
   }
+  SCOPED_TRACE("sign-in preview");
+  expect_preview_in_each_typed_skin();
 }
+
 
 }  // namespace

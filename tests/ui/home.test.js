@@ -4,6 +4,7 @@
 const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
+const { FIGURE_COVERS } = require('./support/covers');
 const { pageRunner, waitFor, NETWORK } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
@@ -173,17 +174,17 @@ describe('skin viewers', () => {
       assert.equal(await s.page.$eval('#home-skin-fallback-img', (el) => el.classList.contains('is-3d-ready')), true);
       assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
 
-      await s.page.evaluate(() => zarno.openDrawer('friends-drawer'));
-      assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [true, false, 0]);
-      await s.page.evaluate(() => zarno.closeDrawer('friends-drawer'));
-      assert.deepEqual(await viewer().then((v) => [v.paused, v.rotate, v.speed]), [false, true, 0.42]);
-      await s.page.evaluate(() => { document.getElementById('update-overlay').style.display = 'flex'; });
-      await waitFor(() => viewer().then((v) => v.paused), 'the pause under an overlay');
-      await s.page.evaluate(() => { document.getElementById('update-overlay').style.display = 'none'; });
-      await waitFor(() => viewer().then((v) => !v.paused), 'the resume');
+      const moving = () => viewer().then((v) => String([v.paused, v.rotate, v.speed]));
+      for (const cover of FIGURE_COVERS) {
+        await s.page.evaluate(cover.show);
+        await waitFor(async () => await moving() === 'true,false,0', cover.name + ' pauses it');
+        await s.page.evaluate(cover.hide);
+        await waitFor(async () => await moving() === 'false,true,0.42', cover.name + ' gone, it turns again');
+      }
       await s.page.click('.nav-tab[data-tab="versions"]');
       assert.equal((await viewer()).paused, true);
-      assert.equal(await s.page.evaluate(() => window.__viewers.length), 1);
+      // (the sign-in screen of the last cover made a viewer of its own)
+      assert.equal(await s.page.evaluate(() => window.__viewers.filter((v) => v.options.canvas.id === 'home-3d-skin-canvas').length), 1);
     });
   });
 

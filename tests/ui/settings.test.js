@@ -5,6 +5,7 @@
 const test = require('node:test');
 const { describe, it } = test;
 const assert = require('node:assert/strict');
+const { FIGURE_COVERS } = require('./support/covers');
 const { pageRunner, waitFor, HOLD } = require('./support/harness');
 
 const ACCEPTED = { 'zarno-eula-accepted': 'true' };
@@ -189,7 +190,7 @@ describe('settings view', () => {
     });
   });
 
-  it('turns the accounts pane\'s skin only while that pane is the one shown', async () => {
+  it('turns the accounts pane\'s skin only while that pane is shown and nothing stands over it', async () => {
     await withPage({}, async (s) => {
       await s.settle();
       await openPane(s, 'accounts');
@@ -205,6 +206,12 @@ describe('settings view', () => {
       assert.deepEqual(await turning(), [false, false]);
       await openPane(s, 'accounts');
       assert.deepEqual(await turning(), [true, true]);
+      for (const cover of FIGURE_COVERS) {
+        await s.page.evaluate(cover.show);
+        await waitFor(async () => String(await turning()) === 'false,false', cover.name + ' pauses it');
+        await s.page.evaluate(cover.hide);
+        await waitFor(async () => String(await turning()) === 'true,true', cover.name + ' gone, it turns again');
+      }
       await s.page.evaluate(() => { zarno.sessionState.accountsPaneViewer = null; });
     });
   });

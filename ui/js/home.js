@@ -255,7 +255,9 @@ function retryHomeSkinShowcase() {
 
 // The sign-in viewer stands still, so it is drawn only when what it shows changes (its skin or cape
 // arrives, its box is resized, the user turns it) and when it comes into sight: the library's own loop
-// would draw it again every frame.
+// would draw it again every frame. It keeps its drawing buffer: WebKit without compositing otherwise
+// shows a WebGL canvas one frame late, so the one frame of a change would reach the screen only with
+// the next change.
 function drawAuthViewer() {
   if (!homeState.authViewer || homeState.authFrame || !homeState.authViewerSeen) return;
   homeState.authFrame = requestAnimationFrame(() => {
@@ -286,7 +288,7 @@ export function initAuthSkinViewer(username) {
   const rect = box ? box.getBoundingClientRect() : { width: 0, height: 0 };
   try {
     const viewer = new lib.SkinViewer({ canvas, width: Math.round(rect.width) || 260, height: Math.round(rect.height) || 340,
-      renderPaused: true });
+      renderPaused: true, preserveDrawingBuffer: true });
     viewer.autoRotate = false;
     viewer.animation = null;
     viewer.camera.position.set(0, 2, 48);
@@ -306,30 +308,36 @@ export function initAuthSkinViewer(username) {
   syncSkinViewersActiveState();
 }
 
-const SHOWCASE_BLOCKING_DRAWERS = ['friends-drawer', 'chat-drawer', 'shoutbox-drawer', 'gallery-drawer'];
-const SHOWCASE_BLOCKING_OVERLAYS = ['auth-overlay', 'playtime-stats-overlay', 'mods-manager-overlay', 'account-manager-modal',
-  'crash-reporter-overlay', 'update-overlay'];
+// What stands over the page: a dialog with its backdrop, an open side drawer.
+const COVERS = '.modal-overlay, .side-drawer';
 
 function canvasLaidOut(canvas) {
   return !!canvas && canvas.isConnected && canvas.getClientRects().length > 0;
 }
 
-function showcaseSeeable() {
-  const viewActive = ['view-profile', 'view-home'].some((id) => $(id)?.classList.contains('active'));
-  const covered = SHOWCASE_BLOCKING_DRAWERS.some((id) => $(id)?.classList.contains('active'))
-    || SHOWCASE_BLOCKING_OVERLAYS.some((id) => isShown($(id)));
-  return document.visibilityState !== 'hidden' && viewActive && !covered && canvasLaidOut($('home-3d-skin-canvas'));
+function coversCanvas(cover, canvas) {
+  if (cover.contains(canvas)) return false;
+  return cover.classList.contains('side-drawer') ? cover.matches('.active, .is-open') : isShown(cover);
 }
+
+// A moving figure turns only while it can be seen: the window is visible, its view or pane is shown and
+// no dialog or drawer stands over the page (whichever code opened it).
+function figureSeeable(canvas) {
+  return document.visibilityState !== 'hidden' && canvasLaidOut(canvas)
+    && ![...document.querySelectorAll(COVERS)].some((cover) => coversCanvas(cover, canvas));
+}
+
+function showcaseSeeable() { return figureSeeable($('home-3d-skin-canvas')); }
 
 // The sign-in viewer waits while the first-start agreement covers the sign-in form.
 function authViewerSeeable() {
   return document.visibilityState !== 'hidden' && !isShown($('eula-overlay')) && canvasLaidOut($('auth-skin-canvas'));
 }
 
-function setViewerActive(viewer, active, speed) {
-  if (!viewer) return;
-  viewer.renderPaused = !active;
-  if (viewer.animation) viewer.animation.speed = active ? speed : 0;
+function setFigureMoving(viewer, moving) {
+  viewer.renderPaused = !moving;
+  viewer.autoRotate = moving;
+  if (viewer.animation) viewer.animation.speed = moving ? SHOWCASE_SPEED : 0;
 }
 
 // Each viewer draws only while it can be seen, and is made the first time it can be.
@@ -337,9 +345,7 @@ export function syncSkinViewersActiveState() {
   const visible = document.visibilityState !== 'hidden';
   const showcase = homeState.showcase;
   if (showcase) {
-    const active = showcaseSeeable();
-    setViewerActive(showcase, active, SHOWCASE_SPEED);
-    showcase.autoRotate = active;
+    setFigureMoving(showcase, showcaseSeeable());
   } else if (homeState.showcaseWanted && showcaseSeeable()) {
     initHomeSkinShowcase();
   }
@@ -349,17 +355,14 @@ export function syncSkinViewersActiveState() {
   homeState.authViewerSeen = authSeen;
   if (cameIntoSight) drawAuthViewer();
   const pane = sessionState.accountsPaneViewer;
-  if (pane) {
-    const active = visible && canvasLaidOut($('acc-pane-skin-canvas'));
-    pane.renderPaused = !active;
-    pane.autoRotate = active;
-  }
+  if (pane) setFigureMoving(pane, figureSeeable($('acc-pane-skin-canvas')));
 }
 
+// Every dialog and drawer is watched, so one shown or opened by any code (signing out brings the sign-in
+// screen over the settings, for one) pauses the figures under it.
 function observeSkinViewerCovers() {
   const observer = new MutationObserver(syncSkinViewersActiveState);
-  [...SHOWCASE_BLOCKING_DRAWERS, ...SHOWCASE_BLOCKING_OVERLAYS, 'eula-overlay'].map($).filter(Boolean)
-    .forEach((el) => observer.observe(el, { attributes: true, attributeFilter: ['class', 'style'] }));
+  document.querySelectorAll(COVERS).forEach((el) => observer.observe(el, { attributes: true, attributeFilter: ['class', 'style'] }));
   document.addEventListener('visibilitychange', syncSkinViewersActiveState);
   document.addEventListener('keydown', (e) => { if (e.key === 'Escape') setTimeout(syncSkinViewersActiveState, 0); });
 }
