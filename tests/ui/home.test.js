@@ -256,6 +256,8 @@ describe('a still viewer at rest', () => {
       await s.page.evaluate(COUNT_SIGN_IN_DRAWS);
       await untilDrawn(s, 'the first skin');
       await s.tick(100);
+      // The figure alone shows once it has its skin: the flat picture behind it goes.
+      assert.equal(await s.page.evaluate(() => getComputedStyle(document.getElementById('auth-skin-fallback')).display), 'none');
       await s.page.evaluate(() => { window.__signInDraws = 0; window.__firstViewer = zarno.homeState.authViewer; });
       await s.tick(3000);
       assert.equal(await s.page.evaluate(() => window.__signInDraws), 0);

@@ -283,6 +283,9 @@ export function initAuthSkinViewer(username) {
   homeState.authObserver?.disconnect();
   homeState.authViewer?.dispose();
   homeState.authViewer = null;
+  // The flat picture stands in until this name's figure has its skin, then the figure alone shows.
+  const stage = $('auth-skin-stage');
+  stage?.classList.remove('is-3d-ready');
   const custom = name === 'Steve' ? safeUrl(localStorage.getItem('zarno-custom-skin')) : '';
   const box = canvas.parentElement;
   const rect = box ? box.getBoundingClientRect() : { width: 0, height: 0 };
@@ -294,7 +297,9 @@ export function initAuthSkinViewer(username) {
     viewer.camera.position.set(0, 2, 48);
     viewer.camera.lookAt(0, 0, 0);
     viewer.controls.addEventListener('change', drawAuthViewer);
-    const loads = [viewer.loadSkin(custom || avatarUrl('skin', name))];
+    const skin = Promise.resolve(viewer.loadSkin(custom || avatarUrl('skin', name)));
+    skin.then(() => { if (homeState.authViewer === viewer) stage?.classList.add('is-3d-ready'); }, () => {});
+    const loads = [skin];
     if (name !== 'Steve') {
       loads.push(viewer.loadCape(ZARNO_CONFIG.webOrigin.replace(/\/+$/, '') + '/uploads/capes/' + encodeURIComponent(name.toLowerCase()) + '.png'));
     }
