@@ -142,11 +142,10 @@ class Window:
         text = (WORD * (KEYS // len(WORD) + 1))[:KEYS]
         before, start = main_threads_ns(self.web), time.monotonic()
         xdotool("type", "--delay", KEY_DELAY, text)
+        # Until the page has every key, whatever queued behind its work.
+        self.driver.wait_for(f"document.getElementById({element_id!r}).value === {text!r}", SETTLE * 10)
         time.sleep(AFTER_KEYS)
         spent = main_threads_ns(self.web) - before - rest * (time.monotonic() - start)
-        typed = self.driver.run(VALUE, [element_id])
-        if typed != text:
-            raise RuntimeError(f"{element_id} holds {typed!r} after typing {text!r}")
         return spent / KEYS / 1e6
 
     def wrong_field_letters(self, delay):
