@@ -202,6 +202,7 @@ def busy_loops(cpus):
 def measure(window, label, cpus):
     """Prints and returns the program's per-key cost in each field (median of COST_ROUNDS, alternating the
     fields) and its wrong-field letters under load."""
+    window.per_key_ms("login-username")  # a first round at rest after the start reads too low: not counted
     rounds = {field: [] for field in FIELDS}
     for _ in range(COST_ROUNDS):
         for field in FIELDS:
