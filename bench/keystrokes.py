@@ -24,7 +24,7 @@ import time
 
 from startup import WebDriver, descendants, fresh_home, launcher_pid
 
-KEYS = 30          # keys typed per field for the cost
+KEYS = 30          # keys typed per field for the cost (the name field takes 32)
 KEY_DELAY = 150    # ms between them: each key its own rendering update, as a user types
 COST_ROUNDS = 3    # times each field is measured, alternating; the median is printed
 FIELDS = {"login-username": "name", "login-password": "password"}
@@ -34,7 +34,7 @@ LOAD_DELAYS = (150, 100)
 ROUNDS = 3         # names typed per delay under load
 BUSY_LOOPS = 3
 SETTLE = 3.0       # seconds for queued events and rendering to finish
-REST = 3.0         # seconds at rest, no field focused, for the rate taken off the typing
+REST = 6.0         # seconds at rest, no field focused, for the rate taken off the typing (two of the launcher's 3 s polls)
 AFTER_KEYS = 0.3   # seconds after the last key for its rendering
 
 # The same shape as the launcher's sign-in form: a dimmed page, a card, two labelled fields with an icon
