@@ -127,12 +127,18 @@ describe('libraries served by the launcher', () => {
           assert.deepEqual(await picture(s, 'user-avatar-badge-home'), { src: 'assets/head-placeholder.svg', drawn: true });
         }
         if (name) {
-          await s.page.fill('#login-username', name);
+          // Typed key by key: the pictures follow the name once it rests, never a part of it.
+          await s.page.type('#login-username', name);
+          await s.tick(1000);
           await shows(s, id);
         }
         const bodies = refused.filter((url) => url.includes('/armor/body/'));
         assert.ok(bodies.some((url) => url.includes('/MHF_Steve/')), 'Steve\'s picture is tried before the placeholder: ' + bodies.join(', '));
-        if (name) assert.ok(bodies.some((url) => url.includes('/' + name + '/')), 'the typed name\'s picture is tried: ' + bodies.join(', '));
+        if (name) {
+          assert.ok(bodies.some((url) => url.includes('/' + name + '/')), 'the typed name\'s picture is tried: ' + bodies.join(', '));
+          const parts = [...name].map((_, i) => '/' + name.slice(0, i) + '/').slice(1);
+          assert.deepEqual(refused.filter((url) => parts.some((part) => url.includes(part))), [], 'pictures of a part of the name');
+        }
       } finally {
         await s.close();
       }

@@ -44,7 +44,12 @@ export const sessionState = { heartbeatTimer: 0, roleRequest: 0, authSkinTimer: 
 export function setText(id, text) {
   const el = $(id);
   const value = text === null || text === undefined ? '' : String(text);
-  if (el && el.textContent !== value) el.textContent = value;
+  if (!el || el.textContent === value) return;
+  // A lone text node is rewritten in place, which lays out and repaints less than a new node (the sign-in
+  // dialog's name tag changes with every key typed).
+  const only = el.childNodes.length === 1 ? el.firstChild : null;
+  if (value && only && only.nodeType === Node.TEXT_NODE) only.data = value;
+  else el.textContent = value;
 }
 
 // A dialog hidden with the caret in one of its fields would leave the caret there, unseen but still

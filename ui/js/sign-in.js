@@ -35,11 +35,19 @@ function typedAuthName() {
   return field ? field.value.trim() : '';
 }
 
-function updateAuthPlayerTag(name) {
+function showAuthPlayerName(name) {
   setText('auth-player-tag', name ? name.toUpperCase() : 'STEVE');
+}
+
+function showAuthPlayerPictures(name) {
   const head = $('auth-player-head');
   if (head) setAvatarImage(head, name ? avatarUrl('helm', name, 100) : 'logo.png');
   showBodyRender($('auth-skin-fallback'), name);
+}
+
+function updateAuthPlayerTag(name) {
+  showAuthPlayerName(name);
+  showAuthPlayerPictures(name);
 }
 
 // Flat body picture of a player: Steve's when the name's fails, the launcher's own when both fail.
@@ -81,12 +89,16 @@ export function openAuthModal() {
 
 export function closeAuthModal() { showOverlay('auth-overlay', false); }
 
+// The name follows every key; the pictures and the figure follow once the name rests, as each would
+// otherwise load (and fail over to its fallbacks) once per key while the user types.
 function onAuthNameTyped(field) {
   const name = field.value.trim();
-  updateAuthPlayerTag(name);
+  showAuthPlayerName(name);
   clearTimeout(sessionState.authSkinTimer);
-  if (!name) return;
-  sessionState.authSkinTimer = setTimeout(() => initAuthSkinViewer(name), AUTH_SKIN_DEBOUNCE_MS);
+  sessionState.authSkinTimer = setTimeout(() => {
+    showAuthPlayerPictures(name);
+    if (name) initAuthSkinViewer(name);
+  }, AUTH_SKIN_DEBOUNCE_MS);
 }
 
 function toggleSecretField(btn) {
