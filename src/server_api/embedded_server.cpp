@@ -262,6 +262,12 @@ bool names_this_server(std::string_view host_header, std::uint16_t port) {
   return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
+// The target's path, without its query.
+std::string_view path_of(const httplib::Request& req) {
+  std::string_view target(req.target);
+  return target.substr(0, target.find('?'));
+}
+
 bool compressed_body(const httplib::Request& req) {
   auto encoding = header(req, "Content-Encoding");
   return encoding && !text::iequals_ascii(text::trim_ascii(*encoding), "identity");
@@ -305,8 +311,7 @@ HandlerResponse screen_request(const SharedValues& shared, std::uint16_t port, c
   auto origin = header(req, "Origin");
   // The video page's address here only sends frames on to its own listener; browsers mark that
   // navigation cross-site without an Origin, and the page's frame-ancestors decides who may show it.
-  std::string_view target(req.target);
-  std::string_view path = target.substr(0, target.find('?'));
+  std::string_view path = path_of(req);
   bool framed_page = req.method == "GET" && path == "/ytplayer";
   auto fetch_site = framed_page ? std::nullopt : header(req, "Sec-Fetch-Site");
   if (!request_allowed(path, req.get_header_value("Host"), origin, fetch_site, port)) {
@@ -404,10 +409,9 @@ void serve_in_background(std::shared_ptr<LocalServer> server, const char* name) 
 // makes to its own origin finds no data there.
 HandlerResponse screen_video_page_request(std::uint16_t port, const httplib::Request& req, httplib::Response& res) {
   start_body_deadline();
-  std::string_view target(req.target);
   if (!names_this_server(req.get_header_value("Host"), port)) {
     refuse_body(res, 403, "Bu istek kabul edilmedi", std::nullopt);
-  } else if (req.method != "GET" || target.substr(0, target.find('?')) != "/ytplayer") {
+  } else if (req.method != "GET" || path_of(req) != "/ytplayer") {
     refuse_body(res, 404, "Not found", std::nullopt);
   } else {
     write_answer(res, video_page(parse_request_target(req.target)), std::nullopt);
